@@ -1,0 +1,359 @@
+// Files, names, directory listings and record locks on POSIX.
+#include "platform/files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/cp437.hpp"
+
+namespace platform {
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameCaseBlind(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isRegular(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The one entry of `dir` whose name equals `part` but for case; empty when
+// there is none or more than one.
+std::string uniqueCaseBlindEntry(const std::string& dir, const std::string& part) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string found;
+  int matches = 0;
+  while (dirent* e = ::readdir(d)) {
+    if (sameCaseBlind(e->d_name, part)) {
+      found = e->d_name;
+      ++matches;
+    }
+  }
+  ::closedir(d);
+  return matches == 1 ? found : std::string();
+}
+
+// Separators as "/", text as UTF-8.
+std::string unixName(const std::string& name) {
+  std::string s = cp437ToUtf8(name);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+// Index of the last separator ("\" or "/") of a program name, npos if none.
+size_t lastSeparator(const std::string& name) { return name.find_last_of("\\/"); }
+
+// The printer names and the devices that stand for them.
+std::string printerDevice(const std::string& name) {
+  static const char* const names[] = {"LPT1:", "LPT2:", "LPT3:"};
+  for (int i = 0; i < 3; ++i)
+    if (sameCaseBlind(name, names[i])) return "/dev/lp" + std::to_string(i);
+  return {};
+}
+
+bool hasWildcard(const std::string& s) { return s.find_first_of("?*") != std::string::npos; }
+
+// Glob matching of `name` against `mask`, case-blind: "?" one character,
+// "*" any run of characters.
+bool globMatch(const char* m, const char* n) {
+  const char* starM = nullptr;
+  const char* starN = nullptr;
+  while (*n) {
+    if (*m == '*') {
+      starM = m++;
+      starN = n;
+    } else if (*m && (*m == '?' || lowerAscii(*m) == lowerAscii(*n))) {
+      ++m;
+      ++n;
+    } else if (starM) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (*m == '*') ++m;
+  return *m == '\0';
+}
+
+}  // namespace
+
+std::string osPath(const std::string& name) {
+  std::string path = unixName(name);
+  if (path.empty() || exists(path)) return path;
+  std::string resolved = path[0] == '/' ? "/" : "";
+  size_t pos = path[0] == '/' ? 1 : 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(pos, end - pos);
+    if (!part.empty()) {
+      std::string candidate = resolved + part;
+      if (part != "." && part != ".." && !exists(candidate)) {
+        std::string match = uniqueCaseBlindEntry(resolved, part);
+        if (match.empty()) return resolved + path.substr(pos);  // does not exist
+        candidate = resolved + match;
+      }
+      resolved = candidate;
+      if (end < path.size()) resolved += '/';
+    } else if (end < path.size() && !resolved.empty() && resolved.back() != '/') {
+      resolved += '/';
+    }
+    pos = end + 1;
+  }
+  return resolved;
+}
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    error_ = other.error_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool File::open(const std::string& name, Mode mode) {
+  close();
+  std::string device = printerDevice(name);
+  int flags = O_CLOEXEC | O_NOCTTY;
+  switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::ReadWrite: flags |= O_RDWR; break;
+    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+  }
+  if (!device.empty()) flags = O_CLOEXEC | O_NOCTTY | O_WRONLY;
+  std::string path = device.empty() ? osPath(name) : device;
+  if (path.empty()) {
+    error_ = ENOENT;
+    return false;
+  }
+  // Only regular files are tables, indexes or reports: opening a FIFO or a
+  // directory by mistake must neither block nor succeed.
+  struct stat before;
+  if (device.empty() && ::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    error_ = EISDIR;
+    return false;
+  }
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
+  struct stat st;
+  bool usable = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (!device.empty() && S_ISCHR(st.st_mode)));
+  if (!usable) {
+    ::close(fd);
+    error_ = EISDIR;
+    return false;
+  }
+  fd_ = fd;
+  error_ = 0;
+  return true;
+}
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int64_t File::readAt(int64_t offset, void* buffer, int64_t size) {
+  if (fd_ < 0 || offset < 0 || size < 0) return -1;
+  int64_t done = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (done < size) {
+    ssize_t n = ::pread(fd_, p + done, static_cast<size_t>(size - done), offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t File::writeAt(int64_t offset, const void* buffer, int64_t size) {
+  if (fd_ < 0 || offset < 0 || size < 0) return -1;
+  int64_t done = 0;
+  const auto* p = static_cast<const char*>(buffer);
+  while (done < size) {
+    ssize_t n = ::pwrite(fd_, p + done, static_cast<size_t>(size - done), offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return -1;
+    }
+    done += n;
+  }
+  return done;
+}
+
+bool File::append(const void* buffer, int64_t size) {
+  if (fd_ < 0 || size < 0) return false;
+  int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0 && !(flags & O_APPEND)) return writeAt(this->size(), buffer, size) == size;
+  int64_t done = 0;
+  const auto* p = static_cast<const char*>(buffer);
+  while (done < size) {
+    ssize_t n = ::write(fd_, p + done, static_cast<size_t>(size - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+int64_t File::size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return st.st_size;
+}
+
+bool File::truncate(int64_t size) {
+  if (fd_ < 0 || ::ftruncate(fd_, size) != 0) {
+    error_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool File::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+namespace {
+
+// One fcntl lock request: an open-file-description lock where the system
+// has them (they survive another close() of the same file in this process),
+// else a classic process lock.
+int setLock(int fd, short type, int64_t offset, int64_t length) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+#ifdef F_OFD_SETLK
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+#endif
+  return ::fcntl(fd, F_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+LockResult File::lockRange(int64_t offset, int64_t length) {
+  // A length of 0 would lock to the end of the file and beyond.
+  if (fd_ < 0 || offset < 0 || length <= 0) return LockResult::Failed;
+  int err = setLock(fd_, F_WRLCK, offset, length);
+  if (err == 0) return LockResult::Locked;
+  error_ = err;
+  return (err == EAGAIN || err == EACCES) ? LockResult::Violation : LockResult::Failed;
+}
+
+void File::unlockRange(int64_t offset, int64_t length) {
+  if (fd_ >= 0 && offset >= 0 && length > 0) setLock(fd_, F_UNLCK, offset, length);
+}
+
+bool CANOPEN(const std::string& name) {
+  File f;
+  return !f.open(name, File::Mode::ReadWrite);
+}
+
+bool fileExists(const std::string& name) {
+  if (name.empty()) return false;
+  size_t sep = lastSeparator(name);
+  std::string last = sep == std::string::npos ? name : name.substr(sep + 1);
+  if (hasWildcard(last)) return !listFiles(name, 1).empty();
+  std::string path = osPath(name);
+  return !path.empty() && isRegular(path);
+}
+
+std::vector<std::string> listFiles(const std::string& mask, size_t limit) {
+  std::vector<std::string> names;
+  size_t sep = lastSeparator(mask);
+  std::string dirName = sep == std::string::npos ? "" : mask.substr(0, sep + 1);
+  std::string pattern = sep == std::string::npos ? mask : mask.substr(sep + 1);
+  if (pattern.empty()) pattern = "*.*";
+  std::string dir = dirName.empty() ? "." : osPath(dirName);
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return names;
+  while (names.size() < limit) {
+    dirent* e = ::readdir(d);
+    if (!e) break;
+    if (e->d_name[0] == '.') continue;
+    std::string name = utf8ToCp437(e->d_name);
+    if (!matchMask(pattern, name)) continue;
+    if (!isRegular(dir + "/" + e->d_name)) continue;
+    names.push_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+bool matchMask(const std::string& mask, const std::string& name) {
+  if (globMatch(mask.c_str(), name.c_str())) return true;
+  // "X.*" also matches X without a dot, as DOS masks do.
+  if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 &&
+      name.find('.') == std::string::npos)
+    return globMatch(mask.substr(0, mask.size() - 2).c_str(), name.c_str());
+  return false;
+}
+
+bool removeFile(const std::string& name) {
+  std::string path = osPath(name);
+  return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+int64_t freeSpace(const std::string& name) {
+  size_t sep = lastSeparator(name);
+  std::string dir = sep == std::string::npos ? "." : osPath(name.substr(0, sep + 1));
+  if (dir.empty()) dir = ".";
+  struct statvfs vfs;
+  if (::statvfs(dir.c_str(), &vfs) != 0) return 0;
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+std::tm today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return local;
+}
+
+}  // namespace platform
