@@ -1,0 +1,98 @@
+#include "index/keys.hpp"
+
+#include <cstring>
+
+namespace twinx {
+
+namespace {
+
+// Soundex digit of each letter A..Z.
+constexpr char kSoundexDigits[] = "01230120022455012623010202";
+
+inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+inline bool isAlnumAscii(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The coding itself over `len` bytes; returns the number of digits written.
+// `previous` holds the last letter's digit or the last non-letter itself,
+// both as characters, and starts as none (-1).
+int soundexInto(const char* source, int len, char* dest) {
+  int previous = -1;
+  int count = 0;
+  for (int k = 0; k < len; ++k) {
+    char c = upperAscii(source[k]);
+    if (c >= 'A' && c <= 'Z') {
+      char d = kSoundexDigits[c - 'A'];
+      if (d != '0' && d != previous) dest[count++] = d;
+      previous = d;
+    } else {
+      previous = static_cast<unsigned char>(c);
+    }
+  }
+  return count;
+}
+
+// Letters and digits of text[0..len) into out, then the trailing blanks,
+// then blank padding up to `width`; returns nothing, out has `width` bytes.
+void alnumInto(const char* text, int len, char* out, int width) {
+  int end = len;
+  while (end > 0 && text[end - 1] == ' ') --end;
+  int n = 0;
+  for (int k = 0; k < end && n < width; ++k) {
+    if (isAlnumAscii(text[k])) out[n++] = text[k];
+  }
+  std::memset(out + n, ' ', static_cast<size_t>(width - n));
+}
+
+}  // namespace
+
+int SOUNDEXCODE(const std::string& source, std::string& dest) {
+  if (source.empty()) return 0;
+  if (dest.size() != source.size()) return -1;
+  return soundexInto(source.data(), static_cast<int>(source.size()), dest.data());
+}
+
+std::string ALNUMONLY(const std::string& text) {
+  size_t end = text.find_last_not_of(' ');
+  end = end == std::string::npos ? 0 : end + 1;
+  std::string result;
+  result.reserve(text.size());
+  for (size_t k = 0; k < end; ++k) {
+    if (isAlnumAscii(text[k])) result += text[k];
+  }
+  result.append(text.size() - end, ' ');
+  return result;
+}
+
+void makeKeyInto(const char* record, int recordLen, int fieldPos, int fieldLen, bool soundex,
+                 bool alnum, char* out) {
+  // The field's bytes, upper-cased; a record too short for the field reads
+  // blanks past its end.
+  char raw[kMaxFieldLength];
+  for (int k = 0; k < fieldLen; ++k) {
+    int at = fieldPos - 1 + k;
+    raw[k] = (at >= 0 && at < recordLen) ? upperAscii(record[at]) : ' ';
+  }
+  if (soundex) {
+    std::memset(out, ' ', static_cast<size_t>(fieldLen));
+    soundexInto(raw, fieldLen, out);
+  } else if (alnum) {
+    alnumInto(raw, fieldLen, out, fieldLen);
+  } else {
+    std::memcpy(out, raw, static_cast<size_t>(fieldLen));
+  }
+}
+
+std::string MAKEKEY(const std::string& record, int fieldPos, int fieldLen, bool soundex,
+                    bool alnum) {
+  if (fieldLen <= 0) return {};
+  if (fieldLen > kMaxFieldLength) fieldLen = kMaxFieldLength;
+  std::string key(static_cast<size_t>(fieldLen), ' ');
+  makeKeyInto(record.data(), static_cast<int>(record.size()), fieldPos, fieldLen, soundex, alnum,
+              key.data());
+  return key;
+}
+
+}  // namespace twinx

@@ -1,0 +1,109 @@
+#pragma once
+// The TWI index file, shared by twinx and keymill.
+//
+// A 255-byte header, then one entry per record: the key, then the record
+// number as a 32-bit little-endian integer. Entry k (1-based) starts at byte
+// 255 + (k - 1) * E, E = key length + 4. The header holds the signature, the
+// key length field (key length + 8), the file length, the index field's name
+// and the status word. A usable file is sorted ascending on the whole entry
+// compared as unsigned bytes (key, then the record number's bytes low byte
+// first).
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twinx::twi {
+
+inline constexpr std::string_view kSignature = "Twinx 1.1 TWI";  // IndexSignature
+constexpr int64_t kHeaderSize = 255;
+constexpr int kKeyLenFieldOffset = 13;
+constexpr int kFileLengthOffset = 15;
+constexpr int kNameOffset = 19;
+constexpr int kStatusOffset = 84;
+
+// Values of the status word (IndexStatus).
+enum Status : int {
+  kWritten = 2,    // all entries written; sorted by twinx itself, or needed no sort
+  kAbandoned = 3,  // the user abandoned the build or the sort
+  kSorted = 5,     // sorted by keymill
+};
+
+inline int16_t getInt16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+inline int32_t getInt32(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                              (static_cast<uint32_t>(p[2]) << 16) |
+                              (static_cast<uint32_t>(p[3]) << 24));
+}
+inline void putInt16(uint8_t* p, int v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void putInt32(uint8_t* p, int64_t v) {
+  for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+// The 255 header bytes of a new file, as left by writing, in this order:
+// 255 blanks, the signature, the key length field, the length 255, the
+// field's first 10 descriptor bytes and 54 blanks, the 16-bit value 10 at 83
+// and the 16-bit value 1 at 85. The builder writes the status word at 84
+// afterwards.
+std::string headerImage(const std::string& fieldName, int keyLenField);
+
+// The header's bytes reduced to what they say.
+struct Header {
+  bool valid = false;  // signature present and a usable key length field
+  int keyLenField = 0;
+  int entrySize() const { return keyLenField - 4; }
+  int keyLength() const { return keyLenField - 8; }
+};
+// `bytes` holds at least the first 15 bytes of the file (fewer: invalid).
+// A key length field below 9 (no key byte) is not usable.
+Header readHeader(const uint8_t* bytes, size_t size);
+bool hasSignature(const uint8_t* bytes, size_t size);
+
+inline int64_t entryOffset(int64_t k, int entrySize) { return kHeaderSize + (k - 1) * entrySize; }
+// Whole entries in a file of `fileLength` bytes; a trailing partial entry
+// does not count.
+inline int64_t entryCount(int64_t fileLength, int entrySize) {
+  return (entrySize <= 0 || fileLength <= kHeaderSize) ? 0 : (fileLength - kHeaderSize) / entrySize;
+}
+
+inline int compareEntries(const uint8_t* a, const uint8_t* b, int entrySize) {
+  return std::memcmp(a, b, static_cast<size_t>(entrySize));
+}
+
+// Sort `n` contiguous entries of `entrySize` bytes in place, ascending.
+void sortEntries(uint8_t* entries, int64_t n, int entrySize);
+
+// One exchange partition of entries lo..hi (1-based; `first` is entry 1)
+// around a copy of entry (lo + hi) / 2. `interrupted()` is asked before each
+// exchange step; when it answers true the partition stops and false is
+// returned. On completion i and j tell the two ranges left to sort: lo..j
+// and i..hi.
+template <class Interrupted>
+bool partitionEntries(uint8_t* first, int entrySize, int64_t lo, int64_t hi, int64_t& i,
+                      int64_t& j, Interrupted&& interrupted) {
+  const size_t e = static_cast<size_t>(entrySize);
+  auto at = [&](int64_t k) { return first + (k - 1) * static_cast<int64_t>(e); };
+  std::vector<uint8_t> pivot(at((lo + hi) / 2), at((lo + hi) / 2) + e);
+  std::vector<uint8_t> spare(e);
+  i = lo;
+  j = hi;
+  do {
+    if (interrupted()) return false;
+    while (std::memcmp(at(i), pivot.data(), e) < 0) ++i;
+    while (std::memcmp(pivot.data(), at(j), e) < 0) --j;
+    if (i <= j) {
+      std::memcpy(spare.data(), at(i), e);
+      std::memcpy(at(i), at(j), e);
+      std::memcpy(at(j), spare.data(), e);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  return true;
+}
+
+}  // namespace twinx::twi
