@@ -1,0 +1,379 @@
+// Pick boxes: a framed list in columns and pages, chosen with the cursor
+// keys, Enter, a hot letter or Esc; the field list and the file picker.
+#include "tui/pick.hpp"
+
+#include <algorithm>
+
+#include "platform/files.hpp"
+#include "table/state.hpp"
+#include "tui/dialog.hpp"
+#include "tui/keyboard.hpp"
+#include "tui/picklayout.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+
+namespace {
+
+constexpr int kMaxPickEntries = 400;
+constexpr uint8_t kShadowAttr = 0x07;
+constexpr char kDisabledKey = static_cast<char>(200);
+
+// Frame characters (code page 437): corners top-left, top-right,
+// bottom-left, bottom-right, then horizontal and vertical.
+struct FrameChars {
+  char tl, tr, bl, br, h, v;
+};
+
+FrameChars frameChars(int style) {
+  switch (style) {
+    case 0: return {' ', ' ', ' ', ' ', ' ', ' '};
+    case 1: return {'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'};
+    case 2: return {'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
+    case 3: return {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'};
+    default: return {'\xD5', '\xB8', '\xD4', '\xBE', '\xCD', '\xB3'};
+  }
+}
+
+bool isSeparator(const std::string& entry) { return !entry.empty() && entry[0] == '-'; }
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// One run of PICBOX: the box's geometry, colours and the page shown.
+struct PickBox {
+  Ui& ui;
+  int page, top, left, bottom, right;
+  uint8_t entryAttr, frameAttr, letterAttr, highAttr;
+  int n = 0;
+  PickLayout layout;
+  int first = 1;
+
+  const std::string& entry(int i) const { return ui.PickItems[i]; }
+  bool disabled(int i) const { return ui.PickMarks[i] == 1; }
+  bool selectable(int i) const { return i >= 1 && i <= n && !disabled(i) && !isSeparator(entry(i)); }
+  bool onPage(int i) const { return i >= first && i < first + layout.perPage(); }
+  int rowOf(int i) const { return top + 1 + (i - first) % layout.rows; }
+  int colOf(int i) const { return pickColumn(layout, left, (i - first) / layout.rows + 1); }
+  // Cells of an entry's slot that lie inside the frame.
+  int visibleWidth(int i) const { return std::clamp(right - colOf(i), 0, layout.width); }
+
+  int firstSelectable() const {
+    for (int i = 1; i <= n; ++i)
+      if (selectable(i)) return i;
+    return 0;
+  }
+  int lastSelectable() const {
+    for (int i = n; i >= 1; --i)
+      if (selectable(i)) return i;
+    return 0;
+  }
+  // The nearest selectable entry from i onward (the last one when none follows).
+  int forwardFrom(int i) const {
+    const int last = lastSelectable();
+    while (i <= last && !selectable(i)) ++i;
+    return std::min(i, last);
+  }
+  // The nearest selectable entry from i back (the first one when none precedes).
+  int backFrom(int i) const {
+    while (i >= 1 && !selectable(i)) --i;
+    return i >= 1 ? i : firstSelectable();
+  }
+};
+
+void drawFrame(PickBox& box, int style) {
+  const FrameChars f = frameChars(style);
+  const int inner = std::max(0, box.right - box.left - 1);
+  Ui& ui = box.ui;
+  PRINTAT(ui, f.tl + std::string(inner, f.h) + f.tr, box.page, box.top, box.left, box.frameAttr);
+  for (int r = box.top + 1; r < box.bottom; ++r) {
+    PRINTAT(ui, std::string(1, f.v), box.page, r, box.left, box.frameAttr);
+    PRINTAT(ui, std::string(inner, ' '), box.page, r, box.left + 1, box.entryAttr);
+    PRINTAT(ui, std::string(1, f.v), box.page, r, box.right, box.frameAttr);
+  }
+  PRINTAT(ui, f.bl + std::string(inner, f.h) + f.br, box.page, box.bottom, box.left,
+          box.frameAttr);
+}
+
+void drawShadow(PickBox& box, bool narrow) {
+  const int farRight = box.right + (narrow ? 1 : 2);
+  for (int r = box.top + 1; r <= box.bottom + 1; ++r)
+    PAINTAT(box.ui, box.page, r, box.right + 1, kShadowAttr, farRight - box.right);
+  const int from = box.left + (narrow ? 1 : 2);
+  PAINTAT(box.ui, box.page, box.bottom + 1, from, kShadowAttr, farRight - from + 1);
+}
+
+// Disabled entries lose their hot letter; hot letters are matched in upper case.
+void prepareHotKeys(PickBox& box) {
+  std::string& keys = box.ui.MenuHotKeys;
+  const size_t letters = std::min(keys.find('\x1b'), keys.size());
+  for (size_t p = 0; p < letters; ++p) {
+    const int i = static_cast<int>(p) + 1;
+    keys[p] = i <= box.n && box.disabled(i) ? kDisabledKey : upperAscii(keys[p]);
+  }
+}
+
+void drawEntry(PickBox& box, int i) {
+  const int row = box.rowOf(i), col = box.colOf(i);
+  const int w = box.layout.width;
+  if (isSeparator(box.entry(i))) {
+    PRINTAT(box.ui, '\xC3' + std::string(w + 2, '\xC4') + '\xB4', box.page, row, col - 2,
+            box.frameAttr);
+    return;
+  }
+  std::string text = box.entry(i);
+  text.resize(box.visibleWidth(i), ' ');
+  PRINTAT(box.ui, text, box.page, row, col, box.disabled(i) ? box.letterAttr : box.entryAttr);
+  const int hot = box.ui.PickHotPos[i];
+  if (hot > 0 && hot <= static_cast<int>(text.size()))
+    PAINTAT(box.ui, box.page, row, col + hot - 1, box.letterAttr, 1);
+}
+
+void drawPage(PickBox& box) {
+  const int inner = std::max(0, box.right - box.left - 1);
+  for (int r = box.top + 1; r < box.bottom; ++r)
+    PRINTAT(box.ui, std::string(inner, ' '), box.page, r, box.left + 1, box.entryAttr);
+  for (int i = box.first; i <= box.n && box.onPage(i); ++i) drawEntry(box, i);
+}
+
+void highlight(PickBox& box, int i) {
+  if (i >= 1 && i <= box.n && box.onPage(i))
+    PAINTAT(box.ui, box.page, box.rowOf(i), box.colOf(i), box.highAttr, box.visibleWidth(i));
+}
+
+// The position of a one-character key among the hot letters, Esc giving
+// n + 1; 0 when it is neither.
+int hotLetterChoice(const PickBox& box, char c) {
+  const std::string& keys = box.ui.MenuHotKeys;
+  const size_t letters = std::min(keys.find('\x1b'), keys.size());
+  if (c == '\x1b') return letters < keys.size() ? box.n + 1 : 0;
+  for (size_t p = 0; p < letters; ++p) {
+    const int i = static_cast<int>(p) + 1;
+    if (keys[p] == c && !(i <= box.n && box.disabled(i))) return i;
+  }
+  return 0;
+}
+
+// The position of a function-key code in the part after Esc; 0 when absent.
+int functionKeyChoice(const PickBox& box, const Key& key) {
+  const std::string& keys = box.ui.MenuHotKeys;
+  const size_t esc = keys.find('\x1b');
+  if (esc == std::string::npos) return 0;
+  const size_t at = keys.find(key, esc + 1);
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// The entry a cursor key moves to from `current`.
+int moveCursor(const PickBox& box, int scan, int current) {
+  namespace k = platform::keys;
+  const int firstSel = box.firstSelectable();
+  const int last = box.lastSelectable();
+  const int column = box.layout.rows;
+  const int pageStep = box.layout.perPage() - 1;
+  switch (scan) {
+    case k::Home: return firstSel;
+    case k::End: return last;
+    case k::Up: {
+      int i = current - 1;
+      while (i >= 1 && !box.selectable(i)) --i;
+      return i >= 1 ? i : last;
+    }
+    case k::Down: {
+      int i = current + 1;
+      while (i <= last && !box.selectable(i)) ++i;
+      return i <= last ? i : firstSel;
+    }
+    case k::Left:
+      return current <= firstSel ? last : box.backFrom(std::max(1, current - column));
+    case k::Right:
+      return current >= last ? firstSel : box.forwardFrom(std::min(last, current + column));
+    case k::PgUp:
+      return current <= firstSel ? last : box.forwardFrom(std::clamp(current - pageStep, 1, last));
+    case k::PgDn:
+      return current >= last ? firstSel : box.backFrom(std::clamp(current + pageStep, 1, last));
+    default: return current;
+  }
+}
+
+// Read keys until the box ends; `current` is the result.
+void runPickKeys(PickBox& box, int& current) {
+  Ui& ui = box.ui;
+  for (;;) {
+    KBCLEAR(ui);
+    const Key key = GETKEY(ui);
+    ui.MenuScan = 0;
+    ui.MenuKey = 0;
+    int scan = 0;
+    if (key.size() == 1) {
+      const char c = upperAscii(key[0]);
+      ui.MenuKey = static_cast<unsigned char>(c);
+      if (const int q = hotLetterChoice(box, c)) {
+        current = q;
+        return;
+      }
+      if (c == '\r') return;
+    } else {
+      scan = scanOf(key);
+      ui.MenuScan = scan;
+      if (const int q = functionKeyChoice(box, key)) {
+        current = q;
+        return;
+      }
+    }
+    if (box.lastSelectable() == 0) continue;
+    drawEntry(box, current);
+    current = std::clamp(moveCursor(box, scan, current), 1, box.lastSelectable());
+    if (!box.onPage(current)) {
+      box.first = pickFirstShown(box.layout, box.first, current, box.n);
+      drawPage(box);
+    }
+    highlight(box, current);
+  }
+}
+
+}  // namespace
+
+PickLayout pickLayout(const std::vector<std::string>& items, int n, int top, int left, int bottom,
+                      int right) {
+  PickLayout layout;
+  for (int i = 1; i <= n && i < static_cast<int>(items.size()); ++i)
+    if (!isSeparator(items[i]))
+      layout.width = std::max(layout.width, static_cast<int>(items[i].size()));
+  const int room = right - left - 3;
+  layout.rows = std::max(1, bottom - top - 1);
+  const long long cells = static_cast<long long>(room) * layout.rows;
+  int gap = 1;
+  if (n > 0) {
+    while (static_cast<long long>(gap + layout.width + 1) * n < cells) ++gap;
+    if (gap > 1) --gap;
+  }
+  layout.gap = gap;
+  layout.columns = std::max(1, room / (gap + layout.width));
+  return layout;
+}
+
+int pickColumn(const PickLayout& layout, int left, int j) {
+  return left + 2 + (j - 1) * (layout.width + layout.gap);
+}
+
+int pickFirstShown(const PickLayout& layout, int first, int current, int n) {
+  if (n <= layout.perPage()) return 1;
+  first = std::max(first, 1);
+  while (current < first) first -= layout.rows;
+  first = std::max(first, 1);
+  while (current >= first + layout.perPage()) first += layout.rows;
+  return first;
+}
+
+std::pair<int, int> fileBoxColumns(int n) {
+  if (n > 80) return {4, 76};
+  if (n > 40) return {8, 72};
+  if (n > 20) return {16, 64};
+  return {32, 48};
+}
+
+void resetPickList(Ui& ui) {
+  ui.PickItems.assign(kMaxPickEntries + 1, std::string());
+  ui.PickHotPos.assign(kMaxPickEntries + 1, 0);
+  ui.PickMarks.assign(kMaxPickEntries + 1, 0);
+}
+
+void PICBOX(Ui& ui, int page, int top, int left, int bottom, int right, int& current,
+            uint8_t entryAttr, int frameStyle, uint8_t frameAttr, uint8_t letterAttr,
+            uint8_t highlightAttr, int /*marksColumn: one column of marks here*/, int noShadow,
+            int narrowShadow) {
+  PickBox box{ui, page, top, left, bottom, right, entryAttr, frameAttr, letterAttr, highlightAttr};
+  const int capacity = static_cast<int>(std::min({ui.PickItems.size(), ui.PickHotPos.size(),
+                                                  ui.PickMarks.size()})) - 1;
+  box.n = std::clamp(ui.PickHotPos[0], 0, std::min(capacity, kMaxPickEntries));
+  box.layout = pickLayout(ui.PickItems, box.n, top, left, bottom, right);
+
+  drawFrame(box, frameStyle);
+  if (!noShadow) drawShadow(box, narrowShadow != 0);
+  prepareHotKeys(box);
+
+  if (box.lastSelectable() > 0) {
+    current = box.forwardFrom(std::clamp(current, 1, box.n));
+  } else {
+    current = std::clamp(current, box.n > 0 ? 1 : 0, box.n);
+  }
+  box.first = pickFirstShown(box.layout, ui.PickFirstShown, current, box.n);
+  drawPage(box);
+  highlight(box, current);
+  runPickKeys(box, current);
+  ui.PickFirstShown = box.first;
+}
+
+void PICKLIST(Ui& ui) {
+  PICBOX(ui, 0, ui.PickTop, ui.PickLeft, ui.PickBottom, ui.PickRight, ui.PickChoice,
+         ui.attr(PickBoxSlot), 2, ui.attr(PickBoxSlot), ui.attr(PickLetterSlot),
+         ui.attr(PickItemSlot), 1, ui.PickNoShadow, ui.NarrowShadow);
+}
+
+void PICKFIELD(Ui& ui, const TableState& table) {
+  resetPickList(ui);
+  const int fields = std::clamp(table.FieldCount, 0, 128);
+  ui.PickItems[1] = "Not defined";
+  for (int k = 1; k <= fields; ++k) {
+    const std::string name = table.FieldTable[k].name();
+    ui.PickItems[k + 1] = name.substr(0, name.find('\0'));
+    ui.PickMarks[k + 1] = table.FieldTable[k].type() == 'M' ? 1 : 0;
+  }
+  ui.PickHotPos[0] = fields + 1;
+  ui.PickTop = 14;
+  ui.PickBottom = 14 + ui.FieldRows;
+  ui.PickLeft = 33;
+  ui.PickRight = 47;
+  ui.MenuHotKeys = ui.EscKey;
+  SAVESCREEN(ui, 3);
+  PICKLIST(ui);
+  RESTSCREEN(ui, 3);
+}
+
+void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen) {
+  const std::string pattern = mask.empty() ? "*.*" : mask;
+  std::vector<std::string> names = GETDIR(pattern, kMaxPickEntries);
+  if (names.empty()) {
+    ui.MsgArgs[2] = pattern;
+    ui.MsgNo = 27;
+    SHOWMSG(ui);
+    ui.PickFailed = 1;
+    return;
+  }
+  std::sort(names.begin(), names.end());  // by character codes
+  resetPickList(ui);
+  const int n = static_cast<int>(names.size());
+  size_t longest = 0;
+  for (int i = 1; i <= n; ++i) {
+    ui.PickItems[i] = names[i - 1];
+    longest = std::max(longest, names[i - 1].size());
+  }
+  ui.PickHotPos[0] = n;
+  auto [left, right] = fileBoxColumns(n);
+  // Names longer than the box is wide widen it about the middle, up to
+  // columns 4 to 76, so that they are not cut more than need be.
+  while (right - left - 3 < static_cast<int>(longest) && left > 4) {
+    left = std::max(4, left - 4);
+    right = std::min(76, right + 4);
+  }
+  ui.PickLeft = left;
+  ui.PickRight = right;
+  ui.PickTop = ui.MidRow / 2;
+  ui.PickBottom = ui.MidRow / 2 + ui.MidRow;
+  ui.PickChoice = 1;
+  ui.MenuHotKeys = ui.EscKey;
+  SAVESCREEN(ui, 2);
+  PICKLIST(ui);
+  RESTSCREEN(ui, 2);
+  if (ui.MenuKey == 13) {
+    chosen = ui.PickItems[ui.PickChoice];
+    ui.PickFailed = 0;
+  }
+}
+
+std::vector<std::string> GETDIR(const std::string& mask, size_t limit) {
+  return platform::listFiles(mask, limit);
+}
+
+bool EXIST(const std::string& name) { return !name.empty() && platform::fileExists(name); }
+
+}  // namespace twinx
