@@ -1,0 +1,17 @@
+function(twinx_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers)
+  if(TWINX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A subsystem library: every .cpp file of the folder except main.cpp.
+function(twinx_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    twinx_warnings(${name})
+    set_property(GLOBAL APPEND PROPERTY TWINX_BUILT_LIBS ${name})
+  endif()
+endfunction()

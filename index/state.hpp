@@ -1,0 +1,70 @@
+#pragma once
+// The index in use and the state of the two index cursors.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+
+namespace twinx {
+
+// The TWI cursor: the current ("top") entry A and the candidate partner B.
+struct TwiCursorState {
+  int64_t current = 1;  // c, 1-based entry number of A
+  std::string keyA;     // empty: the cursor was never set up
+  int64_t recA = 0;
+  std::string keyB;
+  int64_t recB = 0;
+  int64_t bIndex = 1;  // entry number of B; the next partner read is bIndex + 1
+  // Entries read ahead from the file: `cacheCount` entries from entry
+  // `cacheFirst` on.
+  std::vector<uint8_t> cache;
+  int64_t cacheFirst = 0;
+  int64_t cacheCount = 0;
+};
+
+// One leaf node of a FoxBase index, held whole.
+struct IdxLeaf {
+  bool loaded = false;
+  int64_t page = 0;  // page p starts at byte (p - 1) * 512
+  std::array<uint8_t, 512> node{};
+  int count = 0;  // keys held, at most what fits the node
+  int64_t rightPage = 0;
+  bool lastLeaf = false;
+  int64_t leftPage = 0;
+  bool firstLeaf = true;
+};
+
+// The FoxBase cursor: leaf A holds the current entry i, leaf B the partner j.
+struct IdxCursorState {
+  IdxLeaf a, b;
+  int i = 1;
+  int j = 2;
+  bool bMirrorsA = false;
+  int keyLength = 0;
+  int64_t pages = 0;  // whole 512-byte pages in the file
+  // Leaf steps since the first leaf (right +1, left -1) and of B since it
+  // last mirrored A; a chain longer than the file has pages is a loop.
+  int64_t aSteps = 0;
+  int64_t bSteps = 0;
+};
+
+struct IndexState {
+  platform::File IndexFile;
+  std::string IndexName;
+  std::string IndexKind;  // "Twinx TWI", "Dbase III", "Dbase IV", "FoxBase" or empty
+  std::string KeyExpression;
+  int KeyLenField = 0;
+  std::string FirstKey;
+  int64_t FirstRecNo = 0;
+  int64_t EntryCount = 0;
+  int IndexInUse = 0;
+  // Name chosen last time in File, Index (the default of its next question).
+  std::string LastBuildName;
+
+  TwiCursorState twi;
+  IdxCursorState idx;
+};
+
+}  // namespace twinx

@@ -1,0 +1,314 @@
+#include "platform/terminal.hpp"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/cp437.hpp"
+
+// ncurses' macros stay inside this file.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+#undef lines
+#undef columns
+#undef bell
+
+namespace platform {
+namespace {
+
+volatile sig_atomic_t pendingSignal = 0;
+struct termios savedTermios;
+bool haveSavedTermios = false;
+
+void onEndSignal(int sig) { pendingSignal = sig; }
+
+void onCrashSignal(int sig) {
+  if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  static const char reset[] = "\033[0m\033[?25h\033[?1049l\r\n";
+  ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
+  (void)ignored;
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Line drawing and block characters in the terminal's own line set, for
+// terminals whose locale is not UTF-8.
+chtype fallbackGlyph(uint8_t ch) {
+  switch (ch) {
+    case 0xB3: case 0xBA: return ACS_VLINE;
+    case 0xC4: case 0xCD: return ACS_HLINE;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return ACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return ACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return ACS_LRCORNER;
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
+    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return ACS_BLOCK;
+    case 0x18: return ACS_UARROW;
+    case 0x19: return ACS_DARROW;
+    case 0x1A: return ACS_RARROW;
+    case 0x1B: return ACS_LARROW;
+    default: return (ch >= 0x20 && ch < 0x7F) ? ch : (ch == 0 ? ' ' : '?');
+  }
+}
+
+}  // namespace
+
+int pcToCurses(int c) { return ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2) | (c & 8); }
+
+std::vector<CursesAttr> buildAttrMap(RenderMode mode) {
+  std::vector<CursesAttr> map(256);
+  for (int a = 0; a < 256; ++a) {
+    int fg = a & 15, bg = (a >> 4) & 7;
+    CursesAttr& out = map[a];
+    if (a & 0x80) out.attrs |= A_BLINK;
+    switch (mode) {
+      case RenderMode::Colour16:
+        out.pair = static_cast<short>(1 + bg * 16 + fg);
+        break;
+      case RenderMode::Colour8: {
+        int idx = bg * 8 + (fg & 7);
+        // Pair 0 is fixed to the terminal's default, light grey on black.
+        out.pair = static_cast<short>(idx == 7 ? 0 : (idx == 0 ? 7 : idx));
+        if (fg & 8) out.attrs |= A_BOLD;
+        break;
+      }
+      case RenderMode::Monochrome:
+        if ((fg & 7) == 0 && bg == 0) {
+          out.attrs |= A_INVIS;
+        } else if (bg == 7) {
+          out.attrs |= A_REVERSE;
+        } else if ((fg & 7) == 1) {
+          out.attrs |= A_UNDERLINE;
+        }
+        if (fg & 8) out.attrs |= A_BOLD;
+        break;
+    }
+  }
+  return map;
+}
+
+TerminalInfo probeTerminal() {
+  TerminalInfo info;
+  info.isTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (!info.isTerminal) return info;
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
+    info.lines = ws.ws_row;
+    info.columns = ws.ws_col;
+  }
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
+    info.colours = tigetnum(const_cast<char*>("colors")) >= 8;
+    if (info.lines == 0) info.lines = tigetnum(const_cast<char*>("lines"));
+    if (info.columns == 0) info.columns = tigetnum(const_cast<char*>("cols"));
+  }
+  return info;
+}
+
+void installSignalHandlers() {
+  if (tcgetattr(STDIN_FILENO, &savedTermios) == 0) haveSavedTermios = true;
+  struct sigaction sa {};
+  sa.sa_handler = onEndSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+  sa.sa_handler = onCrashSignal;
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &sa, nullptr);
+}
+
+TerminalConsole::~TerminalConsole() { shutdown(); }
+
+void TerminalConsole::start() {
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+  const char* codeset = nl_langinfo(CODESET);
+  utf8_ = codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
+  newterm(nullptr, stdout, stdin);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(25);
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  initColours();
+  auto lookup = [](const char* name) {
+    const char* seq = tigetstr(const_cast<char*>(name));
+    return (seq && seq != reinterpret_cast<char*>(-1)) ? key_defined(seq) : -1;
+  };
+  ctrlLeft_ = lookup("kLFT5");
+  ctrlRight_ = lookup("kRIT5");
+  ctrlEnd_ = lookup("kEND5");
+  started_ = true;
+  fullRepaint_ = true;
+  present();
+}
+
+void TerminalConsole::initColours() {
+  mode_ = RenderMode::Monochrome;
+  if (!monochrome_ && has_colors()) {
+    start_color();
+    if (COLORS >= 16 && COLOR_PAIRS > 128) {
+      mode_ = RenderMode::Colour16;
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 16; ++fg)
+          init_pair(static_cast<short>(1 + bg * 16 + fg), static_cast<short>(pcToCurses(fg)),
+                    static_cast<short>(pcToCurses(bg)));
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+      mode_ = RenderMode::Colour8;
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 8; ++fg) {
+          int idx = bg * 8 + fg;
+          short pair = static_cast<short>(idx == 7 ? 0 : (idx == 0 ? 7 : idx));
+          if (pair != 0)
+            init_pair(pair, static_cast<short>(pcToCurses(fg)), static_cast<short>(pcToCurses(bg)));
+        }
+    }
+  }
+  attrMap_ = buildAttrMap(mode_);
+}
+
+void TerminalConsole::shutdown() {
+  if (!started_) return;
+  started_ = false;
+  curs_set(1);
+  endwin();
+}
+
+void TerminalConsole::checkSignals() {
+  if (pendingSignal) {
+    int sig = pendingSignal;
+    pendingSignal = 0;
+    throw ProgramEnd{128 + sig, ""};
+  }
+}
+
+void TerminalConsole::presentCells(bool all) {
+  int lines = display_->lines();
+  size_t count = static_cast<size_t>(lines) * kColumns;
+  if (shown_.size() != count) {
+    shown_.assign(count, Cell{0, 0});
+    all = true;
+  }
+  const Cell* cells = display_->cells();
+  for (int r = 0; r < lines && r < LINES; ++r) {
+    for (int c = 0; c < kColumns && c < COLS; ++c) {
+      size_t i = static_cast<size_t>(r) * kColumns + c;
+      if (!all && cells[i] == shown_[i]) continue;
+      shown_[i] = cells[i];
+      const CursesAttr& a = attrMap_[cells[i].attr];
+      if (utf8_) {
+        wchar_t wch[2] = {static_cast<wchar_t>(cp437ToUnicode(cells[i].ch)), 0};
+        cchar_t cc;
+        setcchar(&cc, wch, a.attrs, a.pair, nullptr);
+        mvadd_wch(r, c, &cc);
+      } else {
+        mvaddch(r, c, fallbackGlyph(cells[i].ch) | a.attrs | COLOR_PAIR(a.pair));
+      }
+    }
+  }
+}
+
+void TerminalConsole::present() {
+  if (!started_) return;
+  if (fullRepaint_) clearok(curscr, TRUE);
+  presentCells(fullRepaint_);
+  fullRepaint_ = false;
+  const CursorState& cur = display_->cursor();
+  if (cur.visible) {
+    move(cur.row - 1, cur.col - 1);
+    curs_set(cur.insertShape ? 1 : 2);
+  } else {
+    curs_set(0);
+  }
+  refresh();
+  lastPresent_ = std::chrono::steady_clock::now();
+}
+
+std::optional<Key> TerminalConsole::readKey() {
+  wint_t ch = 0;
+  int rc = get_wch(&ch);
+  if (rc == ERR) return std::nullopt;
+  if (rc == KEY_CODE_YES) {
+    switch (ch) {
+      case KEY_UP: return extendedKey(keys::Up);
+      case KEY_DOWN: return extendedKey(keys::Down);
+      case KEY_LEFT: return extendedKey(keys::Left);
+      case KEY_RIGHT: return extendedKey(keys::Right);
+      case KEY_HOME: return extendedKey(keys::Home);
+      case KEY_END: return extendedKey(keys::End);
+      case KEY_PPAGE: return extendedKey(keys::PgUp);
+      case KEY_NPAGE: return extendedKey(keys::PgDn);
+      case KEY_IC: return extendedKey(keys::Ins);
+      case KEY_DC: return extendedKey(keys::Del);
+      case KEY_BTAB: return extendedKey(keys::ShiftTab);
+      case KEY_ENTER: return Key("\r");
+      case KEY_BACKSPACE: return Key("\b");
+      case KEY_RESIZE:
+        fullRepaint_ = true;
+        present();
+        return std::nullopt;
+      default:
+        if (ch >= KEY_F(1) && ch <= KEY_F(10))
+          return extendedKey(keys::F1 + static_cast<int>(ch - KEY_F(1)));
+        if (static_cast<int>(ch) == ctrlLeft_) return extendedKey(keys::CtrlLeft);
+        if (static_cast<int>(ch) == ctrlRight_) return extendedKey(keys::CtrlRight);
+        if (static_cast<int>(ch) == ctrlEnd_) return extendedKey(keys::CtrlEnd);
+        return std::nullopt;  // no PC equivalent
+    }
+  }
+  if (ch == 10 || ch == 13) return Key("\r");
+  if (ch == 127 || ch == 8) return Key("\b");
+  if (ch == 3) throw ProgramEnd{130, ""};  // Ctrl-C in raw mode: end in order
+  if (ch < 0x80) return Key(1, static_cast<char>(ch));
+  return Key(1, static_cast<char>(unicodeToCp437(static_cast<char32_t>(ch))));
+}
+
+std::optional<Key> TerminalConsole::poll() {
+  checkSignals();
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastPoll_ < std::chrono::milliseconds(3)) return std::nullopt;
+  lastPoll_ = now;
+  if (now - lastPresent_ >= std::chrono::milliseconds(33)) present();
+  nodelay(stdscr, TRUE);
+  return readKey();
+}
+
+Key TerminalConsole::wait() {
+  present();
+  timeout(100);
+  for (;;) {
+    checkSignals();
+    if (auto key = readKey()) return *key;
+    const CursorState& cur = display_->cursor();
+    if (cur.visible) move(cur.row - 1, cur.col - 1);
+  }
+}
+
+void TerminalConsole::bell() { beep(); }
+
+void TerminalConsole::releaseForChild() {
+  present();
+  def_prog_mode();
+  reset_shell_mode();
+}
+
+void TerminalConsole::reclaimAfterChild() {
+  reset_prog_mode();
+  flushinp();
+  fullRepaint_ = true;
+  present();
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+// The main frame and the record windows' backgrounds.
+#include "shell/twinx.hpp"
+
+namespace twinx {
+
+// A single-line box in the Dialog colours around BoxTop..BoxBottom x
+// BoxLeft..BoxRight with BoxTitle, blank inside, with its shadow.
+void POPBOX(Ui& ui);
+void INITFRAME(Ui& ui);
+void CLEARUPPER(Ui& ui);
+void CLEARLOWER(Ui& ui);
+void CLEARWINDOWS(Ui& ui);
+void NOFILESCREEN(Ui& ui);
+// Redraw the whole main screen from the program state.
+void DRAWFRAME(Twinx& t);
+
+}  // namespace twinx

@@ -1,0 +1,115 @@
+#include "shell/startup.hpp"
+
+#include <cctype>
+
+#include "shell/frame.hpp"
+#include "shell/menus.hpp"
+#include "tui/colours.hpp"
+#include "tui/dialog.hpp"
+#include "tui/keyboard.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+namespace {
+
+// The numeric value of a text as BASIC's VAL gives it: leading blanks
+// skipped, then the digits up to the first other character.
+int numericValue(const std::string& s) {
+  size_t i = s.find_first_not_of(' ');
+  int value = 0;
+  for (; i != std::string::npos && i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i)
+    value = value * 10 + (s[i] - '0');
+  return value;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::string& tail) {
+  std::string t = tail;
+  size_t start = t.find_first_not_of(' ');
+  t = start == std::string::npos ? "" : t.substr(start);
+  for (char& c : t)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  CommandLine cmd;
+  size_t at = t.find("/L:");
+  if (at != std::string::npos) cmd.requestedLines = numericValue(t.substr(at + 3, 2));
+  cmd.monochrome = t.find("/M") != std::string::npos;
+  return cmd;
+}
+
+int DETECTDISPLAY(int terminalLines, bool hasColours) {
+  if (terminalLines >= 50) return hasColours ? 7 : 6;
+  if (terminalLines >= 43) return hasColours ? 5 : 4;
+  return hasColours ? 3 : 1;
+}
+
+ScreenChoice decideScreen(int code, const CommandLine& cmd) {
+  ScreenChoice c;
+  if (cmd.requestedLines == 0) {
+    switch (code) {
+      case 3: c = {25, 1}; break;
+      case 4: c = {43, 0}; break;
+      case 5: c = {43, 1}; break;
+      case 6: case 8: c = {50, 0}; break;
+      case 7: case 9: c = {50, 1}; break;
+      default: c = {25, 0}; break;
+    }
+  } else {
+    c.lines = cmd.requestedLines;
+    c.colour = (code == 3 || code == 5 || code == 7) ? 1 : 0;
+  }
+  if (cmd.monochrome) c.colour = 0;
+  if (c.lines != 25 && c.lines != 43 && c.lines != 50) c.lines = 25;
+  return c;
+}
+
+void setGeometry(Ui& ui, int lines, int colour) {
+  ui.ScreenLines = lines;
+  ui.ColourDisplay = colour;
+  ui.NarrowShadow = lines > 25 ? 1 : 0;
+  ui.MidRow = lines == 25 ? 12 : (lines == 43 ? 21 : 24);
+  ui.LowerFieldRow = ui.MidRow + 2;
+  ui.FieldRows = ui.MidRow - 4;
+  ui.screen.setLines(lines);
+  ui.FKeyCodes.clear();
+  for (int scan : {59, 61, 62, 63, 64, 65, 66, 67, 68, 60}) ui.FKeyCodes += platform::extendedKey(scan);
+}
+
+void loadStartupFiles(Ui& ui) {
+  LOADCOLORS(ui);
+  setColour(ui, MenuBarSlot);
+  LOADMSGS(ui);
+}
+
+void setTextMode(Ui& ui) {
+  ui.screen.fill(' ', ui.CurrentAttr);
+  INITFRAME(ui);
+}
+
+void startScreenLayer(Twinx& t) {
+  loadStartupFiles(t.ui);
+  setTextMode(t.ui);
+}
+
+void STARTSCREEN(Ui& ui) {
+  SAVESCREEN(ui, 1);
+  ui.BoxTop = ui.MidRow - 7;
+  ui.BoxBottom = ui.MidRow + 8;
+  ui.BoxLeft = 19;
+  ui.BoxRight = 61;
+  ui.BoxTitle.clear();
+  POPBOX(ui);
+  uint8_t attr = ui.attr(DialogSlot);
+  PRINTAT(ui, "Twinx 1.1", 0, ui.MidRow - 6, 36, attr);
+  PRINTAT(ui, "Duplicate Record Deleter", 0, ui.MidRow - 5, 30, attr);
+  PRINTAT(ui, "Hit Any Key To Continue", 0, ui.MidRow + 7, 30, attr);
+  GETKEY(ui);
+  RESTSCREEN(ui, 1);
+}
+
+void runTwinx(Twinx& t) {
+  STARTSCREEN(t.ui);
+  MAINMENU(t);
+}
+
+}  // namespace twinx

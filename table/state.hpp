@@ -1,0 +1,57 @@
+#pragma once
+// The open table and the pair of records under review.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+
+namespace twinx {
+
+// The first 18 bytes of a field descriptor, as stored.
+struct FieldDescriptor {
+  std::array<uint8_t, 18> bytes{};
+  // The first 10 bytes of the name (zero fill kept).
+  std::string name() const { return std::string(reinterpret_cast<const char*>(bytes.data()), 10); }
+  char type() const { return static_cast<char>(bytes[11]); }
+  int length() const { return bytes[16]; }
+  int decimals() const { return bytes[17]; }
+};
+
+struct TableState {
+  // The open table.
+  platform::File TableFile;
+  std::string TableName;  // as typed or picked, with its extension
+  std::vector<uint8_t> TableHeader;  // first 512 bytes
+  int TableVersion = 0;
+  int FieldCount = 0;
+  std::array<FieldDescriptor, 129> FieldTable{};  // 1..FieldCount
+  int64_t DataStart = 0;  // 1-based position of record 1's first byte
+  int64_t RecCount = 0;
+  int RecordSize = 0;   // record length of the header, delete mark included
+  int HeaderLength = 0;  // header length of the header = offset of record 1
+  int RecordLength() const { return RecordSize; }
+  int MemoField = 0;
+  int NoTableOpen = 1;
+  int FieldListShown = 0;
+
+  // The pair under review.
+  int64_t CurRec = 0;
+  std::string RecordBuffer;
+  std::vector<std::string> TopFields;
+  int64_t BottomRec = 0;
+  std::string BottomBuffer;
+  std::vector<std::string> BottomFields;
+  int64_t TopShown = 0;
+  int64_t BottomShown = 0;
+  int ShownRows = 0;
+
+  // The memo file of the last memo shown: it stays open between views and
+  // belongs to the table named MemoTableName.
+  platform::File MemoFile;
+  std::string MemoTableName;
+  int MemoLayoutKind = 0;  // a MemoLayout of table/memo.hpp
+};
+
+}  // namespace twinx

@@ -1,0 +1,161 @@
+#include "tui/dialog.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/files.hpp"
+#include "tui/help.hpp"
+#include "tui/keyboard.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+namespace {
+
+constexpr size_t kRecordSize = 139;
+
+std::string trimRight(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+int digitOr(char c, int fallback) { return (c >= '1' && c <= '3') ? c - '0' : fallback; }
+
+std::string centredLabel(const std::string& label) {
+  std::string inner(6, ' ');
+  size_t start = label.size() >= 6 ? 0 : (6 - label.size()) / 2;
+  for (size_t i = 0; i < label.size() && start + i < 6; ++i) inner[start + i] = label[i];
+  return inner;
+}
+
+// The line with its first placeholder replaced by `arg`.
+std::string fillPlaceholder(const std::string& line, const std::string& arg) {
+  size_t at = line.find('@');
+  if (at == std::string::npos) return line;
+  std::string trimmed = trimRight(line);
+  return trimmed.substr(0, at) + arg + trimmed.substr(at + 1);
+}
+
+}  // namespace
+
+void parseMessages(Ui& ui, const std::string& image) {
+  for (int n = 1; n <= 32; ++n) {
+    std::string rec(kRecordSize, ' ');
+    size_t start = (n - 1) * kRecordSize;
+    if (start < image.size()) rec = image.substr(start, kRecordSize);
+    rec.resize(kRecordSize, ' ');
+    MessageRecord& m = ui.Messages[n];
+    for (int i = 1; i <= 3; ++i) {
+      m.lines[i] = rec.substr((i - 1) * 34, 34);
+      m.buttons[i] = rec.substr(102 + (i - 1) * 6, 6);
+    }
+    m.buttonCount = digitOr(rec[121], 1);
+    m.defaultButton = digitOr(rec[122], 1);
+    m.helpTopic = trimRight(rec.substr(123, 14));
+  }
+}
+
+void LOADMSGS(Ui& ui) {
+  std::string path = findDataFile(ui, "TWINX.MSG");
+  platform::File f;
+  if (path.empty() || !f.open(path, platform::File::Mode::Read))
+    throw platform::ProgramEnd{1, "TWINX.MSG file not found.  Cannot continue."};
+  std::string image(32 * kRecordSize, ' ');
+  int64_t got = f.readAt(0, image.data(), static_cast<int64_t>(image.size()));
+  image.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  parseMessages(ui, image);
+}
+
+void drawButton(Ui& ui, int row, int col, const std::string& label, uint8_t attr) {
+  PRINTAT(ui, "\xda\xc4\xc4\xc4\xc4\xc4\xc4\xbf", 0, row, col, attr);
+  PRINTAT(ui, "\xb3" + centredLabel(label) + "\xb3", 0, row + 1, col, attr);
+  PRINTAT(ui, "\xc0\xc4\xc4\xc4\xc4\xc4\xc4\xd9", 0, row + 2, col, attr);
+}
+
+void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int back,
+              int highFore, int highBack) {
+  bool big = ui.DlgLines[0] == "BIG";
+  int left = big ? 10 : 20, right = big ? 70 : 60;
+  int bottom = top + (big ? 10 : 7);
+  int textLines = big ? 6 : 3;
+  uint8_t normal = makeAttr(fore, back), high = makeAttr(highFore, highBack);
+  DRAWBOX(ui, left, top, right, bottom, "", 1, 0, fore, back, 0);
+  SHADOW(ui, top, bottom + 2, left + 1, right + 2);
+  for (int i = 1; i <= textLines; ++i) PRINTAT(ui, ui.DlgLines[i], 0, top + i, left + 2, normal);
+  buttonCount = std::clamp(buttonCount, 1, 3);
+  int start = buttonCount == 1 ? 36 : (buttonCount == 2 ? 31 : 26);
+  int buttonRow = bottom - 2;
+  auto draw = [&](int b, bool highlighted) {
+    drawButton(ui, buttonRow, start + 10 * (b - 1), ui.DlgButtons[b], highlighted ? high : normal);
+  };
+  int current = std::clamp(defaultButton, 1, buttonCount);
+  for (int b = 1; b <= buttonCount; ++b) draw(b, b == current);
+  std::string letters;
+  for (int b = 1; b <= buttonCount; ++b) {
+    char c = ui.DlgButtons[b].empty() ? '\0' : ui.DlgButtons[b][0];
+    letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  auto move = [&](int to) {
+    draw(current, false);
+    current = to;
+    draw(current, true);
+  };
+  int result = -1;
+  while (result < 0) {
+    Key key = GETKEY(ui);
+    int scan = scanOf(key);
+    if (key == "\t" || scan == 77 || scan == 80) {
+      move(current == buttonCount ? 1 : current + 1);
+    } else if (scan == 75 || scan == 15 || scan == 72) {
+      move(current == 1 ? buttonCount : current - 1);
+    } else if (key == "\r" || key == " ") {
+      result = current;
+    } else if (isEsc(key)) {
+      result = 0;
+    } else if (key.size() == 1 && key[0] != '\0') {
+      size_t q = letters.find(key[0]);
+      if (q != std::string::npos) {
+        move(static_cast<int>(q) / 2 + 1);
+        result = current;
+      }
+    }
+  }
+  ui.DlgResult = result;
+  for (auto& line : ui.DlgLines) line.clear();
+  for (auto& button : ui.DlgButtons) button.clear();
+}
+
+void SHOWMSG(Ui& ui) {
+  if (ui.MsgNo < 1 || ui.MsgNo > 32) return;
+  const MessageRecord& m = ui.Messages[ui.MsgNo];
+  for (int i = 1; i <= 3; ++i) {
+    ui.DlgButtons[i] = trimRight(m.buttons[i]);
+    ui.DlgLines[i] = fillPlaceholder(m.lines[i], ui.MsgArgs[i]);
+  }
+  ui.HelpTopic = m.helpTopic;
+  SAVESCREEN(ui, 2);
+  const ColourSlot& d = ui.colour(DialogSlot);
+  const ColourSlot& h = ui.colour(DialogHighSlot);
+  DIALOGBX(ui, m.buttonCount, m.defaultButton, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
+  RESTSCREEN(ui, 2);
+  if (ui.DlgResult == m.buttonCount && ui.HelpTopic.rfind("None", 0) != 0) SHOWHELP(ui);
+}
+
+int showMessage(Ui& ui, int msgNo) {
+  ui.MsgNo = msgNo;
+  SHOWMSG(ui);
+  return ui.DlgResult;
+}
+
+int showMessage(Ui& ui, int msgNo, const std::string& arg1) {
+  ui.MsgArgs[1] = arg1;
+  return showMessage(ui, msgNo);
+}
+
+void SHOWDIALOG(Ui& ui) {
+  const ColourSlot& d = ui.colour(DialogSlot);
+  const ColourSlot& h = ui.colour(DialogHighSlot);
+  DIALOGBX(ui, 3, 1, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
+}
+
+}  // namespace twinx

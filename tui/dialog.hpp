@@ -1,0 +1,28 @@
+#pragma once
+// Dialog and message boxes, and the message file TWINX.MSG.
+#include <string>
+
+#include "tui/ui.hpp"
+
+namespace twinx {
+
+// Parse the 32 records of a message file image (139 bytes each; a shorter
+// image leaves the missing records blank).
+void parseMessages(Ui& ui, const std::string& image);
+// Read TWINX.MSG; throws platform::ProgramEnd{1, "TWINX.MSG file not found.  Cannot continue."}
+// when there is none.
+void LOADMSGS(Ui& ui);
+// Show message MsgNo with MsgArgs; result in DlgResult. Shows the message's
+// help topic when its last button was chosen.
+void SHOWMSG(Ui& ui);
+// Shorthand: set MsgNo (and MsgArgs 1 when given) and SHOWMSG; returns DlgResult.
+int showMessage(Ui& ui, int msgNo);
+int showMessage(Ui& ui, int msgNo, const std::string& arg1);
+// DlgLines and DlgButtons with three buttons, button 1 preselected.
+void SHOWDIALOG(Ui& ui);
+void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int back,
+              int highFore, int highBack);
+// Draw one push button (8 columns, 3 rows) with its top-left corner at row, col.
+void drawButton(Ui& ui, int row, int col, const std::string& label, uint8_t attr);
+
+}  // namespace twinx

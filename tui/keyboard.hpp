@@ -1,0 +1,36 @@
+#pragma once
+// Key input, the error buzz and the cursor shapes.
+#include <string>
+
+#include "tui/ui.hpp"
+
+namespace twinx {
+
+// The next waiting key, or an empty text; never waits.
+Key INKEYNOW(Ui& ui);
+// Wait for a key.
+Key GETKEY(Ui& ui);
+// Discard waiting keys.
+void KBCLEAR(Ui& ui);
+void ERRBUZZ(Ui& ui);
+void VIDINIT(Ui& ui);
+
+// True when `key` is the extended key with scan code `scan`.
+inline bool isScan(const Key& key, int scan) {
+  return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) == scan;
+}
+// Scan code of an extended key, else 0.
+inline int scanOf(const Key& key) {
+  return key.size() == 2 && key[0] == '\0' ? static_cast<unsigned char>(key[1]) : 0;
+}
+inline bool isEsc(const Key& key) { return key == "\x1b"; }
+
+// Show or hide the cursor, with the overwrite or the insert shape.
+void showCursor(Ui& ui, bool visible, bool insertShape = false);
+
+// The one-line editor: edits `text` in place at the cursor position under
+// `mask`; `pos` is the 1-based cursor position within the field (in and
+// out); `exitKey` receives the key that ended the editing.
+void STRINP(Ui& ui, std::string& text, const std::string& mask, int& pos, Key& exitKey);
+
+}  // namespace twinx

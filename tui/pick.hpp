@@ -1,0 +1,31 @@
+#pragma once
+// Pick boxes, the field list, the file picker and directory tests.
+#include <string>
+
+#include "tui/ui.hpp"
+
+namespace twinx {
+
+struct TableState;
+
+// Empty every entry of the shared pick list and clear its marks.
+void resetPickList(Ui& ui);
+// The box on the shared pick list (PickItems, PickHotPos, PickMarks,
+// PickChoice), frame on PickTop..PickBottom x PickLeft..PickRight, hot keys
+// MenuHotKeys; results in PickChoice, MenuScan and MenuKey.
+void PICBOX(Ui& ui, int page, int top, int left, int bottom, int right, int& current,
+            uint8_t entryAttr, int frameStyle, uint8_t frameAttr, uint8_t letterAttr,
+            uint8_t highlightAttr, int marksColumn, int noShadow, int narrowShadow);
+void PICKLIST(Ui& ui);
+// "Not defined" then the field names of the open table, memo fields
+// disabled; PickChoice 1 = "Not defined", k + 1 = field k.
+void PICKFIELD(Ui& ui, const TableState& table);
+// List the files matching `mask` and let the user pick one: `chosen` gets
+// the name; PickFailed and MenuKey as for the DOS program (a name was
+// chosen exactly when MenuKey is 13 and PickFailed is 0).
+void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen);
+// The names of the regular files matching `mask`, at most `limit`.
+std::vector<std::string> GETDIR(const std::string& mask, size_t limit);
+bool EXIST(const std::string& name);
+
+}  // namespace twinx

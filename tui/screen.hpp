@@ -1,0 +1,37 @@
+#pragma once
+// Cell-level screen operations: text and colour written straight into the
+// display, framed boxes, drop shadows, filled rectangles, save slots.
+// Rows and columns are 1-based; `page` is the display page, always 0 here.
+#include <string>
+
+#include "tui/ui.hpp"
+
+namespace twinx {
+
+// Attribute byte of fore/back; a foreground of 16 or more blinks.
+uint8_t makeAttr(int fore, int back);
+
+void PRINTAT(Ui& ui, const std::string& text, int page, int row, int col, uint8_t attr);
+void PAINTAT(Ui& ui, int page, int row, int col, uint8_t attr, int count);
+void CLEAR(Ui& ui, int row1, int col1, int row2, int col2, int ch, uint8_t attr);
+// The interior is left..right x top..bottom; the frame lies one cell outside.
+// flags bit 0: open out from the centre.
+void DRAWBOX(Ui& ui, int left, int top, int right, int bottom, const std::string& title, int style,
+             int flags, int fore, int back, int page);
+void SHADOW(Ui& ui, int top, int bottom, int left, int right);
+void SAVESCREEN(Ui& ui, int slot);
+void RESTSCREEN(Ui& ui, int slot);
+
+// Writing at the cursor in the current colour (CurrentAttr), as the DOS
+// program's PRINT did: the cursor moves past the text.
+void setColour(Ui& ui, int slot);
+void setColour(Ui& ui, int fore, int back);
+void gotoRC(Ui& ui, int row, int col);
+void PRINTCUR(Ui& ui, const std::string& text);
+
+// Decimal text with one leading blank for values of 0 or more ("STR$").
+std::string numText(long long value);
+// Right-aligned in a field of `width` blanks.
+std::string rightAlign(const std::string& text, size_t width);
+
+}  // namespace twinx

@@ -1,0 +1,224 @@
+// The one-line editor. The field is edited in place on the screen under a
+// mask that says, position by position, which characters may be typed.
+#include <algorithm>
+
+#include "tui/keyboard.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+namespace {
+
+constexpr char kFill = '\xb1';
+
+bool isSeparator(char c) {
+  return c == ' ' || c == '.' || c == '\\' || c == '/' || c == '"' || c == kFill;
+}
+
+bool isExitKey(const Key& k) {
+  if (k == "\r" || k == "\x1b") return true;
+  int scan = scanOf(k);
+  return scan == 72 || scan == 80 || scan == 73 || scan == 81 || (scan >= 59 && scan <= 68);
+}
+
+// The character `c` as accepted under mask class `m`, or 0 when refused.
+char acceptUnderMask(unsigned char m, char c) {
+  bool required = m & 0x80;
+  char cls = static_cast<char>(m & 0x7F);
+  if (required && c == ' ') return 0;
+  auto digit = [](char x) { return x >= '0' && x <= '9'; };
+  char upper = static_cast<char>(c & ~0x20);
+  char lower = static_cast<char>(c | 0x20);
+  bool isUpper = upper >= 'A' && upper <= 'Z';
+  bool isLower = lower >= 'a' && lower <= 'z';
+  switch (cls) {
+    case '#': return (digit(c) || c == '-' || c == '.' || c == ' ') ? c : 0;
+    case '9': return digit(c) ? c : 0;
+    case '@': return (digit(c) || c == ' ') ? c : 0;
+    case 'A': return isUpper ? upper : 0;
+    case 'a': return isLower ? lower : 0;
+    case 'B': return c == ' ' ? c : (isUpper ? upper : 0);
+    case 'b': return c == ' ' ? c : (isLower ? lower : 0);
+    default: return c;
+  }
+}
+
+struct Editor {
+  Ui& ui;
+  std::string field;
+  std::string mask;
+  int row, col;
+  int pos;
+  bool insert = false;
+  int dir = 1;  // skip direction
+
+  int len() const { return static_cast<int>(field.size()); }
+  bool fixed(int p) const { return mask[p - 1] == ' '; }
+  char& at(int p) { return field[p - 1]; }
+
+  void show() { PRINTAT(ui, field, 0, row, col, ui.CurrentAttr); }
+  void buzz() { ERRBUZZ(ui); }
+
+  // The run of positions from p onward with the same mask character.
+  int runEnd(int p) const {
+    int e = p;
+    while (e < len() && mask[e] == mask[p - 1]) ++e;
+    return e;
+  }
+  void deleteAt(int p) {
+    int e = runEnd(p);
+    for (int i = p; i < e; ++i) at(i) = at(i + 1);
+    at(e) = kFill;
+  }
+  void insertAt(int p, char c) {
+    int e = runEnd(p);
+    for (int i = e; i > p; --i) at(i) = at(i - 1);
+    at(p) = c;
+  }
+  void skipFixed() {
+    int guard = 2 * len() + 2;
+    while (fixed(pos) && guard-- > 0) {
+      pos += dir;
+      if (pos > len()) {
+        pos = len();
+        dir = -1;
+      } else if (pos < 1) {
+        pos = 1;
+        dir = 1;
+      }
+    }
+  }
+  void keepInRange() {
+    if (pos < 1 || pos > len()) {
+      pos = std::clamp(pos, 1, len());
+      buzz();
+    }
+  }
+
+  void moveEnd() {
+    int last = 0;
+    for (int i = 1; i <= len(); ++i)
+      if (at(i) != ' ' && at(i) != kFill) last = i;
+    pos = last == 0 ? 1 : (last == len() ? len() : last + 1);
+    dir = -1;
+  }
+  void wordStep(int step) {
+    for (;;) {
+      int next = pos + step;
+      if (next < 1 || next > len()) return;
+      pos = next;
+      if (isSeparator(at(pos))) break;
+    }
+    if (pos + step >= 1 && pos + step <= len()) pos += step;
+  }
+  void backspace() {
+    if (pos == 1) {
+      buzz();
+      return;
+    }
+    int p = pos - 1;
+    while (p > 1 && fixed(p)) --p;
+    if (fixed(p)) {
+      buzz();
+      return;
+    }
+    pos = p;
+    deleteAt(pos);
+  }
+  void typeChar(char c) {
+    char accepted = acceptUnderMask(static_cast<unsigned char>(mask[pos - 1]), c);
+    if (!accepted) {
+      buzz();
+      return;
+    }
+    if (!insert || pos == len())
+      at(pos) = accepted;
+    else
+      insertAt(pos, accepted);
+    if (pos < len()) ++pos;
+  }
+
+  // Handles one key; returns true when it ends the editing.
+  bool handle(const Key& key) {
+    if (isExitKey(key)) return true;
+    switch (scanOf(key)) {
+      case 75:
+        if (pos == 1) buzz(); else --pos;
+        dir = -1;
+        return false;
+      case 77:
+        if (pos == len()) buzz(); else ++pos;
+        dir = 1;
+        return false;
+      case 71: pos = 1; return false;
+      case 79: moveEnd(); return false;
+      case 82: insert = !insert; return false;
+      case 83: deleteAt(pos); return false;
+      case 115: wordStep(-1); return false;
+      case 116: wordStep(1); return false;
+      case 117:
+        for (int i = pos; i <= len(); ++i)
+          if (!fixed(i)) at(i) = kFill;
+        return false;
+      case 0: break;
+      default: buzz(); return false;
+    }
+    if (key == "\b") {
+      backspace();
+    } else if (key == "\t") {
+      buzz();
+    } else {
+      typeChar(key[0]);
+    }
+    return false;
+  }
+
+  int firstMissingRequired() const {
+    for (int i = 1; i <= len(); ++i)
+      if ((static_cast<unsigned char>(mask[i - 1]) & 0x80) && (field[i - 1] == ' ' || field[i - 1] == kFill))
+        return i;
+    return 0;
+  }
+
+  std::string result() const {
+    std::string out = field;
+    while (!out.empty() && (out.back() == ' ' || out.back() == kFill)) out.pop_back();
+    std::replace(out.begin(), out.end(), kFill, ' ');
+    return out;
+  }
+};
+
+}  // namespace
+
+void STRINP(Ui& ui, std::string& text, const std::string& mask, int& pos, Key& exitKey) {
+  Editor ed{ui, text, mask, ui.screen.cursor().row, ui.screen.cursor().col, pos};
+  size_t n = std::max(text.size(), mask.size());
+  ed.field.resize(n, kFill);
+  ed.mask.resize(n, '?');
+  if (!text.empty() && text.find_first_not_of(' ') == std::string::npos)
+    std::fill(ed.field.begin(), ed.field.end(), kFill);
+  if (ed.pos < 1 || ed.pos > ed.len()) ed.pos = 1;
+  for (;;) {
+    ed.keepInRange();
+    ed.show();
+    ed.skipFixed();
+    gotoRC(ui, ed.row, ed.col + ed.pos - 1);
+    showCursor(ui, true, ed.insert);
+    Key key = GETKEY(ui);
+    showCursor(ui, false);
+    if (!ed.handle(key)) continue;
+    if (int missing = ed.firstMissingRequired()) {
+      ed.buzz();
+      ed.pos = missing;
+      continue;
+    }
+    text = ed.result();
+    std::string shown = text;
+    shown.resize(std::max(shown.size(), mask.size()), ' ');
+    PRINTAT(ui, shown, 0, ed.row, ed.col, ui.CurrentAttr);
+    pos = ed.pos;
+    exitKey = key;
+    return;
+  }
+}
+
+}  // namespace twinx

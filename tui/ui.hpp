@@ -1,0 +1,131 @@
+#pragma once
+// State of the text user interface: the screen, its geometry, the colour
+// slots, the screen save slots, the box variables, the dialog, menu and pick
+// state. One Ui lives for the whole run; every drawing operation works on it.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/display.hpp"
+
+namespace twinx {
+
+using platform::Key;
+
+// One colour slot: foreground 0-15 (16 or more blinks), background 0-7, and
+// the attribute byte computed from them. `foreText`/`backText` keep the
+// numbers as they were read, for the colour editor.
+struct ColourSlot {
+  int fore = 0;
+  int back = 0;
+  uint8_t attr = 0;
+  std::string foreText;
+  std::string backText;
+};
+
+// Slot numbers of the eleven colours (index into Ui::Colors).
+enum ColourSlotNo {
+  MenuBarSlot = 1,
+  MenuItemSlot,
+  MenuLetterSlot,
+  RecordWindowSlot,
+  RecordFieldsSlot,
+  RecordNoticesSlot,
+  DialogSlot,
+  DialogHighSlot,
+  PickBoxSlot,
+  PickItemSlot,
+  PickLetterSlot
+};
+
+// One record of the message file.
+struct MessageRecord {
+  std::array<std::string, 4> lines;    // 1..3, blank-padded to 34
+  std::array<std::string, 4> buttons;  // 1..3, blank-padded to 6
+  int buttonCount = 1;
+  int defaultButton = 1;
+  std::string helpTopic;  // trailing blanks removed
+};
+
+struct Ui {
+  Ui(platform::Console& keys, int lines = 25) : console(keys), screen(lines) {}
+
+  platform::Console& console;
+  platform::Display screen;
+
+  // Geometry, fixed at start-up.
+  int ScreenLines = 25;
+  int MidRow = 12;
+  int LowerFieldRow = 14;
+  int FieldRows = 8;
+  int ColourDisplay = 1;
+  int NarrowShadow = 0;
+  int DosV3 = 1;
+  int DisplayCode = 3;
+
+  // Constant key strings.
+  std::string EscKey = std::string(1, '\x1b');
+  std::string NoticeArrow = std::string(1, '\x18');
+  std::string FKeyCodes;  // F1, F3..F10, F2: 20 characters
+
+  // Colour slots 1..11 and the colour in force for writes at the cursor.
+  std::array<ColourSlot, 12> Colors;
+  uint8_t CurrentAttr = 0x07;
+  const ColourSlot& colour(int slot) const { return Colors[slot]; }
+  uint8_t attr(int slot) const { return Colors[slot].attr; }
+
+  // Box variables used by POPBOX and DRAWFRAME.
+  int BoxTop = 0, BoxBottom = 0, BoxLeft = 0, BoxRight = 0;
+  std::string BoxTitle;
+
+  // Screen save slots 1..4.
+  std::array<std::vector<platform::Cell>, 5> SaveSlots;
+
+  // Cursor shapes from VIDINIT (start and stop scan lines).
+  int OverStart = 0, OverStop = 7, InsStart = 4, InsStop = 7;
+
+  // Dialogs and messages.
+  std::array<MessageRecord, 33> Messages;  // 1..32
+  int MsgNo = 0;
+  std::array<std::string, 4> MsgArgs;     // 1..3
+  std::array<std::string, 7> DlgLines;    // 0 = "BIG" or empty, 1..6
+  std::array<std::string, 4> DlgButtons;  // 1..3
+  int DlgResult = 0;
+  std::string HelpTopic = "General:";
+
+  // Menu bar state.
+  std::array<std::string, 11> MenuItems;  // 1..10
+  std::array<int, 11> MenuHotPos{};       // 0 = item count, 1..n positions
+  std::string MenuHotKeys;
+  int MenuChoice = 1;
+  int MenuScan = 0;
+  int MenuKey = 0;
+  int MenuFirstShown = 1;  // first item of the page shown by PICK1234
+
+  // Pick box state.
+  std::vector<std::string> PickItems = std::vector<std::string>(401);
+  std::vector<int> PickHotPos = std::vector<int>(401);
+  std::vector<int> PickMarks = std::vector<int>(401);
+  int PickChoice = 1;
+  int PickTop = 0, PickLeft = 0, PickBottom = 0, PickRight = 0;
+  int PickFailed = 0;
+  int PickNoShadow = 0;
+  int PickFirstShown = 1;
+
+  // Set by the colour editor when it redrew the main screen itself.
+  int ColorsRedrawn = 0;
+
+  // Where the message and help files are looked for after the current
+  // directory: beside the program, then the installed data directory.
+  std::vector<std::filesystem::path> dataDirs;
+};
+
+// The path of a data file shipped with the program: the current directory
+// first, then each of ui.dataDirs (names matched case-blind). Empty when
+// none holds it.
+std::string findDataFile(const Ui& ui, const std::string& name);
+
+}  // namespace twinx
