@@ -1,0 +1,35 @@
+#include "params/layouts.hpp"
+
+#include "search/format.hpp"
+#include "shell/frame.hpp"
+#include "table/open.hpp"
+#include "table/records.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+
+void redrawFormatLayout(Twinx& t) {
+  Ui& ui = t.ui;
+  if (t.table.FieldListShown == 1) {
+    CLEARUPPER(ui);
+    PRINTAT(ui, std::string(78, '\xc4'), 0, ui.MidRow, 2, ui.attr(RecordWindowSlot));
+  } else {
+    CLEARWINDOWS(ui);
+  }
+  FMTTOP(t);
+  if (t.table.FieldListShown == 0) FMTBOTTOM(t);
+}
+
+void redrawStandardLayout(Twinx& t) {
+  CLEARWINDOWS(t.ui);
+  TOPNAMES(t);
+  if (t.table.FieldListShown == 1) {
+    FIELDLIST(t);
+  } else {
+    BOTTOMNAMES(t);
+  }
+  SHOWTOP(t);
+  if (t.table.FieldListShown == 0) SHOWBOTTOM(t);
+}
+
+}  // namespace twinx

@@ -1,0 +1,301 @@
+// The Goto menus (record-number order and index order) and Recall.
+#include "params/navigate.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "index/cursor.hpp"
+#include "params/inputbox.hpp"
+#include "params/report.hpp"
+#include "search/format.hpp"
+#include "shell/frame.hpp"
+#include "shell/menus.hpp"
+#include "table/dbf.hpp"
+#include "table/records.hpp"
+#include "tui/dialog.hpp"
+#include "tui/keyboard.hpp"
+#include "tui/menu.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+
+namespace {
+
+constexpr int MsgNoNext = 15;
+constexpr int MsgNoPrev = 12;
+
+struct CursorResult {
+  int64_t record = 0;
+  int status = 0;
+};
+
+CursorResult indexCommand(Twinx& t, int command, std::string key = "") {
+  CursorResult result;
+  int64_t bottom = 0;
+  result.status = command;
+  cursorCommand(t, command, result.record, bottom, key, result.status);
+  return result;
+}
+
+void showRecord(Twinx& t, int64_t record) {
+  t.table.CurRec = record;
+  SHOWCURRENT(t);
+}
+
+bool keyWaiting(Ui& ui) { return !INKEYNOW(ui).empty(); }
+
+bool markedDeleted(const std::string& record) { return !record.empty() && record[0] == '*'; }
+
+std::string readDeleteMark(Twinx& t, int64_t record) {
+  std::string buffer;
+  if (!readRecord(t.table, record, buffer)) return "";
+  return buffer;
+}
+
+// Goto #: asks until the number lies in 1..RecCount.
+void gotoNumber(Twinx& t) {
+  TableState& tb = t.table;
+  // An empty table has no number to go to, and the question could never be
+  // answered.
+  if (tb.RecCount < 1) {
+    showMessage(t.ui, MsgNoNext);
+    return;
+  }
+  const std::string prompt = "Go to (1 to" + numText(tb.RecCount) + "):";
+  double number = 0;
+  for (;;) {
+    const InputResult answer = INPUTBOX(t.ui, "GOTO", prompt, 12, std::to_string(tb.CurRec));
+    number = numericValue(answer.text);
+    if (number > 0 && number <= static_cast<double>(tb.RecCount)) break;
+  }
+  showRecord(t, std::clamp<int64_t>(std::llround(number), 1, tb.RecCount));
+}
+
+// Deleted in record-number order: the next deleted record after the current
+// one (the last record examines itself); a waiting key stops the scan.
+void nextDeletedRecord(Twinx& t) {
+  TableState& tb = t.table;
+  if (tb.RecCount < 1) {
+    showMessage(t.ui, MsgNoNext);
+    return;
+  }
+  tb.CurRec = std::clamp<int64_t>(tb.CurRec, 1, tb.RecCount);
+  if (tb.CurRec < tb.RecCount) ++tb.CurRec;
+  std::string record = readDeleteMark(t, tb.CurRec);
+  while (!markedDeleted(record) && !keyWaiting(t.ui)) {
+    if (tb.CurRec >= tb.RecCount) {
+      showRecord(t, tb.RecCount);
+      showMessage(t.ui, MsgNoNext);
+      return;
+    }
+    ++tb.CurRec;
+    record = readDeleteMark(t, tb.CurRec);
+  }
+  SHOWCURRENT(t);
+}
+
+// Deleted in index order: moves at least one entry, unless a key was
+// already waiting, and stops on the first deleted record.
+void nextDeletedEntry(Twinx& t) {
+  std::string record;
+  while (!markedDeleted(record) && !keyWaiting(t.ui)) {
+    const CursorResult next = indexCommand(t, cursor::NextEntry);
+    if (next.status == cursor::End) {
+      SHOWCURRENT(t);
+      showMessage(t.ui, MsgNoNext);
+      return;
+    }
+    t.table.CurRec = next.record;
+    record = readDeleteMark(t, next.record);
+  }
+  SHOWCURRENT(t);
+}
+
+void indexStep(Twinx& t, int command, int msgAtEnd) {
+  const CursorResult step = indexCommand(t, command);
+  if (step.status == cursor::End) {
+    showMessage(t.ui, msgAtEnd);
+    return;
+  }
+  showRecord(t, step.record);
+}
+
+// The FoxBase cursor moves one entry at a time, with the steps counted in
+// a small box.
+void advanceFoxBase(Twinx& t, int64_t count) {
+  Ui& ui = t.ui;
+  const ColourSlot& d = ui.colour(DialogSlot);
+  SAVESCREEN(ui, 3);
+  DRAWBOX(ui, 25, ui.MidRow - 1, 55, ui.MidRow + 1, "", 1, 0, d.fore, d.back, 0);
+  PRINTAT(ui, "Advancing: ", 0, ui.MidRow, 31, d.attr);
+  for (int64_t step = 1; step <= count; ++step) {
+    PRINTAT(ui, numText(step), 0, ui.MidRow, 43, d.attr);
+    const CursorResult next = indexCommand(t, cursor::NextEntry);
+    if (next.status == cursor::End) break;
+    t.table.CurRec = next.record;
+  }
+  indexCommand(t, cursor::NewTop);
+  RESTSCREEN(ui, 3);
+  SHOWCURRENT(t);
+}
+
+// Advance: moves on by a count of entries (0 stays).
+void advance(Twinx& t) {
+  std::string& last = t.params.LastAdvance;
+  double count = 0;
+  for (;;) {
+    const InputResult answer =
+        INPUTBOX(t.ui, "Advance", "Advance how many? ", 9, last.empty() ? "1" : last);
+    count = numericValue(answer.text);
+    if (count > -1 && count < 2000000000.0) {
+      last = answer.text;
+      break;
+    }
+  }
+  const int64_t steps = std::max<int64_t>(0, std::llround(count));
+  if (t.index.IndexKind == "FoxBase") {
+    advanceFoxBase(t, steps);
+  } else {
+    showRecord(t, indexCommand(t, cursor::SkipEntry, std::to_string(steps)).record);
+  }
+}
+
+void gotoAction(Twinx& t, int choice) {
+  TableState& tb = t.table;
+  switch (choice) {
+    case 1: gotoNumber(t); break;
+    case 2:
+      if (tb.CurRec < tb.RecCount) {
+        showRecord(t, tb.CurRec + 1);
+      } else {
+        showMessage(t.ui, MsgNoNext);
+      }
+      break;
+    case 3:
+      if (tb.CurRec > 1) {
+        showRecord(t, tb.CurRec - 1);
+      } else {
+        showMessage(t.ui, MsgNoPrev);
+      }
+      break;
+    case 4: nextDeletedRecord(t); break;
+    default: break;
+  }
+}
+
+void indexGotoAction(Twinx& t, int choice) {
+  switch (choice) {
+    case 1: showRecord(t, indexCommand(t, cursor::FirstEntry).record); break;
+    case 2: indexStep(t, cursor::NextEntry, MsgNoNext); break;
+    case 3: indexStep(t, cursor::PrevEntry, MsgNoPrev); break;
+    case 4: advance(t); break;
+    case 5: nextDeletedEntry(t); break;
+    default: break;
+  }
+}
+
+// After a recall the windows may show records whose delete marks are gone:
+// they are drawn again from the file.
+void redrawRecalledRecords(Twinx& t) {
+  TableState& tb = t.table;
+  if (tb.CurRec >= 1) SHOWCURRENT(t);
+  if (tb.FieldListShown == 0 && tb.BottomShown >= 1 && tb.BottomShown == tb.BottomRec) {
+    readBottom(t);
+    if (t.search.FormatActive) {
+      FMTBOTTOM(t);
+    } else {
+      SHOWBOTTOM(t);
+    }
+  }
+}
+
+}  // namespace
+
+double numericValue(const std::string& text) {
+  std::string number;
+  for (char c : text) {
+    if (c != ' ' && c != '\t') number += c;
+  }
+  size_t i = 0;
+  auto digits = [&] {
+    while (i < number.size() && std::isdigit(static_cast<unsigned char>(number[i]))) ++i;
+  };
+  if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+  digits();
+  if (i < number.size() && number[i] == '.') {
+    ++i;
+    digits();
+  }
+  if (i < number.size() && std::strchr("EeDd", number[i])) {
+    const size_t mantissaEnd = i;
+    number[i++] = 'E';
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+    const size_t exponentStart = i;
+    digits();
+    if (i == exponentStart) i = mantissaEnd;
+  }
+  number.resize(i);
+  const double value = std::strtod(number.c_str(), nullptr);
+  return std::isfinite(value) ? value : 0;
+}
+
+void GOTOMENU(Twinx& t) {
+  int item = 1;
+  for (;;) {
+    const int choice = menuPass(t, menus::Goto, "GNPDR", item, "GotoHelp:", false);
+    if (choice >= 5) break;
+    gotoAction(t, choice);
+  }
+  CLEARBAR(t.ui);
+}
+
+void INDEXGOTO(Twinx& t) {
+  int item = 1;
+  for (;;) {
+    const int choice = menuPass(t, menus::IndexGoto, "TNPADR", item, "IndexGotoHelp:", false);
+    if (choice >= 6) break;
+    indexGotoAction(t, choice);
+  }
+  CLEARBAR(t.ui);
+}
+
+void RECALL(Twinx& t) {
+  Ui& ui = t.ui;
+  TableState& tb = t.table;
+  if (showMessage(ui, 8) != 1) return;
+  const int64_t shown = tb.TopShown;
+  SAVESCREEN(ui, 1);
+  ui.BoxTop = ui.MidRow - 2;
+  ui.BoxBottom = ui.MidRow + 1;
+  ui.BoxLeft = 21;
+  ui.BoxRight = 59;
+  ui.BoxTitle = "Recall Records";
+  POPBOX(ui);
+  const uint8_t attr = ui.attr(DialogSlot);
+  PRINTAT(ui, "Records Recalled: 0", 0, ui.MidRow - 1, 27, attr);
+  int64_t count = 0;
+  for (tb.CurRec = 1; tb.CurRec <= tb.RecCount; ++tb.CurRec) {
+    const Key key = INKEYNOW(ui);
+    if (isEsc(key)) break;
+    if (!markedDeleted(readDeleteMark(t, tb.CurRec))) continue;
+    // A record locked by another program, or without a valid mark, stays
+    // deleted and is passed over.
+    if (CLEARDELETED(tb, tb.CurRec) != Written) continue;
+    ++count;
+    PRINTAT(ui, numText(count), 0, ui.MidRow - 1, 44, attr);
+    if (t.params.ReportFile.isOpen()) {
+      REPORTLINE(t, t.params.Params[10], t.params.ReportFile,
+                 "Recalled record #: " + numText(tb.CurRec), t.params.ReportError);
+    }
+  }
+  PRINTAT(ui, "Press Any Key to Continue", 0, ui.MidRow + 1, 27, attr);
+  GETKEY(ui);
+  RESTSCREEN(ui, 1);
+  tb.CurRec = shown;
+  if (count > 0) redrawRecalledRecords(t);
+}
+
+}  // namespace twinx

@@ -1,0 +1,22 @@
+#pragma once
+// Moving through the open table outside a search, and recalling deleted
+// records.
+#include <string>
+
+#include "shell/twinx.hpp"
+
+namespace twinx {
+
+// The Goto menu in record-number order.
+void GOTOMENU(Twinx& t);
+// The Goto menu in the order of the index in use.
+void INDEXGOTO(Twinx& t);
+// Clear the delete mark of every deleted record of the table.
+void RECALL(Twinx& t);
+
+// The numeric value of a typed text, read as far as it forms a number
+// (blanks ignored, optional sign, digits, one decimal point, an exponent);
+// 0 when it does not begin with one.
+double numericValue(const std::string& text);
+
+}  // namespace twinx

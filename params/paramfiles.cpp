@@ -1,0 +1,179 @@
+// Saving and loading the search parameters (.SPT files).
+#include <algorithm>
+
+#include "index/open.hpp"
+#include "params/inputbox.hpp"
+#include "params/layouts.hpp"
+#include "params/paramfile.hpp"
+#include "params/paramrules.hpp"
+#include "params/params.hpp"
+#include "params/validname.hpp"
+#include "platform/console.hpp"
+#include "search/format.hpp"
+#include "shell/frame.hpp"
+#include "table/dbf.hpp"
+#include "table/memo.hpp"
+#include "table/open.hpp"
+#include "table/records.hpp"
+#include "tui/dialog.hpp"
+#include "tui/pick.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+
+namespace {
+
+// A parameter file is ten short lines; anything past this is not read.
+constexpr int64_t MaxParamFileBytes = 1 << 20;
+
+std::string paramFilePath(const ParamState& p) { return p.ParamFileName + ".spt"; }
+
+std::string withoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Everything of the previous table is given up before a load: the table,
+// the index, the report destination and the memo file.
+void closeEverything(Twinx& t) {
+  t.search.FormatActive = 0;
+  t.table.CurRec = 1;
+  NOFILESCREEN(t.ui);
+  t.params.ReportFile.close();
+  forgetMemoFile(t);
+  RESETTABLE(t);
+  t.table.NoTableOpen = 1;
+}
+
+// A load that stops leaves no table open and the parameters at their
+// defaults, so nothing of the previous table is taken for the next one.
+void stopLoad(Twinx& t, int msgNo, const std::string& arg = "") {
+  setDefaultParams(t.params);
+  t.table.NoTableOpen = 1;
+  if (msgNo) showMessage(t.ui, msgNo, arg);
+}
+
+bool readParamFile(const std::string& name, std::string& image) {
+  platform::File file;
+  if (!file.open(name, platform::File::Mode::Read)) return false;
+  const int64_t size = std::min(file.size(), MaxParamFileBytes);
+  image.assign(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
+  const int64_t got = file.readAt(0, image.data(), static_cast<int64_t>(image.size()));
+  if (got < 0) return false;
+  image.resize(static_cast<size_t>(got));
+  return true;
+}
+
+// The records of the freshly opened table in the layout the parameters
+// name. A format file that cannot be analysed is reported and dropped, so
+// the records are never laid out by a table that does not exist.
+void showLoadedRecords(Twinx& t) {
+  Ui& ui = t.ui;
+  TOPNAMES(t);
+  FIELDLIST(t);
+  t.table.CurRec = 1;
+  readTop(t);
+  if (t.search.FormatActive) {
+    t.params.FmtName = t.params.Params[FormatParam];
+    ANALYZEFORMAT(t, t.params.FmtName);
+    if (t.params.FmtName.empty()) {
+      showMessage(ui, t.search.FormatStatus == 1 ? 19 : 32);
+      t.params.Params[FormatParam] = NotDefined;
+      t.search.FormatActive = 0;
+    }
+  }
+  if (t.search.FormatActive) {
+    redrawFormatLayout(t);
+  } else {
+    SHOWTOP(t);
+  }
+}
+
+void applyLoadedIndex(Twinx& t) {
+  auto& params = t.params.Params;
+  if (params[IndexParam] == NotDefined) return;
+  if (EXIST(params[IndexParam])) {
+    t.index.IndexName = params[IndexParam];
+    SAVESCREEN(t.ui, 1);
+    CURSORRESET(t);
+    OPENINDEX(t);
+  } else {
+    showMessage(t.ui, 3, params[IndexParam]);
+    params[IndexParam] = NotDefined;
+    params[SortParam] = NotDefined;
+  }
+}
+
+void restoreFieldNumbers(Twinx& t) {
+  ParamState& p = t.params;
+  for (int k : {Search1Param, Search2Param, SortParam, ExcludeParam}) {
+    p.Params[k] = paddedFieldName(p.Params[k]);
+  }
+  p.Search1FieldNo = fieldNumberOfName(t.table, p.Params[Search1Param]);
+  p.Search2FieldNo = fieldNumberOfName(t.table, p.Params[Search2Param]);
+  p.SortFieldNo = fieldNumberOfName(t.table, p.Params[SortParam]);
+  p.ExcludeFieldNo = fieldNumberOfName(t.table, p.Params[ExcludeParam]);
+}
+
+}  // namespace
+
+void SAVEPARAMS(Twinx& t) {
+  if (!VALIDNAME(t.params.ParamFileName)) {
+    showMessage(t.ui, 5);
+    return;
+  }
+  const std::string image = paramFileImage(t.params.Params);
+  const auto size = static_cast<int64_t>(image.size());
+  platform::File file;
+  if (!file.open(paramFilePath(t.params), platform::File::Mode::Create) ||
+      file.writeAt(0, image.data(), size) != size) {
+    throw platform::IoFailure(file.lastError() ? file.lastError() : 61,
+                              "cannot write " + paramFilePath(t.params));
+  }
+}
+
+void LOADPARAMS(Twinx& t) {
+  closeEverything(t);
+  auto& params = t.params.Params;
+  std::string image;
+  if (!readParamFile(paramFilePath(t.params), image)) return stopLoad(t, 19);
+  const std::vector<std::string> lines = paramFileLines(image);
+  if (lines.empty()) return stopLoad(t, 9);
+  params[0] = lines[0];
+  if (!EXIST(params[0])) return stopLoad(t, 3, params[0]);
+  if (lines.size() < ParamFileLines) return stopLoad(t, 9);
+
+  t.table.TableName = params[0];
+  OPENTABLE(t);
+  // OPENTABLE has said why the table could not be opened.
+  if (t.table.NoTableOpen) return stopLoad(t, 0);
+
+  std::copy(lines.begin() + 1, lines.begin() + ParamFileLines, params.begin() + 1);
+  t.search.FormatActive = withoutTrailingBlanks(params[FormatParam]) != NotDefined ? 1 : 0;
+  showLoadedRecords(t);
+  applyLoadedIndex(t);
+  restoreFieldNumbers(t);
+  PARAMSBOX(t);
+  t.table.CurRec = 1;
+}
+
+void paramSaveDialog(Twinx& t) {
+  const InputResult answer =
+      INPUTBOX(t.ui, "Parameters", " Save as (.SPT added): ", 8, t.params.ParamFileName);
+  if (answer.cancelled || answer.text.empty()) return;
+  t.params.ParamFileName = answer.text;
+  SAVEPARAMS(t);
+}
+
+void fileLoad(Twinx& t) {
+  Ui& ui = t.ui;
+  ui.DlgResult = 0;
+  ui.PickFailed = 1;
+  std::string chosen;
+  PICKFILE(ui, "*.spt", chosen);
+  if (ui.MenuKey != 13 || ui.PickFailed != 0 || ui.DlgResult != 0) return;
+  t.params.ParamFileName = chosen.substr(0, chosen.find('.'));
+  LOADPARAMS(t);
+}
+
+}  // namespace twinx
