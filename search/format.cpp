@@ -1,0 +1,208 @@
+#include "search/format.hpp"
+
+#include <cctype>
+
+#include "shell/frame.hpp"
+#include "table/dbf.hpp"
+#include "tui/parselin.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+namespace {
+
+constexpr size_t kMaxStoredLines = 255;
+constexpr size_t kMaxItems = 256;
+constexpr int kMaxWords = 7;
+constexpr int64_t kMaxImage = 4 << 20;  // a screen form is a few kilobytes
+constexpr int kStatusCannotOpen = 1, kStatusNoLayout = 2;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool startsRead(const std::string& line) { return upper(line.substr(0, 4)) == "READ"; }
+
+// A line that starts the layout: READ, or a SAY/GET line (not a box command).
+bool startsLayout(const std::string& line) {
+  return startsRead(line) || (!line.empty() && line[0] == '@' && line.find(" TO ") == std::string::npos);
+}
+
+bool isComment(const std::string& line) {
+  size_t first = line.find_first_not_of(" \t");
+  return first != std::string::npos && line[first] == '*';
+}
+
+// Cut the line before the first PICTURE, then before the first VALID (both
+// found in capitals), then drop trailing blanks.
+std::string withoutClauses(std::string line) {
+  for (const char* word : {"PICTURE", "VALID"}) {
+    size_t at = upper(line).find(word);
+    if (at != std::string::npos) line.resize(at);
+  }
+  size_t end = line.find_last_not_of(' ');
+  line.resize(end == std::string::npos ? 0 : end + 1);
+  return line;
+}
+
+bool isPageBreak(const FormatItem& item) { return item[1].size() == 1 && item[1][0] == PageBreak; }
+
+// Resolve a field name to its number text (" 3"), or "!" for no field.
+std::string resolveName(const TableState& table, const std::string& name) {
+  std::string padded = name;
+  std::string number = FIELDNUMBER(table, padded);
+  return number == "0" ? "!" : number;
+}
+
+bool readImage(platform::File& file, std::string& image) {
+  int64_t size = std::min(file.size(), kMaxImage);
+  image.assign(static_cast<size_t>(size), '\0');
+  int64_t got = size > 0 ? file.readAt(0, image.data(), size) : 0;
+  if (got < 0) return false;
+  image.resize(static_cast<size_t>(got));
+  return true;
+}
+
+void showProgressBox(Ui& ui) {
+  SAVESCREEN(ui, 3);
+  ui.BoxTop = ui.MidRow - 1;
+  ui.BoxBottom = ui.MidRow + 1;
+  ui.BoxLeft = 20;
+  ui.BoxRight = 60;
+  ui.BoxTitle.clear();
+  POPBOX(ui);
+  PRINTAT(ui, "Please wait, analyzing format file.", 0, ui.MidRow, 24, ui.attr(DialogSlot) | 0x80);
+}
+
+}  // namespace
+
+std::vector<std::string> textLines(const std::string& image) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool pending = false;
+  for (size_t i = 0; i < image.size(); ++i) {
+    char c = image[i];
+    if (c == '\x1a') break;
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      pending = false;
+      if (c == '\r' && i + 1 < image.size() && image[i + 1] == '\n') ++i;
+      continue;
+    }
+    line += c;
+    pending = true;
+  }
+  if (pending) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> layoutLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> stored;
+  bool started = false;
+  for (const std::string& line : lines) {
+    if (upper(line).find("EOP:") != std::string::npos) break;
+    if (!started && !startsLayout(line)) continue;
+    started = true;
+    stored.push_back(line);
+    if (stored.size() == kMaxStoredLines) break;
+  }
+  return stored;
+}
+
+bool analyseLayout(const TableState& table, const std::vector<std::string>& lines,
+                   std::vector<FormatItem>& items) {
+  items.clear();
+  for (const std::string& raw : lines) {
+    if (isComment(raw)) continue;  // a comment is no part of the layout
+    std::string line = withoutClauses(raw);
+    if (startsRead(line)) {
+      FormatItem pageBreak;
+      pageBreak[1] = std::string(1, PageBreak);
+      items.push_back(pageBreak);
+    } else {
+      std::vector<std::string> words(kMaxWords + 1);
+      int count = kMaxWords;
+      PARSELIN(words, count, line);
+      if (count >= 1) items.push_back({"", words[2], words[3], words[4], words[5]});
+      if (count > 5) items.push_back({"", words[6], words[7], "", ""});
+    }
+    if (items.size() > kMaxItems) return false;
+  }
+  // Positions: the topmost row of the form becomes row 3, columns move two on.
+  int smallest = 25;
+  for (const FormatItem& item : items) {
+    if (isPageBreak(item)) continue;
+    int row = valueOf(item[1]);
+    if (row >= 1 && row <= 24 && row < smallest) smallest = row;
+  }
+  int shift = 3 - smallest;
+  for (FormatItem& item : items) {
+    if (isPageBreak(item)) continue;
+    int row = valueOf(item[1]);
+    if (row <= 0) continue;
+    item[1] = std::to_string(row + shift);
+    item[2] = std::to_string(valueOf(item[2]) + 2);
+  }
+  // Names become field numbers.
+  for (FormatItem& item : items) {
+    if (isPageBreak(item)) continue;
+    if (valueOf(item[1]) > 0) {
+      if (!item[4].starts_with("\"")) item[4] = resolveName(table, item[4]);
+    } else {
+      item[2] = resolveName(table, item[2]);
+    }
+  }
+  return true;
+}
+
+int valueOf(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t");
+  if (i == std::string::npos) return 0;
+  bool negative = false;
+  if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
+  long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 1000000) break;
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+void ANALYZEFORMAT(Twinx& t, std::string& fileName) {
+  SearchState& s = t.search;
+  s.FormatStatus = 0;
+  auto fail = [&](int status) {
+    s.FormatStatus = status;
+    s.Items.clear();
+    s.ItemCount = 0;
+    fileName.clear();
+  };
+  platform::File file;
+  if (platform::CANOPEN(fileName) || !file.open(fileName, platform::File::Mode::Read)) {
+    fail(kStatusCannotOpen);
+    return;
+  }
+  std::string image;
+  if (!readImage(file, image)) {
+    fail(kStatusNoLayout);
+    return;
+  }
+  std::vector<std::string> lines = layoutLines(textLines(image));
+  if (lines.empty()) {
+    fail(kStatusNoLayout);
+    return;
+  }
+  showProgressBox(t.ui);
+  std::vector<FormatItem> items;
+  bool ok = analyseLayout(t.table, lines, items);
+  RESTSCREEN(t.ui, 3);
+  if (!ok) {
+    fail(kStatusNoLayout);
+    return;
+  }
+  s.Items = std::move(items);
+  s.ItemCount = static_cast<int>(s.Items.size());
+}
+
+}  // namespace twinx
