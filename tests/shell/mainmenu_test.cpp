@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "shell/menus.hpp"
+#include "tests/harness/harness.hpp"
+
+namespace twinx {
+namespace {
+
+const char* kNoTable = "No table is open. Open one with";
+
+TEST(MainMenu, LegendLineIsEightyColumnsWithKeyNamesInTheLetterColour) {
+  test::Harness h(25);
+  h.keys("x");
+  h.startProgram();
+  EXPECT_TEXT_AT(h, 24, 1,
+                 "F1:Help F2:Swap F3:Del1 F4:Del2 F5:Undl1 F6:Undl2 F7:Zm1 F8:Zm2 F9:Mmo1 F10:Mmo2");
+  EXPECT_ATTR_AT(h, 24, 1, 0x0D);
+  EXPECT_ATTR_AT(h, 24, 3, 0x0E);
+  EXPECT_ATTR_AT(h, 24, 73, 0x0D);
+}
+
+TEST(MainMenu, EscChangesNothingAndSubmenusReturn) {
+  test::Harness h(25);
+  h.keys("x Esc");
+  h.startProgram();
+  h.keys("f");
+  h.run([](Twinx&) {});
+  h.mainMenu();
+  EXPECT_TEXT_AT(h, 25, 3, "Use    Info");
+  h.keys("Esc");
+  h.mainMenu();
+  EXPECT_TEXT_AT(h, 25, 3, "File   Search");
+  h.keys("u");
+  h.mainMenu();
+  EXPECT_TEXT_AT(h, 25, 3, "Set colors Return");
+  h.keys("r");
+  h.mainMenu();
+  EXPECT_TEXT_AT(h, 25, 3, "File   Search");
+}
+
+TEST(MainMenu, CommandsThatNeedATableShowMessage21) {
+  for (const char* keys : {"s", "g", "f i", "f p", "f s", "f n", "f e", "F I"}) {
+    test::Harness h(25);
+    h.boot();
+    h.keys(keys);
+    h.mainMenu();
+    EXPECT_TEXT_AT(h, 10, 22, kNoTable) << keys;
+    test::Harness after(25);
+    after.boot();
+    after.keys(std::string(keys) + " Enter");
+    after.mainMenu();
+    EXPECT_TEXT_AT(after, 10, 22, "                ") << keys;
+  }
+}
+
+TEST(MainMenu, FunctionKeysWithoutATableDoNothingButF1ShowsHelp) {
+  test::Harness h(25);
+  h.boot();
+  h.keys("F3 F10");
+  h.mainMenu();
+  EXPECT_TEXT_AT(h, 25, 3, "File");
+  EXPECT_FALSE(h.exitStatus.has_value());
+  h.keys("F1");
+  h.mainMenu();
+  EXPECT_EQ(h.t.ui.HelpTopic, "General:");
+  EXPECT_TEXT_AT(h, 5, 10, "┌[ Help! ]");
+}
+
+TEST(MainMenu, QuitClearsTheScreenAndEndsWithStatusZero) {
+  test::Harness h(25);
+  h.boot();
+  h.keys("Right Right Right Right Right Enter");
+  h.mainMenu();
+  ASSERT_TRUE(h.exitStatus.has_value());
+  EXPECT_EQ(*h.exitStatus, 0);
+  EXPECT_TEXT_AT(h, 1, 1, std::string(80, ' '));
+  EXPECT_TEXT_AT(h, 25, 1, std::string(80, ' '));
+}
+
+TEST(FailureHandler, WithoutATablePrintsTheErrorLineAndEndsWithStatusOne) {
+  test::Harness h(25);
+  h.boot();
+  h.run([](Twinx& t) { ERRTRAP(t, 5); });
+  ASSERT_TRUE(h.exitStatus.has_value());
+  EXPECT_EQ(*h.exitStatus, 1);
+  EXPECT_EQ(h.exitMessage, "Error #: 5 encountered.Terminating program.");
+}
+
+TEST(FailureHandler, LoadsReadableDialogColoursWhenTheyAreBlackForeground) {
+  test::Harness h(25, false);
+  h.boot();
+  h.t.table.NoTableOpen = 0;
+  h.keys("e");
+  h.run([](Twinx& t) { ERRTRAP(t, 5); });
+  EXPECT_EQ(h.t.ui.attr(DialogSlot), 0x0F);
+  EXPECT_EQ(h.t.ui.attr(DialogHighSlot), 0x70);
+  EXPECT_EQ(*h.exitStatus, 1);
+}
+
+}  // namespace
+}  // namespace twinx

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "tests/harness/harness.hpp"
+#include "tui/dialog.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+namespace {
+
+// A message image of `n` records where record `no` has the given fields.
+std::string messageImage(int no, const std::string& line1, const std::string& buttons, int count,
+                         int def, const std::string& topic) {
+  std::string image;
+  for (int i = 1; i <= 32; ++i) {
+    std::string rec(137, ' ');
+    if (i == no) {
+      rec.replace(0, line1.size(), line1);
+      rec.replace(102, buttons.size(), buttons);
+      rec[121] = static_cast<char>('0' + count);
+      rec[122] = static_cast<char>('0' + def);
+      rec.replace(123, topic.size(), topic);
+    }
+    image += rec + "\r\n";
+  }
+  return image;
+}
+
+struct DialogKeys {
+  const char* keys;
+  int count;
+  int def;
+  int result;
+};
+
+TEST(DialogBox, KeysChooseButtons) {
+  DialogKeys cases[] = {
+      {"Enter", 1, 1, 1},      {"Tab Enter", 1, 1, 1},  {"Esc", 3, 1, 0},
+      {"c", 3, 1, 3},          {"C", 3, 1, 3},          {"Right Right Enter", 3, 3, 2},
+      {"ShiftTab Space", 3, 1, 3}, {"Left Enter", 2, 1, 2}, {"x Down Enter", 3, 2, 3},
+  };
+  for (const auto& c : cases) {
+    test::Harness h(25);
+    h.boot();
+    h.keys(c.keys);
+    h.run([&](Twinx& t) {
+      t.ui.DlgLines[1] = "Question";
+      t.ui.DlgButtons[1] = "OK";
+      t.ui.DlgButtons[2] = "Help";
+      t.ui.DlgButtons[3] = "Cancel";
+      DIALOGBX(t.ui, c.count, c.def, 9, 15, 5, 1, 7);
+    });
+    EXPECT_EQ(h.t.ui.DlgResult, c.result) << c.keys;
+    EXPECT_TRUE(h.t.ui.DlgButtons[1].empty());
+  }
+}
+
+TEST(DialogBox, LayoutOfOneAndThreeButtonsAndTheBigBox) {
+  test::Harness h(25);
+  h.boot();
+  h.keys("x");
+  h.run([](Twinx& t) {
+    t.ui.DlgLines[1] = "Line one";
+    t.ui.DlgButtons[1] = "OK";
+    DIALOGBX(t.ui, 1, 1, 9, 15, 5, 1, 7);
+  });
+  EXPECT_TEXT_AT(h, 8, 19, "┌");
+  EXPECT_TEXT_AT(h, 10, 22, "Line one");
+  EXPECT_TEXT_AT(h, 14, 36, "┌──────┐");
+  EXPECT_TEXT_AT(h, 15, 36, "│  OK  │");
+  EXPECT_TEXT_AT(h, 16, 36, "└──────┘");
+  EXPECT_TEXT_AT(h, 17, 19, "└");
+  EXPECT_ATTR_AT(h, 15, 38, 0x71);  // the default button in the high colours
+  EXPECT_ATTR_AT(h, 18, 21, 0x08);  // shadow below
+  h.keys("x");
+  h.run([](Twinx& t) {
+    t.ui.DlgLines[0] = "BIG";
+    t.ui.DlgLines[6] = "Sixth";
+    t.ui.DlgButtons[1] = "Use it";
+    t.ui.DlgButtons[2] = "Convrt";
+    t.ui.DlgButtons[3] = "Yes";
+    DIALOGBX(t.ui, 3, 2, 9, 15, 5, 1, 7);
+  });
+  EXPECT_TEXT_AT(h, 15, 12, "Sixth");
+  EXPECT_TEXT_AT(h, 18, 26, "│Use it│");
+  EXPECT_TEXT_AT(h, 18, 46, "│ Yes  │");
+  EXPECT_TEXT_AT(h, 20, 9, "└");
+  h.keys("Esc");
+  h.run([](Twinx& t) { DIALOGBX(t.ui, 3, 2, 9, 15, 5, 1, 7); });
+  EXPECT_EQ(h.t.ui.DlgLines[0], "");  // the big box lasts one box only
+}
+
+TEST(Messages, PlaceholderButtonsAndHelpTopic) {
+  test::Harness h(25);
+  h.boot();
+  parseMessages(h.t.ui, messageImage(3, "File @ is missing @ here", "OK    Help", 2, 1, "FileHelp:"));
+  const MessageRecord& m = h.t.ui.Messages[3];
+  EXPECT_EQ(m.buttonCount, 2);
+  EXPECT_EQ(m.helpTopic, "FileHelp:");
+  h.run([](Twinx& t) { showMessage(t.ui, 3, "CUST.DBF"); });
+  EXPECT_TEXT_AT(h, 10, 22, "File CUST.DBF is missing @ here");
+  h.keys("Esc");
+  h.run([](Twinx& t) { DIALOGBX(t.ui, 2, 1, 9, 15, 5, 1, 7); });
+  EXPECT_EQ(h.t.ui.DlgResult, 0);
+  h.keys("o");
+  h.run([](Twinx& t) { showMessage(t.ui, 3); });
+  EXPECT_EQ(h.t.ui.DlgResult, 1);
+  EXPECT_EQ(h.t.ui.HelpTopic, "FileHelp:");
+  EXPECT_TEXT_AT(h, 1, 1, "┌");  // the screen under the box is back
+}
+
+TEST(Messages, ShippedFileHasEveryRecordAndTheCallersButtons) {
+  test::Harness h(25);
+  h.boot();
+  const auto& m = h.t.ui.Messages;
+  EXPECT_EQ(m[30].buttonCount, 2);  // 1 = overwrite, 2 = keep
+  EXPECT_EQ(m[29].buttonCount, 2);  // 2 = end at once
+  EXPECT_EQ(m[1].buttonCount, 3);   // 3 = abandon Use
+  EXPECT_EQ(m[6].buttonCount, 2);   // 2 = Soundex
+  for (int i = 1; i <= 32; ++i) EXPECT_FALSE(m[i].helpTopic.empty()) << i;
+  EXPECT_NE(m[26].lines[2].find('@'), std::string::npos);
+  EXPECT_NE(m[26].lines[3].find('@'), std::string::npos);
+  EXPECT_NE(m[27].lines[2].find('@'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace twinx
