@@ -1,0 +1,379 @@
+#include "search/actions.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "search/format.hpp"
+#include "shell/frame.hpp"
+#include "shell/menus.hpp"
+#include "table/dbf.hpp"
+#include "table/memo.hpp"
+#include "table/records.hpp"
+#include "tui/dialog.hpp"
+#include "tui/keyboard.hpp"
+#include "tui/menu.hpp"
+#include "tui/pick.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+namespace {
+
+constexpr int kMaxPickEntries = 400;
+const std::string kNoticeLine(12, '\xc4');
+
+// Pause about a second, or until a key is pressed (the key is used up).
+void pauseOrKey(Ui& ui) {
+  using clock = std::chrono::steady_clock;
+  auto end = clock::now() + std::chrono::seconds(1);
+  while (clock::now() < end) {
+    if (!INKEYNOW(ui).empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void showDeletedNotice(Ui& ui, int row) {
+  PRINTAT(ui, ui.NoticeArrow + " Deleted", 0, row, 40, ui.attr(RecordNoticesSlot) | 0x80);
+  setColour(ui, RecordFieldsSlot);
+  pauseOrKey(ui);
+}
+
+void clearDeletedNotice(Ui& ui, int row) {
+  PRINTAT(ui, kNoticeLine, 0, row, 40, ui.attr(RecordWindowSlot));
+  setColour(ui, RecordFieldsSlot);
+}
+
+// Delete or undelete record n; the notice row shows the outcome.
+void markRecord(Twinx& t, int64_t n, bool remove, int noticeRow) {
+  if (n > t.table.RecCount) {
+    showMessage(t.ui, 4);
+    return;
+  }
+  int status = remove ? MARKDELETED(t.table, n) : CLEARDELETED(t.table, n);
+  if (status != 0) {
+    showMessage(t.ui, 2, numText(n));
+    return;
+  }
+  if (remove)
+    showDeletedNotice(t.ui, noticeRow);
+  else
+    clearDeletedNotice(t.ui, noticeRow);
+}
+
+std::string displayName(const FieldDescriptor& d) {
+  std::string name = d.name();
+  std::replace(name.begin(), name.end(), '\0', ' ');
+  return name;
+}
+
+void addValueLines(std::vector<std::string>& lines, const std::string& label,
+                   const std::string& value) {
+  lines.push_back(label + value.substr(0, 62));
+  for (size_t at = 62; at < value.size(); at += 62)
+    lines.push_back(std::string(12, ' ') + value.substr(at, 62));
+}
+
+// Fill the shared pick list with `entries`, none with a hot letter.
+void fillPickList(Ui& ui, const std::vector<std::string>& entries) {
+  resetPickList(ui);
+  int n = std::min(static_cast<int>(entries.size()), kMaxPickEntries);
+  ui.PickHotPos[0] = n;
+  for (int i = 1; i <= n; ++i) {
+    ui.PickItems[i] = entries[i - 1];
+    ui.PickHotPos[i] = 0;
+    ui.PickMarks[i] = 0;
+  }
+  ui.MenuHotKeys = ui.EscKey;
+  ui.PickChoice = 1;
+}
+
+void redrawTop(Twinx& t) {
+  if (t.search.FormatActive)
+    FMTTOP(t);
+  else
+    SHOWTOP(t);
+}
+
+void redrawBottom(Twinx& t) {
+  if (t.search.FormatActive)
+    FMTBOTTOM(t);
+  else
+    SHOWBOTTOM(t);
+}
+
+// Read the two records shown into the pair buffers and split them.
+bool readShownPair(Twinx& t) {
+  TableState& tb = t.table;
+  tb.CurRec = tb.TopShown;
+  tb.BottomRec = tb.BottomShown;
+  if (!readRecord(tb, tb.TopShown, tb.RecordBuffer) ||
+      !readRecord(tb, tb.BottomShown, tb.BottomBuffer))
+    return false;
+  SPLITRECORD(tb, tb.RecordBuffer, tb.TopFields);
+  SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
+  return true;
+}
+
+// Write `record` as record n; message 2 when it is refused.
+bool writeOrTell(Twinx& t, int64_t n, const std::string& record) {
+  if (WRITERECORD(t.table, n, record) == 0) return true;
+  showMessage(t.ui, 2, numText(n));
+  return false;
+}
+
+enum class Transfer { ToBottom = 1, ToTop, Swap };
+
+// Carry out a transfer or swap of field f. Both records change or neither:
+// when the second write of a swap is refused, the top record is written
+// back as it was.
+void transferField(Twinx& t, int f, Transfer how) {
+  TableState& tb = t.table;
+  const std::string topBefore = tb.RecordBuffer;
+  switch (how) {
+    case Transfer::ToBottom:
+      tb.BottomFields[f] = tb.TopFields[f];
+      break;
+    case Transfer::ToTop:
+      tb.TopFields[f] = tb.BottomFields[f];
+      break;
+    case Transfer::Swap:
+      std::swap(tb.TopFields[f], tb.BottomFields[f]);
+      break;
+  }
+  JOINRECORD(tb, tb.RecordBuffer, tb.TopFields);
+  JOINRECORD(tb, tb.BottomBuffer, tb.BottomFields);
+  bool writeTop = how != Transfer::ToBottom, writeBottom = how != Transfer::ToTop;
+  bool done = true;
+  if (writeTop) done = writeOrTell(t, tb.TopShown, tb.RecordBuffer);
+  if (done && writeBottom) {
+    done = writeOrTell(t, tb.BottomShown, tb.BottomBuffer);
+    if (!done && writeTop) writeOrTell(t, tb.TopShown, topBefore);
+  }
+  // The buffers show what the table holds, whatever happened.
+  readShownPair(t);
+  if (!done) return;
+  if (writeTop) redrawTop(t);
+  if (writeBottom) redrawBottom(t);
+}
+
+// The field to swap, 0 for none.
+int pickSwapField(Twinx& t) {
+  Ui& ui = t.ui;
+  SAVESCREEN(ui, 1);
+  ui.BoxTop = 3;
+  ui.BoxBottom = 5;
+  ui.BoxLeft = 7;
+  ui.BoxRight = 72;
+  ui.BoxTitle.clear();
+  POPBOX(ui);
+  PRINTAT(ui, "Swap using which field?", 0, 4, 12, ui.attr(DialogSlot));
+  PICKFIELD(ui, t.table);
+  RESTSCREEN(ui, 1);
+  if (ui.MenuKey != 13) return 0;
+  int f = ui.PickChoice - 1;
+  return f >= 1 && f <= t.table.FieldCount ? f : 0;
+}
+
+// The contents box and the choice of transfer; 0 for Cancel or Esc.
+int pickTransfer(Twinx& t, int f) {
+  Ui& ui = t.ui;
+  TableState& tb = t.table;
+  SAVESCREEN(ui, 1);
+  ui.BoxTop = 3;
+  ui.BoxBottom = 9;
+  ui.BoxLeft = 5;
+  ui.BoxRight = 75;
+  ui.BoxTitle = "Current Field Contents (" + displayName(tb.FieldTable[f]) + ")";
+  POPBOX(ui);
+  uint8_t dialog = ui.attr(DialogSlot), high = ui.attr(DialogHighSlot);
+  PRINTAT(ui, "Record" + numText(tb.TopShown) + " :", 0, 4, 6, dialog);
+  PRINTAT(ui, "Record" + numText(tb.BottomShown) + " :", 0, 7, 6, dialog);
+  PRINTAT(ui, tb.TopFields[f].substr(0, 70), 0, 5, 6, high);
+  PRINTAT(ui, tb.BottomFields[f].substr(0, 70), 0, 8, 6, high);
+  std::string top = std::to_string(tb.TopShown), bottom = std::to_string(tb.BottomShown);
+  fillPickList(ui, {"Transfer Field from top (#" + top + ") to bottom (#" + numText(tb.BottomShown) + ")",
+                    "Transfer Field from bottom (#" + bottom + ") to top (#" + numText(tb.TopShown) + ")",
+                    "Swap top and bottom fields", "Cancel"});
+  ui.PickTop = 13;
+  ui.PickBottom = 18;
+  ui.PickLeft = 13;
+  ui.PickRight = 68;
+  PICKLIST(ui);
+  RESTSCREEN(ui, 1);
+  if (ui.MenuKey != 13 || ui.PickChoice < 1 || ui.PickChoice > 3) return 0;
+  return ui.PickChoice;
+}
+
+void showFieldList(Twinx& t, const std::vector<std::string>& lines) {
+  Ui& ui = t.ui;
+  fillPickList(ui, lines);
+  int n = ui.PickHotPos[0];
+  int top = ui.MidRow - (n + 2) / 2;
+  if (n < ui.ScreenLines - 2 && top >= 2 && top + n + 1 <= ui.ScreenLines - 2) {
+    ui.PickTop = top;
+    ui.PickBottom = top + n + 1;
+  } else {
+    ui.PickTop = 2;
+    ui.PickBottom = ui.ScreenLines - 2;
+  }
+  ui.PickLeft = 2;
+  ui.PickRight = 79;
+  PICKLIST(ui);
+}
+
+}  // namespace
+
+void ACTIONMENU(Twinx& t) {
+  SearchState& s = t.search;
+  for (;;) {
+    int item = 1;
+    int choice = menuPass(t, menus::Pair, "12ZMUCS", item, "DeleteHelp:", true);
+    if (choice == 0) continue;  // a function key acted; the pair stays
+    s.PairAction = choice;
+    switch (choice) {
+      case 1:
+        DELETE1(t);
+        break;
+      case 2:
+        DELETE2(t);
+        break;
+      case 3:
+        ZOOMMENU(t);
+        continue;
+      case 4:
+        if (t.table.MemoField != 0)
+          MEMOMENU(t);
+        else
+          showMessage(t.ui, 25);
+        continue;
+      case 5:
+        UNDELMENU(t);
+        continue;
+      case 6:
+        break;
+      case 7:
+        s.SearchRunning = 0;
+        return;  // the bar stays on screen
+      default:
+        s.PairAction = 7;  // Esc
+        break;
+    }
+    CLEARBAR(t.ui);
+    return;
+  }
+}
+
+void DELETE1(Twinx& t) { markRecord(t, t.table.CurRec, true, t.ui.MidRow); }
+
+void DELETE2(Twinx& t) {
+  if (t.table.BottomShown <= 0) return;
+  markRecord(t, t.table.BottomShown, true, t.ui.ScreenLines - 2);
+}
+
+void UNDELETE1(Twinx& t) { markRecord(t, t.table.CurRec, false, t.ui.MidRow); }
+
+void UNDELETE2(Twinx& t) {
+  if (t.table.BottomShown <= 0) return;
+  markRecord(t, t.table.BottomShown, false, t.ui.ScreenLines - 2);
+}
+
+void UNDELMENU(Twinx& t) {
+  int item = 1;
+  for (;;) {
+    int choice = menuPass(t, menus::Recall, "12R", item, "UnDelHelp:", false);
+    if (choice == 0) continue;
+    if (choice == 1)
+      UNDELETE1(t);
+    else if (choice == 2)
+      UNDELETE2(t);
+    else
+      break;
+  }
+  CLEARBAR(t.ui);
+}
+
+void ZOOMMENU(Twinx& t) {
+  SearchState& s = t.search;
+  s.ZoomWhich = 1;
+  while (s.ZoomWhich != 3) {
+    int item = s.ZoomWhich;
+    int choice = menuPass(t, menus::Zoom, "12R", item, "ZoomHelp:", false);
+    if (choice == 0) continue;
+    if (choice == 1)
+      ZOOM1(t);
+    else if (choice == 2)
+      ZOOM2(t);
+    else
+      s.ZoomWhich = 3;
+  }
+  CLEARBAR(t.ui);
+}
+
+void ZOOM1(Twinx& t) {
+  t.search.ZoomWhich = 1;
+  if (t.table.CurRec <= 0) return;
+  if (t.search.FormatActive)
+    FMTVIEW(t);
+  else
+    ZOOMLIST(t);
+}
+
+void ZOOM2(Twinx& t) {
+  TableState& tb = t.table;
+  t.search.ZoomWhich = 2;
+  if (tb.BottomShown >= 1 && tb.BottomShown <= tb.RecCount &&
+      readRecord(tb, tb.BottomShown, tb.BottomBuffer)) {
+    SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
+    if (t.search.FormatActive)
+      FMTVIEW(t);
+    else
+      ZOOMLIST(t);
+    return;
+  }
+  t.search.ZoomWhich = 3;
+  ZOOMLIST(t);
+}
+
+std::vector<std::string> zoomLines(const TableState& table, int which) {
+  std::vector<std::string> lines;
+  const std::vector<std::string>& fields = which == 1 ? table.TopFields : table.BottomFields;
+  for (int f = 1; f <= table.FieldCount; ++f) {
+    const FieldDescriptor& d = table.FieldTable[f];
+    if (which == 3) {
+      addValueLines(lines, "",
+                    displayName(d) + " " + std::string(1, d.type()) + " " + numText(d.length()));
+    } else {
+      const std::string& value = f < static_cast<int>(fields.size()) ? fields[f] : std::string();
+      addValueLines(lines, displayName(d) + ": ", value);
+    }
+  }
+  if (!lines.empty() && lines[0].size() < 74) lines[0].resize(74, ' ');
+  return lines;
+}
+
+void ZOOMLIST(Twinx& t) {
+  SAVESCREEN(t.ui, 2);
+  showFieldList(t, zoomLines(t.table, t.search.ZoomWhich));
+  RESTSCREEN(t.ui, 2);
+}
+
+void SWAPFIELD(Twinx& t) {
+  TableState& tb = t.table;
+  if (tb.BottomShown == tb.TopShown) {
+    showMessage(t.ui, 16);
+    return;
+  }
+  if (tb.TopShown < 1 || tb.TopShown > tb.RecCount || tb.BottomShown < 1 ||
+      tb.BottomShown > tb.RecCount)
+    return;
+  int f = pickSwapField(t);
+  if (f == 0) return;
+  // Both records as stored now: a delete mark written since they were drawn
+  // must not be undone by the rewrite.
+  if (!readShownPair(t)) return;
+  int how = pickTransfer(t, f);
+  if (how == 0) return;
+  transferField(t, f, static_cast<Transfer>(how));
+}
+
+}  // namespace twinx

@@ -1,0 +1,33 @@
+#pragma once
+// What the user does with a pair: the action menu and its submenus, deleting
+// and undeleting, the zoom list and the field swap.
+#include <string>
+#include <vector>
+
+#include "shell/twinx.hpp"
+
+namespace twinx {
+
+// The action menu of a matching pair; sets PairAction (1 Delete 1,
+// 2 Delete 2, 6 Continue, 7 Stop or Esc).
+void ACTIONMENU(Twinx& t);
+void DELETE1(Twinx& t);
+void DELETE2(Twinx& t);
+void UNDELMENU(Twinx& t);
+void UNDELETE1(Twinx& t);
+void UNDELETE2(Twinx& t);
+void ZOOMMENU(Twinx& t);
+// Every field of the top / bottom record (the format view with a format
+// file, else the field list). They set ZoomWhich themselves.
+void ZOOM1(Twinx& t);
+void ZOOM2(Twinx& t);
+// The field list of the record chosen by ZoomWhich (3: the table structure).
+void ZOOMLIST(Twinx& t);
+// Copy or swap one field between the top and the bottom record shown.
+void SWAPFIELD(Twinx& t);
+
+// The lines of the field list: label and value, long values continued on
+// lines of 12 blanks and 62 characters; the first line padded to 74.
+std::vector<std::string> zoomLines(const TableState& table, int which);
+
+}  // namespace twinx

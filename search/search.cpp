@@ -1,0 +1,341 @@
+#include "search/search.hpp"
+
+#include "index/cursor.hpp"
+#include "index/keys.hpp"
+#include "params/report.hpp"
+#include "search/actions.hpp"
+#include "search/format.hpp"
+#include "shell/frame.hpp"
+#include "table/dbf.hpp"
+#include "table/records.hpp"
+#include "tui/dialog.hpp"
+#include "tui/keyboard.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+namespace {
+
+using cursor::NextEntry, cursor::NextPair, cursor::NewTop, cursor::SkipEntry;
+
+bool automaticSearch(const Twinx& t) { return t.params.Params[8].starts_with("A"); }
+
+// Esc waiting? Any other waiting key is read and dropped.
+bool escWaiting(Ui& ui) { return isEsc(INKEYNOW(ui)); }
+
+const std::string& fieldValue(const std::vector<std::string>& fields, int f) {
+  static const std::string none;
+  return f >= 0 && f < static_cast<int>(fields.size()) ? fields[f] : none;
+}
+
+int fieldLength(const TableState& table, int f) {
+  return f >= 1 && f <= table.FieldCount ? table.FieldTable[f].length() : 1;
+}
+
+// Letters and digits of a search value, padded to the field's length as the
+// index key is, so that A-B, A.B and AB all compare equal.
+std::string alnumValue(const std::string& value, int length) {
+  std::string filtered = ALNUMONLY(value);
+  if (static_cast<int>(filtered.size()) < length) filtered.resize(length, ' ');
+  return filtered;
+}
+
+std::string soundexOf(const std::string& value) {
+  size_t start = value.find_first_not_of(' ');
+  std::string source = start == std::string::npos ? std::string() : value.substr(start);
+  std::string code(source.size(), ' ');
+  int count = SOUNDEXCODE(source, code);
+  return count > 0 ? code.substr(0, count) : std::string();
+}
+
+bool soundexAgrees(const TableState& table, int f) {
+  return soundexOf(fieldValue(table.TopFields, f)) == soundexOf(fieldValue(table.BottomFields, f));
+}
+
+// The sort field of the two buffers, compared in place (no splitting).
+bool sortFieldEqual(const Twinx& t) {
+  const TableState& tb = t.table;
+  int f = t.params.SortFieldNo;
+  if (f < 1 || f > tb.FieldCount) return tb.RecordBuffer.compare(0, 1, tb.BottomBuffer, 0, 1) == 0;
+  size_t pos = static_cast<size_t>(fieldPosition(tb, f) - 1);
+  size_t len = static_cast<size_t>(tb.FieldTable[f].length());
+  return tb.RecordBuffer.compare(pos, len, tb.BottomBuffer, pos, len) == 0;
+}
+
+bool readTopRecord(Twinx& t, int64_t n, bool split) {
+  TableState& tb = t.table;
+  if (!readRecord(tb, n, tb.RecordBuffer)) return false;
+  if (split) SPLITRECORD(tb, tb.RecordBuffer, tb.TopFields);
+  return true;
+}
+
+bool readBottomRecord(Twinx& t, int64_t n, bool split) {
+  TableState& tb = t.table;
+  if (!readRecord(tb, n, tb.BottomBuffer)) return false;
+  if (split) SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
+  return true;
+}
+
+void showPlainCounter(Twinx& t) {
+  PRINTAT(t.ui, rightAlign(std::to_string(t.table.CurRec), 10), 0, 1, 49,
+          t.ui.attr(RecordNoticesSlot));
+}
+
+void showBottomLayout(Twinx& t) {
+  if (t.search.FormatActive)
+    FMTBOTTOM(t);
+  else
+    SHOWBOTTOM(t);
+}
+
+void pressAnyKey(Twinx& t, int row) {
+  PRINTAT(t.ui, "Press Any Key to Continue", 0, row, 27, t.ui.attr(DialogSlot));
+  GETKEY(t.ui);
+  RESTSCREEN(t.ui, 1);
+}
+
+// The closing lines of a pass in the report.
+void reportDeletedCount(Twinx& t) {
+  if (!t.params.ReportFile.isOpen()) return;
+  REPORTLINE(t, t.params.Params[10], t.params.ReportFile, " ", t.params.ReportError);
+  REPORTLINE(t, t.params.Params[10], t.params.ReportFile, deletedCountLine(t.search.AutoDeleted),
+             t.params.ReportError);
+}
+
+void startPass(Twinx& t) {
+  t.search.ExcludeKnown = false;
+  if (t.params.ReportFile.isOpen()) REPORTHEAD(t);
+  t.search.PairAction = 0;
+  t.search.AutoDeleted = 0;
+  if (automaticSearch(t)) AUTOBOX(t);
+}
+
+// Move the index cursor one entry on, past the top record in hand.
+void cursorPastTop(Twinx& t, bool newTop) {
+  int64_t top = 0, bottom = 0;
+  if (t.index.IndexKind == "FoxBase") {
+    std::string key;
+    int status = NextEntry;
+    cursorCommand(t, NextEntry, top, bottom, key, status);
+    if (newTop) {
+      status = NewTop;
+      cursorCommand(t, NewTop, top, bottom, key, status);
+    }
+  } else {
+    std::string key = "1";
+    int status = SkipEntry;
+    cursorCommand(t, SkipEntry, top, bottom, key, status);
+  }
+}
+
+}  // namespace
+
+ExcludeRange EXCLUDEBYTES(const TableState& table, int excludeFieldNo) {
+  int before = 1;
+  int p = 2;
+  for (int i = 1; i <= excludeFieldNo && i <= table.FieldCount; ++i) {
+    if (i < excludeFieldNo) before += table.FieldTable[i].length();
+    p += table.FieldTable[i].length();
+  }
+  int after = table.RecordLength() - p + 1;
+  return {before, after > 0 ? after : 0};
+}
+
+bool recordsEqual(const std::string& a, const std::string& b, const ExcludeRange* exclude) {
+  if (!exclude) return a == b;
+  if (a.size() != b.size()) return false;
+  size_t before = std::min(static_cast<size_t>(exclude->before), a.size());
+  size_t after = std::min(static_cast<size_t>(exclude->after), a.size());
+  return a.compare(0, before, b, 0, before) == 0 &&
+         a.compare(a.size() - after, after, b, b.size() - after, after) == 0;
+}
+
+bool searchFieldsMatch(const TableState& table, int search1, int search2, bool alnum, bool soundex) {
+  std::string a1 = fieldValue(table.TopFields, search1), a2 = fieldValue(table.TopFields, search2);
+  std::string b1 = fieldValue(table.BottomFields, search1),
+              b2 = fieldValue(table.BottomFields, search2);
+  if (alnum) {
+    int len1 = fieldLength(table, search1), len2 = fieldLength(table, search2);
+    a1 = alnumValue(a1, len1);
+    b1 = alnumValue(b1, len1);
+    a2 = alnumValue(a2, len2);
+    b2 = alnumValue(b2, len2);
+  }
+  bool exact;
+  if (search1 > 0 && search2 > 0)
+    exact = a1 == b1 && a2 == b2;
+  else if (search1 > 0)
+    exact = a1 == b1;
+  else
+    exact = a2 == b2;
+  if (exact || !soundex) return exact;
+  return soundexAgrees(table, search1) && soundexAgrees(table, search2);
+}
+
+void AUTOBOX(Twinx& t) {
+  Ui& ui = t.ui;
+  SAVESCREEN(ui, 1);
+  ui.BoxTop = ui.MidRow - 2;
+  ui.BoxBottom = ui.MidRow + 1;
+  ui.BoxLeft = 21;
+  ui.BoxRight = 59;
+  ui.BoxTitle = "Automatic Delete";
+  POPBOX(ui);
+  PRINTAT(ui, "Records Deleted:", 0, ui.MidRow - 1, 27, ui.attr(DialogSlot));
+}
+
+void AUTODELETE(Twinx& t) {
+  TableState& tb = t.table;
+  SearchState& s = t.search;
+  const ExcludeRange* exclude = nullptr;
+  if (t.params.Params[8].starts_with("Auto,")) {
+    if (!s.ExcludeKnown) {
+      s.Exclude = EXCLUDEBYTES(tb, t.params.ExcludeFieldNo);
+      s.ExcludeKnown = true;
+    }
+    exclude = &s.Exclude;
+  }
+  if (!recordsEqual(tb.RecordBuffer, tb.BottomBuffer, exclude)) return;
+  if (tb.BottomBuffer.empty() || tb.BottomBuffer[0] == '*' || tb.BottomRec > tb.RecCount) return;
+  if (MARKDELETED(tb, tb.BottomRec) != 0) return;  // locked or no record start: skipped
+  tb.BottomBuffer[0] = '*';  // the buffer stays what the table holds
+  if (!t.params.Params[10].starts_with("N")) REPORTDEL(t);
+  ++s.AutoDeleted;
+  PRINTAT(t.ui, numText(s.AutoDeleted) + " ", 0, t.ui.MidRow - 1, 43, t.ui.attr(DialogSlot));
+}
+
+void TESTPAIR(Twinx& t) {
+  TableState& tb = t.table;
+  tb.FieldListShown = 0;
+  if (automaticSearch(t)) {
+    AUTODELETE(t);
+    return;
+  }
+  const ParamState& p = t.params;
+  if (!searchFieldsMatch(tb, p.Search1FieldNo, p.Search2FieldNo, p.Params[7] != "NO",
+                         p.Params[6] != "NO"))
+    return;
+  if (t.search.FormatActive) {
+    if (tb.CurRec != tb.TopShown) FMTTOP(t);
+    FMTBOTTOM(t);
+  } else {
+    if (tb.CurRec != tb.TopShown) SHOWTOP(t);
+    SHOWBOTTOM(t);
+  }
+  ACTIONMENU(t);
+}
+
+void PLAINSEARCH(Twinx& t) {
+  TableState& tb = t.table;
+  SearchState& s = t.search;
+  startPass(t);
+  bool automatic = automaticSearch(t);
+  bool split = !automatic;
+  s.SearchRunning = 1;
+  const int64_t last = tb.RecCount;
+  int64_t bottomInHand = 0;  // record number BottomBuffer holds (automatic pass)
+  while (tb.CurRec < last) {
+    if (s.SearchRunning == 0 || escWaiting(t.ui)) break;
+    showPlainCounter(t);
+    bool topRead;
+    if (automatic && bottomInHand == tb.CurRec) {
+      tb.RecordBuffer = tb.BottomBuffer;  // just read as the previous bottom
+      topRead = true;
+    } else {
+      topRead = readTopRecord(t, tb.CurRec, split);
+    }
+    tb.BottomRec = tb.CurRec + 1;
+    bool bottomRead = topRead && readBottomRecord(t, tb.BottomRec, split);
+    bottomInHand = bottomRead ? tb.BottomRec : 0;
+    if (bottomRead && tb.RecordBuffer[0] != '*') {
+      TESTPAIR(t);
+      while (sortFieldEqual(t)) {
+        if (s.SearchRunning == 0 || s.PairAction == 1 || tb.BottomRec == tb.RecCount) break;
+        if (escWaiting(t.ui)) {
+          s.SearchRunning = 0;
+          break;
+        }
+        ++tb.BottomRec;
+        if (!readBottomRecord(t, tb.BottomRec, split)) {
+          bottomInHand = 0;
+          break;
+        }
+        bottomInHand = tb.BottomRec;
+        TESTPAIR(t);
+      }
+    }
+    if (s.PairAction == 1) s.PairAction = 0;
+    if (s.SearchRunning == 1) ++tb.CurRec;
+  }
+  if (tb.CurRec > tb.RecCount) tb.CurRec = tb.RecCount;
+  if (tb.CurRec < 1) tb.CurRec = 1;
+  if (tb.BottomRec > tb.RecCount) {
+    tb.BottomRec = tb.RecCount;
+    readBottomRecord(t, tb.BottomRec, true);
+  }
+  if (s.PairAction != 7) showMessage(t.ui, 14);
+  if (automatic) pressAnyKey(t, t.ui.MidRow);
+  SHOWCURRENT(t);
+  reportDeletedCount(t);
+}
+
+void INDEXSEARCH(Twinx& t) {
+  TableState& tb = t.table;
+  SearchState& s = t.search;
+  startPass(t);
+  bool automatic = automaticSearch(t);
+  bool split = !automatic;
+  tb.FieldListShown = 0;
+  int64_t first = 0, second = 0;
+  std::string key;
+  for (;;) {
+    if (escWaiting(t.ui) || s.PairAction == 7) break;
+    int status = NextPair;
+    cursorCommand(t, NextPair, first, second, key, status);
+    if (status == cursor::End || status == cursor::Escaped) {
+      if (first >= 1 && first <= tb.RecCount) {
+        tb.CurRec = first;
+        readTopRecord(t, tb.CurRec, true);
+      }
+      if (!automatic) {
+        SHOWCURRENT(t);
+        if (status == cursor::End) showMessage(t.ui, 14);
+      }
+      break;
+    }
+    if (first > tb.RecCount || second > tb.RecCount) {
+      showMessage(t.ui, 4);
+      RESTSCREEN(t.ui, 1);
+      return;
+    }
+    if (!readBottomRecord(t, second, false)) continue;  // this pair cannot be tested
+    if (!readTopRecord(t, first, split) || tb.RecordBuffer[0] == '*') {
+      cursorPastTop(t, false);
+      continue;
+    }
+    if (split) SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
+    tb.CurRec = first;
+    tb.BottomRec = second;
+    TESTPAIR(t);
+    if (s.PairAction == 1) {
+      cursorPastTop(t, true);
+      s.PairAction = 0;
+    }
+  }
+  if (tb.CurRec > tb.RecCount) tb.CurRec = tb.RecCount;
+  if (tb.CurRec < 1) tb.CurRec = 1;
+  if (automatic) {
+    pressAnyKey(t, t.ui.MidRow + 1);
+    tb.BottomRec = second < 1 ? 1 : second;
+  } else if (tb.BottomRec < 1) {
+    tb.BottomRec = second < 1 ? 1 : second;
+  }
+  // Refresh the bottom record so that its buffer, values and number agree.
+  if (tb.BottomRec >= 1 && tb.BottomRec <= tb.RecCount) readBottomRecord(t, tb.BottomRec, true);
+  if (s.PairAction != 7) {
+    SHOWCURRENT(t);
+    showBottomLayout(t);
+  }
+  reportDeletedCount(t);
+}
+
+}  // namespace twinx

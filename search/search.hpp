@@ -1,0 +1,36 @@
+#pragma once
+// The duplicate search: the record-order and the index-order pass, the
+// duplicate test of a pair and the automatic deletion.
+#include <string>
+
+#include "shell/twinx.hpp"
+
+namespace twinx {
+
+// The record-order pass, from CurRec to the end of the table or to Esc/Stop.
+void PLAINSEARCH(Twinx& t);
+// The index-order pass, from the index cursor's position.
+void INDEXSEARCH(Twinx& t);
+// Test the pair CurRec/RecordBuffer (top) and BottomRec/BottomBuffer
+// (bottom): interactive searches show a matching pair and run the action
+// menu, automatic ones run AUTODELETE.
+void TESTPAIR(Twinx& t);
+// Delete the bottom record when both records are equal byte for byte
+// (leaving out the exclude field for "Auto, Exclude..."), count it and
+// report it.
+void AUTODELETE(Twinx& t);
+// The "Automatic Delete" box with its deletion counter.
+void AUTOBOX(Twinx& t);
+
+// The bytes of a record in front of and behind field `excludeFieldNo`
+// (0: nothing is left out).
+ExcludeRange EXCLUDEBYTES(const TableState& table, int excludeFieldNo);
+// Byte equality of two records, without the exclude range's middle part when
+// `exclude` is given.
+bool recordsEqual(const std::string& a, const std::string& b, const ExcludeRange* exclude);
+// The interactive duplicate test on TopFields/BottomFields: the search fields
+// compared exactly (letters and digits only, padded to the field length, with
+// `alnum`), then by Soundex code with `soundex`.
+bool searchFieldsMatch(const TableState& table, int search1, int search2, bool alnum, bool soundex);
+
+}  // namespace twinx

@@ -1,0 +1,103 @@
+// The deletion report: its lines, REPORTLINE's open and write, and the
+// choice of destination.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "params/report.hpp"
+#include "tests/harness/harness.hpp"
+
+namespace twinx {
+namespace {
+
+TEST(ReportText, LinesAsWritten) {
+  EXPECT_EQ(deletionLine(1, 2), "Record  1 = Record  2. Deleted Record  2");
+  EXPECT_EQ(deletionLine(12, 15), "Record  12 = Record  15. Deleted Record  15");
+  EXPECT_EQ(deletedCountLine(3), "Number of records deleted:  3");
+  std::tm date{};
+  date.tm_year = 126;
+  date.tm_mon = 2;
+  date.tm_mday = 4;
+  std::vector<std::string> head = {"Twinx Version 1.1 Deletion Report", " ",
+                                   "FileName..: D:\\DATA\\CUST.DBF", "Print Date: 03-04-2026", " "};
+  EXPECT_EQ(reportHeadLines("D:\\DATA\\CUST.DBF", date), head);
+}
+
+struct ReportTest : ::testing::Test {
+  test::Harness h;
+  void SetUp() override {
+    h.boot();
+    h.t.params.Params[10] = "None";
+  }
+  std::string file(const std::string& name) { return test::readBytes(h.dir.path() / name); }
+};
+
+TEST_F(ReportTest, LineOpensEmptiesAndWritesWithCrLf) {
+  test::writeBytes("OUT.DEL", "old\r\n");
+  platform::File handle;
+  int error = 0;
+  h.run([&](Twinx& t) {
+    REPORTLINE(t, "OUT.DEL  ", handle, "", error);
+    REPORTLINE(t, "OUT.DEL", handle, "first", error);
+    REPORTLINE(t, "OUT.DEL", handle, " ", error);
+  });
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(file("OUT.DEL"), "first\r\n \r\n");
+}
+
+TEST_F(ReportTest, FailuresOnlySetTheError) {
+  std::filesystem::create_directory(h.dir.path() / "DIR.DEL");
+  platform::File handle;
+  int openError = 0, writeError = 0;
+  h.run([&](Twinx& t) {
+    REPORTLINE(t, "DIR.DEL", handle, "", openError);
+    REPORTLINE(t, "DIR.DEL", handle, "text", writeError);
+  });
+  EXPECT_EQ(openError, -99);
+  EXPECT_EQ(writeError, -99);
+  EXPECT_FALSE(handle.isOpen());
+}
+
+TEST_F(ReportTest, FileDestinationAppendsAndAHeadFollowsEarlierRuns) {
+  test::writeBytes("CUST.DEL", "earlier run\r\n");
+  h.t.table.TableName = "CUST.DBF";
+  h.keys("\"cust\" Enter");
+  h.run([](Twinx& t) {
+    REPORTDEST(t, 5);
+    REPORTHEAD(t);
+  });
+  EXPECT_TRUE(h.t.params.Params[10] == "cust.DEL" || h.t.params.Params[10] == "CUST.DEL");
+  std::string text = file("CUST.DEL");
+  EXPECT_EQ(text.rfind("earlier run\r\nTwinx Version 1.1 Deletion Report\r\n \r\nFileName..: CUST.DBF\r\n", 0), 0u)
+      << text;
+}
+
+TEST_F(ReportTest, AFileThatCannotBeOpenedKeepsThePreviousDestination) {
+  std::filesystem::create_directory(h.dir.path() / "BAD.DEL");
+  h.keys("\"KEEP\" Enter \"BAD\" Enter Enter");
+  h.run([](Twinx& t) {
+    REPORTDEST(t, 5);
+    REPORTDEST(t, 5);
+  });
+  EXPECT_EQ(h.t.ui.MsgNo, 19);
+  EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL");
+  ASSERT_TRUE(h.t.params.ReportFile.isOpen());
+  h.run([](Twinx& t) { REPORTDEL(t); });
+  EXPECT_EQ(file("KEEP.DEL"), "Record  0 = Record  0. Deleted Record  0\r\n");
+}
+
+TEST_F(ReportTest, NoneClosesAndCancelChangesNothing) {
+  h.keys("\"KEEP\" Enter Esc");
+  h.run([](Twinx& t) {
+    REPORTDEST(t, 5);
+    REPORTDEST(t, 5);  // cancelled
+  });
+  EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL");
+  EXPECT_TRUE(h.t.params.ReportFile.isOpen());
+  h.run([](Twinx& t) { REPORTDEST(t, 1); });
+  EXPECT_EQ(h.t.params.Params[10], "None");
+  EXPECT_FALSE(h.t.params.ReportFile.isOpen());
+}
+
+}  // namespace
+}  // namespace twinx
