@@ -1,0 +1,117 @@
+// The file picker on a temporary directory, and the directory tests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/harness/harness.hpp"
+#include "tui/pick.hpp"
+
+namespace twinx {
+namespace {
+
+using test::Harness;
+using test::writeBytes;
+
+class FilePick : public ::testing::Test {
+ protected:
+  void SetUp() override { h.boot(); }
+  void makeFiles(int n, const std::string& ext) {
+    for (int i = 1; i <= n; ++i) writeBytes("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ext, "x");
+  }
+  // PICKFILE with `script`; the chosen name starts as "before".
+  std::string pickFile(const std::string& mask, const std::string& script) {
+    std::string chosen = "before";
+    h.keys(script);
+    h.run([&](Twinx& t) { PICKFILE(t.ui, mask, chosen); });
+    return chosen;
+  }
+  Ui& ui() { return h.t.ui; }
+  Harness h;
+};
+
+TEST_F(FilePick, BoxWidthFollowsTheNumberOfNames) {
+  struct Case {
+    int files, left, right;
+  } cases[] = {{25, 16, 64}, {20, 32, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files);
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove(e.path());
+    makeFiles(c.files, ".DBF");
+    pickFile("*.DBF", "");
+    EXPECT_TEXT_AT(h, 6, c.left, "╔");
+    EXPECT_TEXT_AT(h, 6, c.right, "╗");
+    EXPECT_TEXT_AT(h, 18, c.left, "╚");
+    EXPECT_TEXT_AT(h, 7, c.left + 2, "F01.DBF");
+  }
+}
+
+TEST_F(FilePick, EnterChoosesASortedNameAndEscKeepsTheOldResult) {
+  for (const char* name : {"b.dbf", "C.DBF", "A.DBF", "notes.txt"}) writeBytes(name, "x");
+  std::filesystem::create_directory("D.DBF");  // directories are not listed
+  const std::string before = h.dump();
+
+  ui().PickFailed = 7;
+  EXPECT_EQ(pickFile("*.dbf", "Down Enter"), "C.DBF");  // A.DBF, C.DBF, b.dbf by bytes
+  EXPECT_EQ(ui().PickFailed, 0);
+  EXPECT_EQ(ui().MenuKey, 13);
+  EXPECT_EQ(h.dump(), before);
+
+  EXPECT_EQ(pickFile("*.dbf", "End Enter"), "b.dbf");
+
+  ui().PickFailed = 7;
+  EXPECT_EQ(pickFile("*.dbf", "Down Esc"), "before");
+  EXPECT_EQ(ui().PickFailed, 7);
+  EXPECT_EQ(ui().MenuKey, 27);
+  EXPECT_EQ(h.dump(), before);
+}
+
+TEST_F(FilePick, EmptyMaskListsEveryFile) {
+  writeBytes("ONE", "x");
+  writeBytes("TWO.TXT", "x");
+  pickFile("", "");
+  EXPECT_TEXT_AT(h, 7, 34, "ONE");
+  EXPECT_TEXT_AT(h, 8, 34, "TWO.TXT");
+}
+
+TEST_F(FilePick, NoMatchShowsMessage27WithTheMask) {
+  writeBytes("A.DBF", "x");
+  ui().MenuKey = 99;
+  h.keys("Enter");
+  std::string chosen = "before";
+  h.run([&](Twinx& t) { PICKFILE(t.ui, "*.XYZ", chosen); });
+  EXPECT_EQ(ui().PickFailed, 1);
+  EXPECT_EQ(chosen, "before");
+  EXPECT_EQ(ui().MenuKey, 99);
+  EXPECT_EQ(ui().MsgArgs[2], "*.XYZ");
+
+  // While the message waits, its second line holds the mask and no list is up.
+  h.run([&](Twinx& t) { PICKFILE(t.ui, "*.XYZ", chosen); });
+  EXPECT_NE(h.row(ui().MidRow - 3 + 2).find("*.XYZ"), std::string::npos) << h.dump();
+  EXPECT_EQ(h.row(6).find("╔"), std::string::npos);
+}
+
+TEST_F(FilePick, LongNamesWidenTheBoxInsteadOfOverrunningIt) {
+  writeBytes("a-rather-long-table-name-2026.dbf", "x");
+  pickFile("*.dbf", "");
+  // One name would get columns 32 to 48; this one needs 33 columns of room.
+  EXPECT_TEXT_AT(h, 7, 22, "a-rather-long-table-name-2026.dbf");
+  EXPECT_TEXT_AT(h, 6, 20, "╔");
+  EXPECT_TEXT_AT(h, 6, 60, "╗");
+}
+
+TEST(DirectoryTests, ExistAndListing) {
+  test::TempDir dir;
+  writeBytes("CUST.DBF", "x");
+  writeBytes("cust.ntx", "x");
+  EXPECT_TRUE(EXIST("CUST.DBF"));
+  EXPECT_TRUE(EXIST("cust.dbf"));
+  EXPECT_TRUE(EXIST("*.DBF"));
+  EXPECT_FALSE(EXIST("OTHER.DBF"));
+  EXPECT_FALSE(EXIST(""));
+  EXPECT_EQ(GETDIR("*.*", 400).size(), 2u);
+  EXPECT_EQ(GETDIR("*.*", 1).size(), 1u);
+}
+
+}  // namespace
+}  // namespace twinx
