@@ -1,0 +1,98 @@
+#include "platform/cellwriter.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/cp437.hpp"
+
+namespace platform {
+
+namespace {
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
+// the terminal's (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void appendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string attributeSequence(uint8_t attr) {
+  int fore = attr & 0x0F;
+  int back = (attr >> 4) & 0x07;
+  std::string s = "\x1b[0;";
+  s += std::to_string(fore < 8 ? 30 + kTerminalColour[fore] : 90 + kTerminalColour[fore - 8]);
+  s += ';';
+  s += std::to_string(40 + kTerminalColour[back]);
+  if (attr & 0x80) s += ";5";
+  s += 'm';
+  return s;
+}
+
+std::string CellWriter::changes(std::vector<Cell>& shown, const Display& display) {
+  const int lines = display.lines();
+  const size_t cells = static_cast<size_t>(lines * kColumns);
+  if (shown.size() != cells) shown.assign(cells, Cell{0, 0xFF});
+  std::string out;
+  int atRow = -1, atCol = -1;
+  int currentAttr = -1;
+  for (int r = 1; r <= lines; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& cell = display.at(r, c);
+      Cell& was = shown[static_cast<size_t>((r - 1) * kColumns + (c - 1))];
+      if (cell == was) continue;
+      if (r != atRow || c != atCol) out += "\x1b[" + std::to_string(r) + ';' + std::to_string(c) + 'H';
+      if (cell.attr != currentAttr) {
+        out += attributeSequence(cell.attr);
+        currentAttr = cell.attr;
+      }
+      appendUtf8(out, cp437ToUnicode(cell.ch));
+      was = cell;
+      atRow = r;
+      atCol = c + 1;
+    }
+  }
+  return out;
+}
+
+void CellWriter::baseline(const Display& display) {
+  const Cell* cells = display.cells();
+  shown_.assign(cells, cells + display.lines() * kColumns);
+}
+
+void CellWriter::present(const Display& display) {
+  std::string out = changes(shown_, display);
+  const CursorState& cur = display.cursor();
+  if (cur.visible != cursorVisible_) {
+    out += cur.visible ? "\x1b[?25h" : "\x1b[?25l";
+    cursorVisible_ = cur.visible;
+  }
+  if (!out.empty()) {
+    if (cur.visible) out += "\x1b[" + std::to_string(cur.row) + ';' + std::to_string(cur.col) + 'H';
+    writeAll(fd_, out);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+// Starting a helper program as a child process and waiting for it.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The descriptor number at which a child finds the display memory it
+// shares with its parent.
+constexpr int kDisplayFd = 9;
+
+// The path of program `name`: beside the running executable first, then
+// the first executable of that name on PATH. Empty when there is none.
+std::string findProgram(const std::string& name);
+
+// Starts `path` with the argument vector `args` (args[0] is the program's
+// name; no shell is involved, so no argument can change what runs), with
+// `displayFd` (when >= 0) handed over as descriptor kDisplayFd, and waits
+// for it to end. SIGINT is ignored meanwhile. Returns the exit status, or
+// -1 when the program could not be started or did not exit normally.
+int runChild(const std::string& path, const std::vector<std::string>& args, int displayFd);
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+// A whole file mapped into memory for reading and writing, so that sorting
+// it in place touches its bytes without a system call per entry.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class Mapping {
+ public:
+  Mapping() = default;
+  ~Mapping();
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+
+  // Opens the file at the operating-system path `path` for reading and
+  // writing (never creating it) and maps it whole. False when it cannot be
+  // opened or mapped; an empty file opens with size 0 and no bytes.
+  bool open(const std::string& path);
+  // Maps the whole file open as descriptor `fd` (which stays the caller's).
+  bool map(int fd);
+  void close();
+
+  uint8_t* data() { return data_; }
+  int64_t size() const { return size_; }
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  bool mapOpen(int fd);
+  uint8_t* data_ = nullptr;
+  int64_t size_ = 0;
+  int fd_ = -1;
+  bool ownsFd_ = false;
+};
+
+}  // namespace platform

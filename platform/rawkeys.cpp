@@ -1,0 +1,140 @@
+#include "platform/rawkeys.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kReadInterval = std::chrono::milliseconds(5);
+constexpr auto kPresentInterval = std::chrono::milliseconds(33);
+
+Key scan(int code) { return std::string(1, '\0') + static_cast<char>(code); }
+
+// The key of a complete escape sequence, or empty for one with no PC key.
+Key sequenceKey(const std::string& seq) {
+  const char final = seq.back();
+  if (seq.size() == 3 || (seq.size() > 3 && seq[1] == '[')) {
+    switch (final) {
+      case 'A': return scan(keys::Up);
+      case 'B': return scan(keys::Down);
+      case 'C': return scan(keys::Right);
+      case 'D': return scan(keys::Left);
+      case 'H': return scan(keys::Home);
+      case 'F': return scan(keys::End);
+      case 'Z': return scan(keys::ShiftTab);
+      default: break;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+void KeyDecoder::feed(const std::string& bytes, Clock::time_point now) {
+  if (bytes.empty()) return;
+  buffer_ += bytes;
+  lastInput_ = now;
+}
+
+std::optional<Key> KeyDecoder::next(Clock::time_point now) {
+  while (!buffer_.empty()) {
+    const unsigned char first = static_cast<unsigned char>(buffer_[0]);
+    if (first != 0x1b) {
+      buffer_.erase(0, 1);
+      if (first == 10) return Key(1, '\r');
+      if (first >= 0x80) continue;  // no code page 437 typing is needed here
+      return Key(1, static_cast<char>(first));
+    }
+    if (buffer_.size() == 1) {
+      if (now - lastInput_ < escDelay) return std::nullopt;
+      buffer_.clear();
+      return Key(1, '\x1b');
+    }
+    const char second = buffer_[1];
+    if (second != '[' && second != 'O') {
+      // Esc followed by an ordinary key: the Esc stands alone.
+      buffer_.erase(0, 1);
+      return Key(1, '\x1b');
+    }
+    // A control sequence ends with a byte from '@' to '~' (after the
+    // introducer); an incomplete one waits for its remaining bytes.
+    size_t end = 2;
+    while (end < buffer_.size() && !(buffer_[end] >= '@' && buffer_[end] <= '~')) ++end;
+    if (end >= buffer_.size()) {
+      if (now - lastInput_ < escDelay) return std::nullopt;
+      buffer_.clear();
+      return Key(1, '\x1b');
+    }
+    std::string seq = buffer_.substr(0, end + 1);
+    buffer_.erase(0, end + 1);
+    Key k = sequenceKey(seq);
+    if (!k.empty()) return k;
+  }
+  return std::nullopt;
+}
+
+RawConsole::RawConsole(int inFd, int outFd) : in_(inFd), out_(outFd), writer_(outFd) {
+  if (isatty(in_) && tcgetattr(in_, &saved_) == 0) {
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    raw_ = tcsetattr(in_, TCSANOW, &raw) == 0;
+  }
+}
+
+RawConsole::~RawConsole() {
+  if (raw_) tcsetattr(in_, TCSANOW, &saved_);
+}
+
+void RawConsole::readAvailable(int timeoutMs) {
+  pollfd p{in_, POLLIN, 0};
+  int ready = ::poll(&p, 1, timeoutMs);
+  lastRead_ = Clock::now();
+  if (ready <= 0 || !(p.revents & (POLLIN | POLLHUP))) return;
+  char buf[64];
+  ssize_t n = ::read(in_, buf, sizeof buf);
+  if (n > 0) {
+    decoder_.feed(std::string(buf, static_cast<size_t>(n)), Clock::now());
+  } else if (n == 0) {
+    endOfInput_ = true;
+  }
+}
+
+std::optional<Key> RawConsole::poll() {
+  auto now = Clock::now();
+  if (now - lastPresent_ >= kPresentInterval) present();
+  if (auto k = decoder_.next(now)) return k;
+  if (now - lastRead_ < kReadInterval) return std::nullopt;
+  readAvailable(0);
+  return decoder_.next(Clock::now());
+}
+
+Key RawConsole::wait() {
+  present();
+  for (;;) {
+    if (auto k = decoder_.next(Clock::now())) return *k;
+    // No terminal to read from any more: a wait ends as Esc would end it.
+    if (endOfInput_ && !decoder_.pending()) return Key(1, '\x1b');
+    // With a partial sequence waiting, look again once the Esc delay is up.
+    readAvailable(decoder_.pending() ? static_cast<int>(KeyDecoder::escDelay.count()) : -1);
+  }
+}
+
+void RawConsole::bell() {
+  const char bel = '\a';
+  (void)!::write(out_, &bel, 1);
+}
+
+void RawConsole::present() {
+  if (display_) writer_.present(*display_);
+  lastPresent_ = Clock::now();
+}
+
+}  // namespace platform
