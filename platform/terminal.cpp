@@ -129,6 +129,7 @@ void installSignalHandlers() {
 TerminalConsole::~TerminalConsole() { shutdown(); }
 
 void TerminalConsole::start() {
+  setlocale(LC_ALL, "");
   unsetenv("LINES");
   unsetenv("COLUMNS");
   const char* codeset = nl_langinfo(CODESET);

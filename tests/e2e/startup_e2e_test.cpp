@@ -1,0 +1,104 @@
+// The real twinx binary in a real terminal: characters, colours and keys as
+// a person sees them.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/tmux.hpp"
+#include "tests/harness/harness.hpp"
+
+namespace twinx::e2e {
+namespace {
+
+std::string twinxIn(const std::string& args = "") { return binary("twinx") + (args.empty() ? "" : " " + args); }
+
+TEST(EndToEnd, StartScreenOnEverySizeThenTheMenu) {
+  struct Case {
+    int lines, mid;
+  } cases[] = {{25, 12}, {43, 21}, {50, 24}};
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    TmuxSession s(twinxIn(), dir.path().string(), 80, c.lines);
+    ASSERT_TRUE(s.waitFor("Hit Any Key To Continue", c.mid + 7)) << s.dump();
+    EXPECT_EQ(s.text(c.mid - 6, 36, 9), "Twinx 1.1") << s.dump();
+    EXPECT_EQ(s.text(c.mid - 8, 18, 1), "┌") << s.dump();
+    s.send("x");
+    ASSERT_TRUE(s.waitFor("File   Search Goto", c.lines)) << s.dump();
+    EXPECT_NE(s.line(1).find("┌(File: No File Loaded)"), std::string::npos) << s.dump();
+    EXPECT_NE(s.line(c.lines - 1).find("F10:Mmo2"), std::string::npos);
+    s.send("q");
+    EXPECT_EQ(s.waitExit(), 0);
+  }
+}
+
+TEST(EndToEnd, ColoursOn256And8ColourTerminalsAndMonochrome) {
+  test::TempDir dir;
+  {
+    TmuxSession s(twinxIn(), dir.path().string(), 80, 25, "tmux-256color");
+    s.send("x");
+    ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+    auto bar = s.cells(25);
+    ASSERT_GT(bar.size(), 12u);
+    EXPECT_EQ(bar[2].ch, "F");
+    EXPECT_EQ(bar[2].bg, 7);   // current item: blue on light grey
+    EXPECT_EQ(bar[2].fg, 4);
+    EXPECT_EQ(bar[9].ch, "S");
+    EXPECT_EQ(bar[9].fg, 13);  // hot letter light magenta
+    EXPECT_EQ(bar[10].fg, 11); // item text yellow
+    auto title = s.cells(1);
+    EXPECT_EQ(title[5].fg, 11);
+    EXPECT_EQ(title[5].bg, 4);  // record window yellow on blue
+  }
+  {
+    TmuxSession s(twinxIn(), dir.path().string(), 80, 25, "screen");
+    s.send("x");
+    ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+    auto bar = s.cells(25);
+    // Yellow is brown made bold on 8 colours (tmux may report it as bright).
+    EXPECT_TRUE((bar[10].fg == 3 && bar[10].bold) || bar[10].fg == 11) << bar[10].fg;
+    EXPECT_EQ(bar[2].bg, 7);
+  }
+  {
+    TmuxSession s(twinxIn("/M"), dir.path().string(), 80, 25, "tmux-256color");
+    s.send("x");
+    ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+    auto bar = s.cells(25);
+    EXPECT_TRUE(bar[2].reverse);  // current item reversed
+    EXPECT_FALSE(bar[10].reverse);
+  }
+}
+
+TEST(EndToEnd, TooSmallATerminalIsRefusedAndCtrlCRestoresTheTerminal) {
+  test::TempDir dir;
+  {
+    TmuxSession s(twinxIn("/L:43"), dir.path().string(), 80, 30);
+    EXPECT_EQ(s.waitExit(), 1);
+    EXPECT_TRUE(s.waitFor("must be at least 80x43")) << s.dump();
+  }
+  {
+    TmuxSession s(twinxIn(), dir.path().string(), 80, 25);
+    ASSERT_TRUE(s.waitFor("Hit Any Key"));
+    s.send("C-c");
+    EXPECT_EQ(s.waitExit(), 130);
+    EXPECT_TRUE(s.waitGone("Hit Any Key")) << s.dump();  // back on the shell's screen
+  }
+}
+
+TEST(EndToEnd, FunctionKeysAndEscReachTheProgram) {
+  test::TempDir dir;
+  TmuxSession s(twinxIn(), dir.path().string(), 80, 25);
+  ASSERT_TRUE(s.waitFor("Hit Any Key"));
+  s.send("x");
+  ASSERT_TRUE(s.waitFor("File   Search", 25));
+  s.send("f");
+  ASSERT_TRUE(s.waitFor("Use    Info", 25)) << s.dump();
+  s.send("Escape");
+  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+  s.send("F1");
+  ASSERT_TRUE(s.waitFor("[ Help! ]")) << s.dump();
+  s.send("Escape");
+  EXPECT_TRUE(s.waitGone("[ Help! ]")) << s.dump();
+  s.send("q");
+  EXPECT_EQ(s.waitExit(), 0);
+}
+
+}  // namespace
+}  // namespace twinx::e2e
