@@ -1,0 +1,276 @@
+#include "params/navigate.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/params/scenario.hpp"
+
+namespace twinx::test {
+namespace {
+
+TEST(NumericValue, ReadsTheLeadingNumber) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"12", 12},   {" 7", 7},     {"1 2", 12},   {"-1", -1}, {"+3", 3},  {"12.6", 12.6},
+      {".5", 0.5},  {"1e3", 1000}, {"2D2", 200},  {"1e", 1},  {"12abc", 12}, {"abc", 0},
+      {"", 0},      {"-", 0},      {"1.2.3", 1.2}, {"0x10", 0}, {"inf", 0}, {"1e999", 0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(numericValue(c.text), c.value) << c.text;
+}
+
+// The sample table open as File, Use leaves it.
+class GotoTest : public ::testing::Test {
+ protected:
+  void SetUp() override { open(h); }
+  static void open(Harness& harness) {
+    harness.dir.copy("params/people.dbf", "PEOPLE.DBF");
+    harness.boot();
+    useTable(harness, "PEOPLE.DBF");
+    ASSERT_EQ(harness.t.table.NoTableOpen, 0);
+  }
+  static void gotoMenu(Harness& harness, int64_t from, const std::string& script) {
+    harness.t.table.CurRec = from;
+    harness.t.ui.MsgNo = 0;
+    harness.keys(script);
+    harness.run([](Twinx& t) { GOTOMENU(t); });
+  }
+  void gotoMenu(int64_t from, const std::string& script) { gotoMenu(h, from, script); }
+  Harness h{25};
+};
+
+TEST_F(GotoTest, GotoNumberTakesOnlyARecordOfTheTable) {
+  const struct {
+    const char* answer;
+    int64_t record;  // 0: refused, asked again
+  } cases[] = {
+      {"\"33\" Enter", 33}, {"\"12.6\" Enter", 13}, {"\"0.4\" Enter", 1}, {"\" 7\" Enter", 7},
+      {"\"5\" Esc", 5},     {"\"0\" Enter", 0},     {"\"abc\" Enter", 0}, {"\"34\" Enter", 0},
+      {"\"-5\" Enter", 0},  {"\"33.4\" Enter", 0},
+  };
+  for (const auto& c : cases) {
+    Harness fresh(25);
+    open(fresh);
+    gotoMenu(fresh, 1, std::string("G ") + c.answer);
+    if (c.record) {
+      const std::string number = std::to_string(c.record);
+      EXPECT_EQ(fresh.t.table.CurRec, c.record) << c.answer;
+      EXPECT_TEXT_AT(fresh, 1, 49, std::string(10 - number.size(), ' ') + number);
+    } else {
+      EXPECT_EQ(fresh.t.table.CurRec, 1) << c.answer;
+      EXPECT_TEXT_AT(fresh, 11, 24, "Go to (1 to 33):[1 ");  // asked again
+    }
+  }
+}
+
+TEST_F(GotoTest, NextAndPrevStopAtTheEnds) {
+  gotoMenu(5, "N");
+  EXPECT_EQ(h.t.table.CurRec, 6);
+  gotoMenu(5, "P");
+  EXPECT_EQ(h.t.table.CurRec, 4);
+  gotoMenu(PeopleCount, "N Enter");
+  EXPECT_EQ(h.t.ui.MsgNo, 15);
+  EXPECT_EQ(h.t.table.CurRec, PeopleCount);
+  gotoMenu(1, "P Enter");
+  EXPECT_EQ(h.t.ui.MsgNo, 12);
+  EXPECT_EQ(h.t.table.CurRec, 1);
+}
+
+TEST_F(GotoTest, DeletedFindsTheNextDeletedRecord) {
+  const struct {
+    int64_t from;
+    int64_t to;
+    int msg;
+  } cases[] = {
+      {1, 9, 0}, {8, 9, 0}, {9, 21, 0}, {21, PeopleCount, 15}, {PeopleCount, PeopleCount, 15},
+  };
+  for (const auto& c : cases) {
+    gotoMenu(c.from, "D Enter");
+    EXPECT_EQ(h.t.table.CurRec, c.to) << "from " << c.from;
+    EXPECT_EQ(h.t.ui.MsgNo, c.msg) << "from " << c.from;
+  }
+  // The notice of the deleted record is shown on the separator row.
+  gotoMenu(1, "D");
+  EXPECT_TEXT_AT(h, 12, 41, " Deleted");
+}
+
+TEST_F(GotoTest, DeletedOnTheLastRecordExaminesItself) {
+  std::string bytes = readBytes("PEOPLE.DBF");
+  bytes[peopleOffset(PeopleCount)] = '*';
+  h.run([](Twinx& t) { t.table.TableFile.close(); });
+  writeBytes("PEOPLE.DBF", bytes);
+  useTable(h, "PEOPLE.DBF");
+  gotoMenu(PeopleCount, "D Enter");
+  EXPECT_EQ(h.t.table.CurRec, PeopleCount);
+  EXPECT_EQ(h.t.ui.MsgNo, 0);
+}
+
+TEST_F(GotoTest, AKeyStopsTheDeletedScanWhereItIs) {
+  gotoMenu(1, "D !x");
+  EXPECT_EQ(h.t.table.CurRec, 2);
+  EXPECT_EQ(h.t.ui.MsgNo, 0);
+  // Next after Deleted goes on from the record reached.
+  gotoMenu(h.t.table.CurRec, "N");
+  EXPECT_EQ(h.t.table.CurRec, 3);
+}
+
+TEST_F(GotoTest, ReturnAndEscLeaveTheMenuBlank) {
+  for (const char* key : {"R", "Esc"}) {
+    gotoMenu(1, key);
+    EXPECT_TRUE(h.console.exhausted());
+    EXPECT_EQ(h.row(25).find_first_not_of(' '), std::string::npos) << key << "\n" << h.dump();
+  }
+}
+
+class IndexGotoTest : public GotoTest {
+ protected:
+  void SetUp() override {
+    GotoTest::SetUp();
+    h.dir.copy("params/pzip.idx", "PZIP.IDX");
+    h.keys("Enter");  // the index kind is confirmed
+    h.run([](Twinx& t) {
+      t.index.IndexName = "PZIP.IDX";
+      OPENINDEX(t);
+    });
+    ASSERT_EQ(h.t.index.IndexInUse, 1);
+  }
+  void indexGoto(const std::string& script) {
+    h.t.ui.MsgNo = 0;
+    h.keys(script);
+    h.run([](Twinx& t) { INDEXGOTO(t); });
+  }
+};
+
+// ZIP order of the sample table: 10 11 12 13 14 18 19 20 26 27 28 32 33 23
+// 24 25 8 9 31 1 2 3 4 5 6 7 30 22 29 15 16 17 21.
+TEST_F(IndexGotoTest, MovesInIndexOrder) {
+  const struct {
+    const char* script;
+    int64_t record;
+    int msg;
+  } steps[] = {
+      {"T", 10, 0},
+      {"N", 11, 0},
+      {"P", 10, 0},
+      {"P Enter", 10, 12},
+      {"A \"3\" Enter", 13, 0},
+      {"A \"0\" Enter", 13, 0},
+      {"A \"-1\" Enter \"2\" Enter", 18, 0},
+      {"D", 9, 0},
+      {"D", 21, 0},
+      {"N Enter", 21, 15},
+      {"T D D D Enter", 21, 15},
+  };
+  for (const auto& s : steps) {
+    indexGoto(s.script);
+    EXPECT_EQ(h.t.table.CurRec, s.record) << s.script;
+    EXPECT_EQ(h.t.ui.MsgNo, s.msg) << s.script;
+  }
+  EXPECT_EQ(h.t.params.LastAdvance, "2");
+}
+
+TEST_F(IndexGotoTest, AdvanceCountsItsStepsInABox) {
+  indexGoto("T A \"500\" Enter");
+  EXPECT_EQ(h.t.table.CurRec, 21);  // stopped at the last entry
+  indexGoto("T A Enter");           // the last count is offered again
+  EXPECT_EQ(h.t.table.CurRec, 21);
+  // The box stands over the record windows only while it counts.
+  EXPECT_EQ(h.row(12).find("Advancing"), std::string::npos);
+}
+
+TEST_F(IndexGotoTest, DeletedWithAKeyWaitingStaysPut) {
+  indexGoto("T D !x");
+  EXPECT_EQ(h.t.table.CurRec, 10);
+}
+
+class RecallTest : public GotoTest {
+ protected:
+  void recall(const std::string& script) {
+    h.t.ui.MsgNo = 0;
+    h.keys(script);
+    h.run([](Twinx& t) { RECALL(t); });
+  }
+  std::string marks() { return deleteMarks("PEOPLE.DBF"); }
+  std::string marksWith(std::initializer_list<int> deleted) {
+    std::string m(PeopleCount, ' ');
+    for (int r : deleted) m[r - 1] = '*';
+    return m;
+  }
+};
+
+TEST_F(RecallTest, RecallsEveryDeletedRecordAndCountsThem) {
+  recall("y");
+  EXPECT_EQ(marks(), marksWith({}));
+  EXPECT_NE(h.row(9).find("Recall Records"), std::string::npos) << h.dump();
+  EXPECT_TEXT_AT(h, 11, 27, "Records Recalled:  2");
+  EXPECT_TEXT_AT(h, 13, 27, "Press Any Key to Continue");
+}
+
+TEST_F(RecallTest, ReturnsToTheRecordShownBefore) {
+  h.t.table.CurRec = 5;
+  h.run([](Twinx& t) { SHOWCURRENT(t); });
+  h.t.table.CurRec = 7;
+  recall("y x");
+  EXPECT_EQ(h.t.table.CurRec, 5);
+  EXPECT_EQ(h.row(11).find("Recalled"), std::string::npos);
+}
+
+TEST_F(RecallTest, NothingDeletedShowsZeroAndReturns) {
+  recall("y x");
+  recall("y");
+  EXPECT_TEXT_AT(h, 11, 27, "Records Recalled: 0 ");
+  Harness again(25);
+  open(again);
+  again.keys("y x y x");
+  again.t.table.CurRec = 7;
+  again.run([](Twinx& t) {
+    RECALL(t);
+    t.table.CurRec = 7;
+    RECALL(t);
+  });
+  EXPECT_EQ(again.t.table.CurRec, 1);  // the record shown before
+  EXPECT_TRUE(again.console.exhausted());
+}
+
+TEST_F(RecallTest, AnswerNoChangesNothing) {
+  recall("n");
+  EXPECT_EQ(marks(), marksWith({9, 21}));
+  recall("Esc");
+  EXPECT_EQ(marks(), marksWith({9, 21}));
+}
+
+TEST_F(RecallTest, EscStopsTheLoopWithWhatWasRecalled) {
+  recall("y !Esc x");
+  EXPECT_EQ(marks(), marksWith({9, 21}));
+  EXPECT_EQ(h.t.table.CurRec, 1);
+}
+
+TEST_F(RecallTest, ALockedRecordStaysDeletedAndUncounted) {
+  platform::File other;
+  ASSERT_TRUE(other.open("PEOPLE.DBF", platform::File::Mode::ReadWrite));
+  ASSERT_EQ(other.lockRange(peopleOffset(9), PeopleRecord), platform::LockResult::Locked);
+  recall("y");
+  EXPECT_EQ(marks(), marksWith({9}));
+  EXPECT_TEXT_AT(h, 11, 27, "Records Recalled:  1");
+}
+
+TEST_F(RecallTest, WritesOneReportLinePerRecalledRecord) {
+  h.run([](Twinx& t) {
+    t.params.Params[10] = "RECALL.DEL";
+    REPORTLINE(t, "RECALL.DEL", t.params.ReportFile, "", t.params.ReportError);
+  });
+  recall("y x");
+  EXPECT_EQ(readBytes("RECALL.DEL"), "Recalled record #:  9\r\nRecalled record #:  21\r\n");
+}
+
+TEST_F(RecallTest, TheShownRecordLosesItsDeletedNotice) {
+  h.t.table.CurRec = 9;
+  h.run([](Twinx& t) { SHOWCURRENT(t); });
+  EXPECT_TEXT_AT(h, 12, 41, " Deleted");
+  recall("y x");
+  EXPECT_EQ(h.row(12).find("Deleted"), std::string::npos) << h.dump();
+  EXPECT_EQ(h.t.table.CurRec, 9);
+}
+
+}  // namespace
+}  // namespace twinx::test

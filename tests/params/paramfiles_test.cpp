@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "params/paramrules.hpp"
+#include "params/params.hpp"
+#include "tests/params/scenario.hpp"
+
+namespace twinx::test {
+namespace {
+
+using namespace std::string_literals;
+
+std::string sptImage(const std::vector<std::string>& lines) {
+  std::string image;
+  for (const auto& line : lines) image += line + "\r\n";
+  return image;
+}
+
+std::vector<std::string> peopleLines() {
+  return {"PEOPLE.DBF",       "LAST\0\0\0\0\0\0"s, "Not defined", "ZIP\0\0\0\0\0\0\0"s,
+          "Not defined",      "Not defined",       "NO",          "NO",
+          "Auto, Exclude...", "PHONE\0\0\0\0\0"s};
+}
+
+class ParamFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.dir.copy("params/people.dbf", "PEOPLE.DBF");
+    h.dir.copy("params/pzip.idx", "PZIP.IDX");
+    h.boot();
+  }
+  void load(const std::string& base, const std::string& script) {
+    h.t.ui.MsgNo = 0;
+    h.t.params.ParamFileName = base;
+    h.keys(script);
+    h.run([](Twinx& t) { LOADPARAMS(t); });
+  }
+  const std::string& param(int k) const { return h.t.params.Params[k]; }
+  Harness h{25};
+};
+
+TEST_F(ParamFileTest, SavesTheParametersByteForByte) {
+  useTable(h, "PEOPLE.DBF");
+  auto& p = h.t.params;
+  p.Params[Search1Param] = h.t.table.FieldTable[1].name();
+  p.Params[SortParam] = h.t.table.FieldTable[6].name();
+  p.Params[SearchTypeParam] = "Auto, Exclude...";
+  p.Params[ExcludeParam] = h.t.table.FieldTable[7].name();
+  p.Params[ReportParam] = "REPORT.DEL";  // not stored
+  h.keys("\"pa1\" Enter");  // letters only, in upper case
+  h.run([](Twinx& t) { paramSaveDialog(t); });
+  EXPECT_EQ(p.ParamFileName, "PA");
+  EXPECT_EQ(readBytes("PA.spt"), sptImage(peopleLines()));
+}
+
+TEST_F(ParamFileTest, NothingIsWrittenWithoutAValidName) {
+  useTable(h, "PEOPLE.DBF");
+  for (const char* name : {"A..B", "A B", "A,B", ""}) {
+    h.t.ui.MsgNo = 0;
+    h.t.params.ParamFileName = name;
+    h.keys("Enter");
+    h.run([](Twinx& t) { SAVEPARAMS(t); });
+    EXPECT_EQ(h.t.ui.MsgNo, 5) << name;
+  }
+  for (const char* script : {"\"PB\" Esc", "Enter"}) {
+    h.t.params.ParamFileName.clear();
+    h.keys(script);
+    h.run([](Twinx& t) { paramSaveDialog(t); });
+    EXPECT_TRUE(h.console.exhausted()) << script;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    EXPECT_NE(entry.path().extension(), ".spt") << entry.path();
+  }
+}
+
+TEST_F(ParamFileTest, ARoundTripRestoresValuesAndFieldNumbers) {
+  writeBytes("P1.spt", sptImage(peopleLines()));
+  useTable(h, "PEOPLE.DBF");
+  h.t.params.Params[ReportParam] = "REPORT.DEL";
+  load("P1", "");  // left waiting in the dialog
+  EXPECT_EQ(h.t.table.NoTableOpen, 0);
+  EXPECT_TEXT_AT(h, 13, 17, "Search Type     : Auto, Exclude...");
+  EXPECT_TEXT_AT(h, 14, 17, "Exclude Field   : PHONE");
+  h.keys("Esc");
+  h.run([](Twinx& t) { PARAMSBOX(t); });
+  const auto lines = peopleLines();
+  for (int k = 0; k <= 9; ++k) EXPECT_EQ(param(k), lines[k]) << "parameter " << k;
+  EXPECT_EQ(param(ReportParam), "None");
+  EXPECT_EQ(h.t.params.Search1FieldNo, 1);
+  EXPECT_EQ(h.t.params.Search2FieldNo, 0);
+  EXPECT_EQ(h.t.params.SortFieldNo, 6);
+  EXPECT_EQ(h.t.params.ExcludeFieldNo, 7);
+
+  h.t.params.ParamFileName = "P2";
+  h.run([](Twinx& t) { SAVEPARAMS(t); });
+  EXPECT_EQ(readBytes("P2.spt"), readBytes("P1.spt"));
+}
+
+TEST_F(ParamFileTest, NamesAreMatchedWithOrWithoutTheirNulFill) {
+  auto lines = peopleLines();
+  lines[1] = "LAST";
+  lines[2] = "FIRST\0\0\0\0\0"s;
+  lines[9] = "GONE";
+  writeBytes("P1.spt", sptImage(lines));
+  load("P1", "Esc");
+  EXPECT_EQ(param(Search1Param), "LAST\0\0\0\0\0\0"s);
+  EXPECT_EQ(h.t.params.Search1FieldNo, 1);
+  EXPECT_EQ(h.t.params.Search2FieldNo, 2);
+  EXPECT_EQ(param(ExcludeParam), "GONE\0\0\0\0\0\0"s);  // kept as text
+  EXPECT_EQ(h.t.params.ExcludeFieldNo, 0);
+}
+
+TEST_F(ParamFileTest, ATablePathWithBackslashesLoads) {
+  std::filesystem::create_directory("DATA");
+  std::filesystem::rename("PEOPLE.DBF", "DATA/PEOPLE.DBF");
+  for (const char* path : {"DATA\\PEOPLE.DBF", "data\\people.dbf", "DATA/PEOPLE.DBF"}) {
+    auto lines = peopleLines();
+    lines[0] = path;
+    writeBytes("P1.spt", sptImage(lines));
+    load("P1", "Esc");
+    EXPECT_EQ(h.t.table.NoTableOpen, 0) << path;
+    EXPECT_EQ(h.t.table.TableName, path);
+    EXPECT_EQ(h.t.table.RecCount, PeopleCount) << path;
+  }
+}
+
+TEST_F(ParamFileTest, AFailedLoadLeavesNoTableAndTheDefaults) {
+  writeBytes("JUNK.DBF", "this is not a table at all, just some text\r\n");
+  auto nine = peopleLines();
+  nine.pop_back();
+  auto missing = peopleLines();
+  missing[0] = "GONE.DBF";
+  auto junk = peopleLines();
+  junk[0] = "JUNK.DBF";
+  const struct {
+    const char* what;
+    std::optional<std::string> image;  // none: no parameter file
+    int msg;
+    std::string arg;
+  } cases[] = {
+      {"no parameter file", std::nullopt, 19, ""},
+      {"empty file", "", 9, ""},
+      {"nine lines", sptImage(nine), 9, ""},
+      {"table missing", sptImage(missing), 3, "GONE.DBF"},
+      {"not a table", sptImage(junk), 20, "JUNK.DBF"},
+  };
+  for (const auto& c : cases) {
+    useTable(h, "PEOPLE.DBF");
+    h.t.params.Params[SearchTypeParam] = "Automatic";
+    h.run([](Twinx& t) { REPORTLINE(t, "OLD.DEL", t.params.ReportFile, "", t.params.ReportError); });
+    std::filesystem::remove("P1.spt");
+    if (c.image) writeBytes("P1.spt", *c.image);
+    load("P1", "Enter");
+    EXPECT_EQ(h.t.ui.MsgNo, c.msg) << c.what;
+    if (!c.arg.empty()) {
+      EXPECT_EQ(h.t.ui.MsgArgs[1], c.arg) << c.what;
+    }
+    EXPECT_EQ(h.t.table.NoTableOpen, 1) << c.what;
+    EXPECT_FALSE(h.t.params.ReportFile.isOpen()) << c.what;
+    ParamState defaults;
+    setDefaultParams(defaults);
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(param(k), defaults.Params[k]) << c.what << " " << k;
+    EXPECT_TRUE(h.console.exhausted()) << c.what;
+  }
+}
+
+TEST_F(ParamFileTest, ATableThatCannotBeOpenedStopsWithMessage19) {
+  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the super-user";
+  std::filesystem::permissions("PEOPLE.DBF", std::filesystem::perms::owner_read);
+  writeBytes("P1.spt", sptImage(peopleLines()));
+  load("P1", "Enter");
+  EXPECT_EQ(h.t.ui.MsgNo, 19);
+  EXPECT_EQ(h.t.table.NoTableOpen, 1);
+  EXPECT_EQ(param(SearchTypeParam), "Interactive");
+}
+
+TEST_F(ParamFileTest, TheNamedIndexIsOpenedOrDropped) {
+  auto lines = peopleLines();
+  lines[3] = "Index = ZIP";
+  lines[4] = "PZIP.IDX";
+  writeBytes("P1.spt", sptImage(lines));
+  load("P1", "Enter Esc");  // the index kind is confirmed
+  EXPECT_EQ(h.t.index.IndexInUse, 1);
+  EXPECT_EQ(param(IndexParam), "PZIP.IDX");
+  EXPECT_EQ(param(SortParam), "Index = ZIP");
+
+  lines[4] = "GONE.IDX";
+  writeBytes("P1.spt", sptImage(lines));
+  load("P1", "Enter Esc");
+  EXPECT_EQ(h.t.ui.MsgNo, 3);
+  EXPECT_EQ(h.t.ui.MsgArgs[1], "GONE.IDX");
+  EXPECT_EQ(h.t.index.IndexInUse, 0);
+  EXPECT_EQ(param(IndexParam), NotDefined);
+  EXPECT_EQ(param(SortParam), NotDefined);
+  EXPECT_EQ(h.t.table.NoTableOpen, 0);
+}
+
+TEST_F(ParamFileTest, TheNamedFormatLaysOutTheRecords) {
+  writeBytes("PEOPLE.FMT", "@ 2,0 SAY \"Name\" GET LAST\r\n@ 3,0 SAY \"City\" GET CITY\r\nREAD\r\n");
+  auto lines = peopleLines();
+  lines[5] = "PEOPLE.FMT";
+  writeBytes("P1.spt", sptImage(lines));
+  load("P1", "Esc");
+  EXPECT_EQ(h.t.search.FormatActive, 1);
+  EXPECT_TEXT_AT(h, 3, 2, "Name SMITH");
+  EXPECT_TEXT_AT(h, 4, 2, "City SPRINGFIELD");
+
+  // A format file that is gone is reported and not used.
+  lines[5] = "GONE.FMT";
+  writeBytes("P1.spt", sptImage(lines));
+  load("P1", "Enter Esc");
+  EXPECT_EQ(h.t.ui.MsgNo, 19);
+  EXPECT_EQ(h.t.search.FormatActive, 0);
+  EXPECT_EQ(param(FormatParam), NotDefined);
+  EXPECT_TEXT_AT(h, 3, 3, "LAST");
+}
+
+TEST_F(ParamFileTest, FileLoadPicksAParameterFile) {
+  writeBytes("B.SPT", sptImage(peopleLines()));
+  writeBytes("A.SPT", sptImage(peopleLines()));
+  h.keys("Down Enter Esc");
+  h.run([](Twinx& t) { fileLoad(t); });
+  EXPECT_EQ(h.t.params.ParamFileName, "B");
+  EXPECT_EQ(h.t.table.NoTableOpen, 0);
+
+  Harness empty(25);
+  empty.boot();
+  empty.keys("Enter");
+  empty.run([](Twinx& t) { fileLoad(t); });
+  EXPECT_EQ(empty.t.ui.MsgNo, 27);
+  EXPECT_EQ(empty.t.table.NoTableOpen, 1);
+  EXPECT_TRUE(empty.t.params.ParamFileName.empty());
+}
+
+}  // namespace
+}  // namespace twinx::test
