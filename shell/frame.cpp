@@ -1,5 +1,9 @@
 #include "shell/frame.hpp"
 
+#include "search/format.hpp"
+#include "shell/menus.hpp"
+#include "table/open.hpp"
+#include "table/records.hpp"
 #include "tui/screen.hpp"
 
 namespace twinx {
@@ -46,6 +50,45 @@ void NOFILESCREEN(Ui& ui) {
   PRINTAT(ui, kHLine78, 0, 1, 2, attr);
   PRINTAT(ui, kNoFile, 0, 1, 2, attr);
   CLEARWINDOWS(ui);
+}
+
+}  // namespace twinx
+
+namespace twinx {
+
+void DRAWFRAME(Twinx& t) {
+  Ui& ui = t.ui;
+  const ColourSlot& w = ui.colour(RecordWindowSlot);
+  DRAWBOX(ui, 2, 2, 79, ui.ScreenLines - 3, ui.BoxTitle, 1, 0, w.fore, w.back, 0);
+  separatorRow(ui);
+  gotoRC(ui, ui.ScreenLines - 2, 1);
+  if (t.table.NoTableOpen) {
+    PRINTAT(ui, kNoFile, 0, 1, 2, w.attr);
+  } else {
+    uint8_t notices = ui.attr(RecordNoticesSlot);
+    PRINTAT(ui, "(File: " + t.table.TableName + " )", 0, 1, 2, notices);
+    PRINTAT(ui, "(Reading:           )", 0, 1, 40, notices);
+    showRecordCounter(t, t.table.CurRec);
+    if (t.search.FormatActive) {
+      FMTTOP(t);
+      if (t.table.FieldListShown)
+        FIELDLIST(t);
+      else
+        FMTBOTTOM(t);
+    } else {
+      setColour(ui, RecordWindowSlot);
+      TOPNAMES(t);
+      SHOWCURRENT(t);
+      if (t.table.FieldListShown) {
+        FIELDLIST(t);
+      } else {
+        SHOWBOTTOM(t);
+        setColour(ui, RecordWindowSlot);
+        BOTTOMNAMES(t);
+      }
+    }
+  }
+  FKEYLINE(ui);
 }
 
 }  // namespace twinx

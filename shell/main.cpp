@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/terminal.hpp"
 #include "shell/startup.hpp"
@@ -14,6 +15,43 @@ std::filesystem::path programDirectory() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+void printUsage(FILE* out, const std::vector<std::filesystem::path>& dataDirs) {
+  std::fprintf(out,
+               "Usage: twinx [/L:25|/L:43|/L:50] [/M]\n"
+               "Finds and removes duplicate records in dBASE tables (.DBF) from a full-screen\n"
+               "text interface. Deleted records are only marked and can be recalled.\n\n"
+               "  /L:nn        use a screen of nn lines: 25, 43 or 50\n"
+               "  /M           use the monochrome colour scheme\n"
+               "  --help, /?   show this help and exit\n"
+               "  --version    show the version and exit\n\n"
+               "Options may be written in either case. twinx works on the files of the\n"
+               "current directory; it keeps twinx.col, .spt, .TWI and .DEL files there.\n"
+               "The message file TWINX.MSG and the help file twinx.hlp are looked for in\n"
+               "the current directory, then in:\n");
+  for (const auto& dir : dataDirs) std::fprintf(out, "  %s\n", dir.lexically_normal().c_str());
+}
+
+// --help, --version and unknown options: the exit status, or -1 to go on.
+int handleUnixOptions(int argc, char** argv, const std::vector<std::filesystem::path>& dataDirs) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
+      printUsage(stdout, dataDirs);
+      return 0;
+    }
+    if (arg == "--version" || arg == "-V") {
+      std::printf("twinx %s\n", TWINX_VERSION);
+      return 0;
+    }
+    if (!arg.empty() && arg[0] == '-') {
+      std::fprintf(stderr, "twinx: unknown option %s\n", arg.c_str());
+      printUsage(stderr, dataDirs);
+      return 2;
+    }
+  }
+  return -1;
 }
 
 std::string commandTail(int argc, char** argv) {
@@ -52,6 +90,7 @@ int main(int argc, char** argv) {
   platform::TerminalConsole console;
   twinx::Twinx t(console);
   t.ui.dataDirs = {programDirectory(), programDirectory() / "../share/twinx", TWINX_DATA_DIR};
+  if (int status = handleUnixOptions(argc, argv, t.ui.dataDirs); status >= 0) return status;
   int status = 1;
   std::string message;
   try {

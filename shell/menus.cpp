@@ -1,6 +1,17 @@
 #include "shell/menus.hpp"
 
+#include "index/build.hpp"
+#include "params/navigate.hpp"
+#include "params/params.hpp"
+#include "search/actions.hpp"
+#include "search/format.hpp"
+#include "search/search.hpp"
 #include "shell/frame.hpp"
+#include "table/dbf.hpp"
+#include "table/memo.hpp"
+#include "table/open.hpp"
+#include "table/records.hpp"
+#include "tui/coloredit.hpp"
 #include "tui/dialog.hpp"
 #include "tui/help.hpp"
 #include "tui/keyboard.hpp"
@@ -62,19 +73,77 @@ void FKEYACTION(Twinx& t, int scan) {
     return;
   }
   if (t.table.NoTableOpen) return;
+  TableState& tb = t.table;
+  switch (scan) {
+    case 60:
+      if (tb.BottomShown >= 1 && tb.BottomShown <= tb.RecCount) SWAPFIELD(t);
+      break;
+    case 61: DELETE1(t); break;
+    case 62: DELETE2(t); break;
+    case 63: UNDELETE1(t); break;
+    case 64: UNDELETE2(t); break;
+    case 65: t.search.ZoomWhich = 1; ZOOM1(t); break;
+    case 66: t.search.ZoomWhich = 2; ZOOM2(t); break;
+    case 67: memoOfRecord(t, true); break;
+    case 68: memoOfRecord(t, false); break;
+    default: break;
+  }
 }
+
+namespace {
+
+// File, Use: offer to save the parameters, open another table and show it.
+void fileUse(Twinx& t) {
+  t.ui.DlgResult = 0;
+  if (!t.table.NoTableOpen) {
+    int answer = showMessage(t.ui, 1);
+    if (answer == 1) paramSaveDialog(t);
+    if (answer == 3) return;
+  }
+  USETABLE(t);
+  if (t.table.NoTableOpen) return;
+  TOPNAMES(t);
+  FIELDLIST(t);
+  t.table.CurRec = 1;
+  readRecord(t.table, 1, t.table.RecordBuffer);
+  SPLITRECORD(t.table, t.table.RecordBuffer, t.table.TopFields);
+  if (t.search.FormatActive)
+    FMTTOP(t);
+  else
+    SHOWTOP(t);
+}
+
+void fileMenuChoice(Twinx& t, int choice) {
+  switch (choice) {
+    case 1: fileUse(t); break;
+    case 2: if (!needsTable(t)) TABLEINFO(t); break;
+    case 3: if (!needsTable(t)) PARAMSBOX(t); break;
+    case 4: if (!needsTable(t)) paramSaveDialog(t); break;
+    case 5: fileLoad(t); break;
+    case 6: if (!needsTable(t)) BUILDINDEX(t); break;
+    case 7: if (!needsTable(t)) RECALL(t); break;
+    default: break;
+  }
+}
+
+void setColours(Twinx& t) {
+  SAVESCREEN(t.ui, 1);
+  COLOREDIT(t);
+  if (!t.ui.ColorsRedrawn) RESTSCREEN(t.ui, 1);
+}
+
+}  // namespace
 
 void FILEMENU(Twinx& t) {
   int item = 1;
   for (;;) {
     int choice = menuPass(t, menus::File, "UIPSLNER", item, "FileHelp:", false);
-    switch (choice) {
-      case 0: break;
-      case 2: case 3: case 4: case 6: case 7: needsTable(t); break;
-      case 8: return;
-      case 9: CLEARBAR(t.ui); return;
-      default: break;
+    if (choice == 8) return;
+    if (choice == 9) {
+      CLEARBAR(t.ui);
+      return;
     }
+    fileMenuChoice(t, choice);
   }
 }
 
@@ -82,6 +151,7 @@ void UTILMENU(Twinx& t) {
   int item = 1;
   for (;;) {
     int choice = menuPass(t, menus::Utils, "SR", item, "UtilHelp:", false);
+    if (choice == 1) setColours(t);
     if (choice == 2 || choice == 3) break;
   }
   CLEARBAR(t.ui);
@@ -89,10 +159,35 @@ void UTILMENU(Twinx& t) {
 
 void searchCommand(Twinx& t) {
   if (needsTable(t)) return;
+  TableState& tb = t.table;
+  Ui& ui = t.ui;
+  if (tb.RecCount < 1) {
+    showMessage(ui, 22);
+    return;
+  }
+  if (t.params.Params[3] == "Not defined") {
+    showMessage(ui, 23);
+    return;
+  }
+  if (tb.FieldListShown)
+    CLEAR(ui, ui.MidRow + 1, t.search.FormatActive ? 2 : 14, ui.ScreenLines - 3, 79, ' ',
+          ui.attr(RecordWindowSlot));
+  tb.FieldListShown = 0;
+  if (tb.CurRec == 0) tb.CurRec = 1;
+  CLEARBAR(ui);
+  PRINTAT(ui, std::string(40, '\xc4'), 0, ui.MidRow, 14, ui.attr(RecordWindowSlot));
+  if (t.index.IndexInUse)
+    INDEXSEARCH(t);
+  else
+    PLAINSEARCH(t);
 }
 
 void gotoCommand(Twinx& t) {
   if (needsTable(t)) return;
+  if (t.index.IndexInUse)
+    INDEXGOTO(t);
+  else
+    GOTOMENU(t);
 }
 
 void mainMenuChoice(Twinx& t, int choice) {
@@ -129,7 +224,7 @@ void ERRTRAP(Twinx& t, int errorNumber) {
     ui.Colors[DialogHighSlot] = ColourSlot{0, 7, makeAttr(0, 7), "0", "7"};
   }
   if (!t.table.NoTableOpen) {
-    showMessage(ui, 29);
+    if (showMessage(ui, 29) != 2) paramSaveDialog(t);
     throw platform::ProgramEnd{1, ""};
   }
   throw platform::ProgramEnd{1, "Error #:" + numText(errorNumber) + " encountered." + "Terminating program."};
