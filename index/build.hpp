@@ -1,0 +1,54 @@
+#pragma once
+// File, Index: building a TWI index of the open table on one field, sorting
+// it inside twinx or with keymill, and opening it as the index in use.
+#include <cstdint>
+#include <string>
+
+#include "platform/files.hpp"
+
+namespace twinx {
+
+struct Twinx;
+
+// One build: the values fixed for it and its progress.
+struct IndexBuild {
+  std::string name;  // the TWI file
+  int field = 0;     // field number f
+  int fieldPos = 0;  // 1-based position of the field in the record
+  int fieldLen = 0;
+  bool soundex = false;
+  bool alnum = false;
+  int top = 0;  // first interior row T of the progress box
+  bool unsorted = false;
+  int64_t progress = 0;  // entries placed by the sort; kBuildAbandoned after "Yes"
+  bool progressPending = false;
+  platform::File file;
+  int entrySize() const { return fieldLen + 4; }
+};
+constexpr int64_t kBuildAbandoned = -99;
+
+// The whole command on the open table.
+void BUILDINDEX(Twinx& t);
+
+// The 255 header bytes of a new TWI file for field `field` of the open
+// table, written at offset 0.
+void WRITETWIHEADER(Twinx& t, platform::File& file, int field, int keyLenField);
+
+// Reads every record and appends one entry per record to b.file, then
+// writes status 2; sets b.unsorted. False when the user abandoned it (status
+// 3 written, file closed).
+bool WRITEENTRIES(Twinx& t, IndexBuild& b);
+
+// Sorts entries lo..hi of b.file in place: ranges that fit twinx's sort
+// budget in memory, larger ones by exchange partitions; Esc asks whether to
+// cancel, and "Yes" sets b.progress to kBuildAbandoned.
+void SORTENTRIES(Twinx& t, IndexBuild& b, int64_t lo, int64_t hi);
+
+// The memory twinx gives its own sort.
+constexpr int64_t kSortMemory = 64 * 1024 * 1024;
+
+// The name of the file File, Index creates from what the user typed: up to
+// the first "." of its last part, then ".TWI".
+std::string twiFileName(const std::string& typed);
+
+}  // namespace twinx

@@ -1,0 +1,413 @@
+#include "index/open.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "index/cursor.hpp"
+#include "index/twi.hpp"
+#include "search/format.hpp"
+#include "shell/frame.hpp"
+#include "shell/twinx.hpp"
+#include "table/dbf.hpp"
+#include "table/records.hpp"
+#include "tui/dialog.hpp"
+#include "tui/help.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+
+namespace {
+
+constexpr int64_t kPage = 512;
+const std::string kCantOpen = "can't be opened.";
+const std::string kNotCompatible = "not Dbase-compatible.";
+
+bool isKind(const std::string& kind) {
+  return kind == "Twinx TWI" || kind == "Dbase III" || kind == "Dbase IV" || kind == "FoxBase";
+}
+
+std::string upperAscii(std::string s) {
+  for (auto& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return s;
+}
+
+std::string trimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The TWI signature: kind, key length field and the field name as key.
+std::string twiKind(Twinx& t, const uint8_t* head, size_t got, std::string& keyExpression) {
+  twi::Header h = twi::readHeader(head, got);
+  if (!h.valid || got < static_cast<size_t>(twi::kNameOffset + 20)) return kNotCompatible;
+  t.index.KeyLenField = h.keyLenField;
+  keyExpression =
+      trimRight(std::string(reinterpret_cast<const char*>(head + twi::kNameOffset), 20));
+  return "Twinx TWI";
+}
+
+// The key expression of a foreign header, or empty when it has none.
+std::string foreignExpression(const uint8_t* head, bool foxBase) {
+  const char* text = reinterpret_cast<const char*>(head + (foxBase ? 16 : 24));
+  std::string area(text, 488);
+  size_t zero = area.find('\0');
+  if (foxBase) return (zero == std::string::npos || zero == 0) ? "" : area.substr(0, zero);
+  // A dBASE expression ends at its first blank; the bytes after its zero
+  // byte are left-over memory and are not part of it.
+  std::string expr = zero == std::string::npos ? area : area.substr(0, zero);
+  size_t blank = expr.find(' ');
+  if (blank != std::string::npos && blank > 0) return upperAscii(expr.substr(0, blank));
+  if (zero == std::string::npos || zero == 0) return "";
+  return upperAscii(expr);
+}
+
+// Reads record CurRec (and the bottom record unless the field list is
+// shown) and shows them in the layout in force.
+void showRecordsAgain(Twinx& t) {
+  readTop(t);
+  if (!t.table.FieldListShown) readBottom(t);
+  SHOWCURRENT(t);
+  if (!t.table.FieldListShown) {
+    if (t.search.FormatActive) {
+      FMTBOTTOM(t);
+    } else {
+      SHOWBOTTOM(t);
+    }
+  }
+}
+
+// Both parameters that name the index say it is gone.
+void forgetIndexParams(Twinx& t) {
+  t.params.Params[3] = "Not defined";
+  t.params.Params[4] = "Not defined";
+}
+
+void readFirstEntry(Twinx& t) {
+  const int keyLen = std::max(0, t.index.KeyLenField - 8);
+  std::vector<uint8_t> e(static_cast<size_t>(keyLen + 4));
+  if (t.index.IndexFile.readAt(twi::kHeaderSize, e.data(), keyLen + 4) == keyLen + 4) {
+    t.index.FirstKey.assign(reinterpret_cast<const char*>(e.data()), static_cast<size_t>(keyLen));
+    t.index.FirstRecNo = twi::getInt32(e.data() + keyLen);
+  } else {
+    t.index.FirstKey.assign(static_cast<size_t>(keyLen), ' ');
+    t.index.FirstRecNo = 0;
+  }
+}
+
+// Conversion of one .NDX file.
+struct NdxWalk {
+  platform::File ndx;
+  int keyRecordSize = 0;
+  int64_t totalPages = 0;  // as the header says, for the progress only
+  int64_t pagesInFile = 0;
+  int64_t visited = 0;
+  int barPosition = 5;
+  int top = 0;
+  std::vector<bool> seen;
+  std::string out;
+  bool damaged = false;
+};
+
+constexpr int kMaxDepth = 64;
+constexpr size_t kFlushBytes = 64 * 1024;
+
+void flushOutput(Twinx& t, NdxWalk& w) {
+  if (!w.out.empty() && !t.index.IndexFile.append(w.out.data(), static_cast<int64_t>(w.out.size())))
+    w.damaged = true;
+  w.out.clear();
+}
+
+void showConversionProgress(Twinx& t, NdxWalk& w) {
+  if (w.totalPages <= 20) return;
+  int64_t percentage = w.visited * 100 / w.totalPages;
+  if (percentage > w.barPosition) {
+    uint8_t attr = t.ui.attr(DialogSlot);
+    PRINTAT(t.ui, std::string(1, '\xdb'), 0, w.top + 2, w.barPosition / 5 + 31, attr);
+    PRINTAT(t.ui, numText(w.barPosition), 0, w.top + 4, 51, attr);
+    w.barPosition += 5;
+  }
+}
+
+// Appends the leaf entries under `page` in key order. A page outside the
+// file, one seen before or a tree deeper than any real index marks the
+// file damaged and ends the walk.
+void WALKNDX(Twinx& t, NdxWalk& w, int64_t page, int depth) {
+  if (w.damaged) return;
+  if (page < 1 || page >= w.pagesInFile || w.seen[static_cast<size_t>(page)] || depth > kMaxDepth) {
+    w.damaged = true;
+    return;
+  }
+  w.seen[static_cast<size_t>(page)] = true;
+  ++w.visited;
+  showConversionProgress(t, w);
+  std::vector<uint8_t> node(kPage);
+  if (w.ndx.readAt(page * kPage, node.data(), kPage) != kPage) {
+    w.damaged = true;
+    return;
+  }
+  // The key count is a 16-bit word (dBASE III writes two unrelated bytes
+  // after it), held to the entries that fit in the page.
+  const int size = w.keyRecordSize;
+  int count = std::min<int>(node[0] | (node[1] << 8), static_cast<int>((kPage - 8) / size));
+  auto entry = [&](int i) { return node.data() + 4 + static_cast<ptrdiff_t>(i) * size; };
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* e = entry(i);
+    if (twi::getInt32(e) < 1) {
+      w.out.append(reinterpret_cast<const char*>(e + 8), static_cast<size_t>(size - 8));
+      uint8_t rec[4];
+      bool blanks = std::all_of(e + 4, e + 8, [](uint8_t b) { return b == ' '; });
+      twi::putInt32(rec, blanks ? 0 : twi::getInt32(e + 4));
+      w.out.append(reinterpret_cast<const char*>(rec), 4);
+      if (w.out.size() >= kFlushBytes) flushOutput(t, w);
+    }
+  }
+  for (int i = 0; i < count && !w.damaged; ++i) {
+    int32_t child = twi::getInt32(entry(i));
+    if (child != 0) WALKNDX(t, w, child, depth + 1);
+  }
+  int32_t last = twi::getInt32(entry(count));
+  if (last != 0 && !w.damaged) WALKNDX(t, w, last, depth + 1);
+}
+
+}  // namespace
+
+std::string twiNameFor(const std::string& indexName) {
+  size_t base = indexName.find_last_of("/\\");
+  base = base == std::string::npos ? 0 : base + 1;
+  size_t dot = indexName.find('.', base);
+  std::string dir = indexName.substr(0, base);
+  if (dot == std::string::npos) return dir + "TWI";
+  return indexName.substr(0, dot + 1) + "TWI";
+}
+
+std::string INDEXTYPE(Twinx& t, const std::string& name, std::string& keyExpression) {
+  IndexState& ix = t.index;
+  ix.IndexFile.close();
+  keyExpression.clear();
+  std::string kind;
+  std::vector<uint8_t> head(kPage);
+  int64_t got = 0;
+  if (platform::CANOPEN(name) || !ix.IndexFile.open(name, platform::File::Mode::Read)) {
+    kind = kCantOpen;
+  } else if ((got = ix.IndexFile.readAt(0, head.data(), kPage)) >= 13 &&
+             twi::hasSignature(head.data(), static_cast<size_t>(got))) {
+    kind = twiKind(t, head.data(), static_cast<size_t>(got), keyExpression);
+  } else if (got < kPage) {
+    kind = kNotCompatible;
+  } else {
+    const bool fox = head[16] >= 40 && head[16] <= 121;
+    if (fox) {
+      kind = "FoxBase";
+    } else if (head[24] >= 40 && head[24] <= 121) {
+      kind = twi::getInt32(head.data() + 8) > 0 ? "Dbase IV" : "Dbase III";
+    } else {
+      kind = kNotCompatible;
+    }
+    if (isKind(kind)) {
+      keyExpression = trimRight(foreignExpression(head.data(), fox));
+      if (keyExpression.empty()) kind = kNotCompatible;
+    }
+  }
+  if (keyExpression.size() > 20) keyExpression = keyExpression.substr(0, 20) + "...";
+  return kind;
+}
+
+void CURSORRESET(Twinx& t) {
+  int64_t top = 0, bottom = 0;
+  std::string key;
+  int status = cursor::Reset;
+  IDXCURSOR(t, top, bottom, key, status);
+}
+
+void dropIndex(Twinx& t) {
+  t.index.IndexKind.clear();
+  t.index.IndexInUse = 0;
+  t.index.twi = TwiCursorState{};
+  CURSORRESET(t);
+  t.table.CurRec = 1;
+  RESTSCREEN(t.ui, 1);
+  showRecordsAgain(t);
+  SAVESCREEN(t.ui, 1);
+}
+
+bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName, int top) {
+  IndexState& ix = t.index;
+  ix.IndexFile.close();
+  NdxWalk w;
+  w.top = top;
+  if (platform::CANOPEN(ndxName) || !w.ndx.open(ndxName, platform::File::Mode::Read)) {
+    showMessage(t.ui, 19);
+    return false;
+  }
+  std::vector<uint8_t> head(kPage);
+  bool usable = w.ndx.readAt(0, head.data(), kPage) == kPage;
+  w.keyRecordSize = twi::getInt16(head.data() + 18);
+  w.totalPages = static_cast<uint32_t>(twi::getInt32(head.data() + 4));
+  w.pagesInFile = w.ndx.size() / kPage;
+  // A key record holds the child page, the record number and a key byte at
+  // least, and one of them must fit in a page.
+  usable = usable && w.keyRecordSize >= 9 && w.keyRecordSize <= kPage - 8;
+  if (usable) {
+    if (!ix.IndexFile.open(twiName, platform::File::Mode::Create)) {
+      showMessage(t.ui, 19);
+      return false;
+    }
+    std::string name(reinterpret_cast<const char*>(head.data() + 24), 20);
+    std::string image = twi::headerImage("", w.keyRecordSize);
+    std::copy(name.begin(), name.end(), image.begin() + twi::kNameOffset);
+    ix.IndexFile.writeAt(0, image.data(), static_cast<int64_t>(image.size()));
+    w.seen.assign(static_cast<size_t>(std::max<int64_t>(w.pagesInFile, 1)), false);
+    WALKNDX(t, w, static_cast<uint32_t>(twi::getInt32(head.data())), 0);
+    flushOutput(t, w);
+  }
+  if (!usable || w.damaged) {
+    ix.IndexFile.close();
+    if (usable) platform::removeFile(twiName);
+    showMessage(t.ui, 18, kNotCompatible);
+    return false;
+  }
+  uint8_t attr = t.ui.attr(DialogSlot);
+  if (w.totalPages > 20)
+    PRINTAT(t.ui, std::string(1, '\xdb'), 0, top + 2, w.barPosition / 5 + 31, attr);
+  PRINTAT(t.ui, "  100", 0, top + 4, 50, attr);
+  ix.KeyLenField = w.keyRecordSize;
+  return true;
+}
+
+bool CONVERTDIALOG(Twinx& t) {
+  Ui& ui = t.ui;
+  IndexState& ix = t.index;
+  const std::string twiName = twiNameFor(ix.IndexName);
+  bool convert = true;
+  if (platform::fileExists(twiName)) {
+    for (;;) {
+      SAVESCREEN(ui, 2);
+      ui.DlgLines = {"BIG",
+                     "Dbase indices must be converted to special TWI format",
+                     "before being used.  " + twiName + " already.",
+                     "exists. If you have made no changes to your database since",
+                     "creating this file, then you can use it as is.  Otherwise,",
+                     "you should create a new TWI file.",
+                     ""};
+      ui.DlgButtons = {"", "Use it", "Convrt", "Help"};
+      SHOWDIALOG(ui);
+      RESTSCREEN(ui, 2);
+      ui.HelpTopic = "CnvtIndex:";
+      if (ui.DlgResult == 1 || ui.DlgResult == 2) break;
+      SHOWHELP(ui);
+    }
+    convert = ui.DlgResult == 2;
+  }
+  if (convert) {
+    SAVESCREEN(ui, 2);
+    ui.BoxTop = ui.MidRow - 2;
+    ui.BoxBottom = ui.MidRow + 3;
+    ui.BoxLeft = 12;
+    ui.BoxRight = 68;
+    ui.BoxTitle = "Converting";
+    POPBOX(ui);
+    const int top = ui.BoxTop;
+    uint8_t attr = ui.attr(DialogSlot);
+    std::string line = ix.IndexName + " --> " + twiName;
+    PRINTAT(ui, line, 0, top, (80 - static_cast<int>(line.size())) / 2, attr);
+    PRINTAT(ui, "Percentage Complete: 0", 0, top + 4, 31, attr);
+    bool ok = CONVERTNDX(t, ix.IndexName, twiName, top);
+    RESTSCREEN(ui, 2);
+    if (!ok) return false;
+  } else {
+    ix.IndexFile.close();
+    std::vector<uint8_t> head(twi::kHeaderSize);
+    if (platform::CANOPEN(twiName) || !ix.IndexFile.open(twiName, platform::File::Mode::Read)) {
+      showMessage(ui, 19);
+      return false;
+    }
+    int64_t got = ix.IndexFile.readAt(0, head.data(), twi::kHeaderSize);
+    twi::Header h = twi::readHeader(head.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
+    if (!h.valid) {
+      ix.IndexFile.close();
+      showMessage(ui, 18, kNotCompatible);
+      return false;
+    }
+    ix.KeyLenField = h.keyLenField;
+  }
+  ix.IndexName = twiName;
+  readFirstEntry(t);
+  return true;
+}
+
+void OPENINDEX(Twinx& t) {
+  Ui& ui = t.ui;
+  IndexState& ix = t.index;
+  const bool wasInUse = ix.IndexInUse != 0 || !ix.IndexKind.empty();
+  std::string keyExpression;
+  std::string kind = INDEXTYPE(t, ix.IndexName, keyExpression);
+  auto giveUp = [&] {
+    ix.IndexFile.close();
+    if (wasInUse) {
+      dropIndex(t);
+    } else {
+      ix.IndexKind.clear();
+      ix.IndexInUse = 0;
+    }
+    forgetIndexParams(t);
+  };
+  if (!isKind(kind)) {
+    showMessage(ui, 18, kind);
+    giveUp();
+    return;
+  }
+  for (;;) {
+    SAVESCREEN(ui, 2);
+    ui.DlgLines = {"", "This index is in " + kind + " format.", "Key expression=" + keyExpression,
+                   "", "", "", ""};
+    ui.DlgButtons = {"", "OK", "Help", "Cancel"};
+    SHOWDIALOG(ui);
+    RESTSCREEN(ui, 2);
+    ui.HelpTopic = "OkIndex:";
+    if (ui.DlgResult != 2) break;
+    SHOWHELP(ui);
+  }
+  if (ui.DlgResult != 1) {
+    giveUp();
+    return;
+  }
+  ix.IndexKind = kind;
+  ix.KeyExpression = keyExpression;
+  if (kind == "Dbase III" || kind == "Dbase IV") {
+    if (!CONVERTDIALOG(t)) {
+      giveUp();
+      return;
+    }
+    ix.IndexKind = "Dbase III";
+  } else if (kind == "Twinx TWI") {
+    readFirstEntry(t);
+    ix.IndexKind = "Dbase III";
+  }
+  if (ix.IndexKind != "FoxBase") {
+    int64_t top = 0, bottom = 0;
+    std::string key;
+    int status = cursor::Init;
+    ix.twi = TwiCursorState{};
+    INDEXCURSOR(t, top, bottom, key, status);
+  }
+  t.params.Params[4] = ix.IndexName;
+  t.params.Params[3] = "Index = " + keyExpression;
+  if (ix.IndexKind == "FoxBase") {
+    CURSORRESET(t);
+    int64_t first = 0;
+    if (FIRSTLEAF(t, first) < 0) {
+      showMessage(ui, 18, kNotCompatible);
+      giveUp();
+      return;
+    }
+    ix.FirstRecNo = first;
+  }
+  t.table.CurRec = ix.FirstRecNo > 0 ? ix.FirstRecNo : 1;
+  ix.IndexInUse = 1;
+  showRecordsAgain(t);
+  SAVESCREEN(ui, 1);
+}
+
+}  // namespace twinx

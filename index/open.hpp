@@ -1,0 +1,45 @@
+#pragma once
+// Opening an index as the record order: recognising its kind, converting a
+// dBASE .NDX into a TWI file, dropping the index in use.
+#include <cstdint>
+#include <string>
+
+namespace twinx {
+
+struct Twinx;
+
+// Opens `name` as IndexFile and classifies it. Returns the kind ("Twinx
+// TWI", "Dbase III", "Dbase IV", "FoxBase") or why it cannot be used
+// ("can't be opened.", "not Dbase-compatible."); `keyExpression` gets what
+// the user is shown as the key (at most 20 characters and "..."), and
+// KeyLenField is set for a TWI file.
+std::string INDEXTYPE(Twinx& t, const std::string& name, std::string& keyExpression);
+
+// Opens IndexName as the index in use, asking the user to confirm its kind
+// and converting a dBASE index first.
+void OPENINDEX(Twinx& t);
+
+// Gives up the index in use: no index kind, record order from record 1,
+// the current record shown again.
+void dropIndex(Twinx& t);
+
+// Forgets the FoxBase cursor's leaves (cursor command 5).
+void CURSORRESET(Twinx& t);
+
+// The TWI file that a dBASE index converts into: beside the index, its name
+// up to and including the first "." of the last part, then "TWI".
+std::string twiNameFor(const std::string& indexName);
+
+// Uses the TWI file beside the dBASE index IndexName, or converts the index
+// into it; afterwards IndexName is the TWI file, open as IndexFile, with
+// FirstKey and FirstRecNo read. False (with its message shown) when it
+// cannot be used.
+bool CONVERTDIALOG(Twinx& t);
+
+// Converts the .NDX file `ndxName` into the TWI file `twiName` (left open
+// as IndexFile), drawing progress into the box whose first row is `top`.
+// False when the .NDX cannot be opened (message 19 shown) or is damaged
+// (message 18 with "not Dbase-compatible." shown; no TWI file is left).
+bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName, int top);
+
+}  // namespace twinx
