@@ -15,8 +15,10 @@ struct FieldDescriptor {
   // The first 10 bytes of the name (zero fill kept).
   std::string name() const { return std::string(reinterpret_cast<const char*>(bytes.data()), 10); }
   char type() const { return static_cast<char>(bytes[11]); }
-  int length() const { return bytes[16]; }
-  int decimals() const { return bytes[17]; }
+  // Character fields longer than 255 bytes keep the high byte of their
+  // length in the decimals byte, which is 0 for every other character field.
+  int length() const { return type() == 'C' ? bytes[16] + 256 * bytes[17] : bytes[16]; }
+  int decimals() const { return type() == 'C' ? 0 : bytes[17]; }
 };
 
 struct TableState {

@@ -1,0 +1,232 @@
+// The .DBF table: header checks, field table, records and locked writes.
+#include "table/dbf.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/console.hpp"
+#include "shell/twinx.hpp"
+
+namespace twinx {
+
+namespace {
+
+constexpr int kMaxFields = 128;
+constexpr int kHeaderBytesKept = 512;
+// Enough header bytes for 128 descriptors and one more, to tell a 129th.
+constexpr int64_t kHeaderBytesRead = 32 + 32 * (kMaxFields + 1);
+constexpr uint8_t kDescriptorEnd = 0x0D;
+constexpr uint8_t kEndOfFile = 0x1A;
+
+unsigned byteAt(const std::string& s, size_t i) { return static_cast<uint8_t>(s[i]); }
+unsigned word16(const std::string& s, size_t i) { return byteAt(s, i) | (byteAt(s, i + 1) << 8); }
+uint32_t word32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+[[noreturn]] void writeFailed(const platform::File& file) {
+  throw platform::IoFailure(file.lastError(), "table write failed");
+}
+
+// Lock the range that every copy of the program locks for record position
+// P: it starts at the 0-based offset P (the byte after the record's first
+// byte) and is one record long. Only a lock violation stops a write.
+bool lockRecord(TableState& table, int64_t p) {
+  return table.TableFile.lockRange(p, table.RecordLength()) != platform::LockResult::Violation;
+}
+
+// Write the delete mark of record n under the record lock.
+int writeMark(TableState& table, int64_t n, char mark) {
+  if (n < 1 || !table.TableFile.isOpen()) return NoRecordStart;
+  int64_t p = SEEKRECORD(table, n);
+  char current = 0;
+  if (table.TableFile.readAt(p - 1, &current, 1) != 1) return NoRecordStart;
+  if (current != '*' && current != ' ') return NoRecordStart;
+  if (!lockRecord(table, p)) return RecordLocked;
+  int64_t written = table.TableFile.writeAt(p - 1, &mark, 1);
+  table.TableFile.unlockRange(p, table.RecordLength());
+  if (written != 1) writeFailed(table.TableFile);
+  return Written;
+}
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool readHeader(TableState& table, const std::string& header, int64_t fileSize) {
+  if (header.size() < 32) return false;
+  int recordLength = static_cast<int>(word16(header, 10));
+  int headerLength = static_cast<int>(word16(header, 8));
+  if (recordLength < 1) return false;
+  // Any year byte: writers store years since 1900 or the year modulo 100.
+  if (byteAt(header, 2) > 12) return false;
+  // The header, with its descriptors, must lie inside the file.
+  if (headerLength > fileSize) return false;
+
+  // The descriptors that stand before the terminator, at most as many as
+  // the header length holds: bytes after the terminator are no fields.
+  int most = headerLength >= 32 ? (headerLength - 32) / 32 : 0;
+  most = std::min(most, kMaxFields + 1);
+  int count = 0;
+  while (count < most) {
+    size_t at = 32 * static_cast<size_t>(count + 1);
+    if (at + 32 > header.size() || byteAt(header, at) == kDescriptorEnd) break;
+    ++count;
+  }
+  if (count < 1 || count > kMaxFields) return false;
+
+  // The fields must fit in the record after its delete mark.
+  int sum = 0;
+  for (int i = 1; i <= count; ++i) sum += byteAt(header, 32 * i + 16);
+  if (sum > recordLength - 1) return false;
+
+  table.TableVersion = static_cast<int>(byteAt(header, 0));
+  table.FieldCount = count;
+  table.FieldTable = {};
+  for (int i = 1; i <= count; ++i)
+    std::memcpy(table.FieldTable[i].bytes.data(), header.data() + 32 * i, 18);
+  table.RecordSize = recordLength;
+  table.HeaderLength = headerLength;
+  return true;
+}
+
+int64_t countRecords(int64_t fileSize, int64_t headerLength, int recordLength,
+                     uint32_t headerCount, bool eofAfterHeaderCount) {
+  if (recordLength < 1 || fileSize <= headerLength) return 0;
+  int64_t whole = (fileSize - headerLength) / recordLength;
+  if (headerCount < whole && eofAfterHeaderCount) return headerCount;
+  return whole;
+}
+
+uint32_t headerRecordCount(const TableState& table) {
+  if (table.TableHeader.size() < 8) return 0;
+  return word32(table.TableHeader.data() + 4);
+}
+
+int OPENDBF(TableState& table) {
+  table.TableFile.close();
+  if (platform::CANOPEN(table.TableName)) return CannotOpen;
+  if (!table.TableFile.open(table.TableName, platform::File::Mode::ReadWrite)) return CannotOpen;
+
+  std::string header(kHeaderBytesRead, '\0');
+  int64_t got = table.TableFile.readAt(0, header.data(), kHeaderBytesRead);
+  header.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  int64_t fileSize = table.TableFile.size();
+  table.TableHeader.assign(kHeaderBytesKept, 0);
+  std::copy_n(header.begin(), std::min<size_t>(header.size(), kHeaderBytesKept), table.TableHeader.begin());
+  if (!readHeader(table, header, fileSize)) {
+    table.TableFile.close();
+    return NotATable;
+  }
+
+  table.RecordBuffer.assign(table.RecordSize, ' ');
+  table.DataStart = table.HeaderLength + 1;
+  table.TopFields.assign(table.FieldCount + 1, std::string());
+
+  // Nothing is scanned: the count comes from the file length and, at most,
+  // one byte where the header's own count says the table ends.
+  uint32_t headerCount = headerRecordCount(table);
+  int64_t eofAt = table.HeaderLength + static_cast<int64_t>(headerCount) * table.RecordSize;
+  char eof = 0;
+  bool eofThere = eofAt < fileSize && table.TableFile.readAt(eofAt, &eof, 1) == 1 &&
+                  static_cast<uint8_t>(eof) == kEndOfFile;
+  table.RecCount = countRecords(fileSize, table.HeaderLength, table.RecordSize, headerCount, eofThere);
+  return TableOpened;
+}
+
+int64_t SEEKRECORD(const TableState& table, int64_t n) {
+  return (n - 1) * table.RecordLength() + table.DataStart;
+}
+
+int fieldPosition(const TableState& table, int f) {
+  int p = 2;
+  for (int i = 1; i < f && i <= table.FieldCount; ++i) p += table.FieldTable[i].length();
+  return p;
+}
+
+bool readRecord(TableState& table, int64_t n, std::string& buffer) {
+  size_t length = static_cast<size_t>(table.RecordLength());
+  buffer.resize(length);
+  int64_t got = 0;
+  if (n >= 1 && table.TableFile.isOpen())
+    got = table.TableFile.readAt(SEEKRECORD(table, n) - 1, buffer.data(), static_cast<int64_t>(length));
+  if (got < 0) got = 0;
+  if (static_cast<size_t>(got) == length) return true;
+  std::fill(buffer.begin() + got, buffer.end(), ' ');
+  return false;
+}
+
+void SPLITRECORD(const TableState& table, const std::string& record, std::vector<std::string>& values) {
+  values.resize(table.FieldCount + 1);
+  values[0].assign(1, record.empty() ? ' ' : record[0]);
+  size_t p = 1;
+  for (int i = 1; i <= table.FieldCount; ++i) {
+    size_t length = static_cast<size_t>(table.FieldTable[i].length());
+    if (p >= record.size())
+      values[i].clear();
+    else
+      values[i].assign(record, p, length);
+    p += length;
+  }
+}
+
+void JOINRECORD(const TableState& table, std::string& record, const std::vector<std::string>& values) {
+  if (record.empty() || values.empty()) return;
+  if (!values[0].empty()) record[0] = values[0][0];
+  size_t p = 1;
+  for (int i = 1; i <= table.FieldCount && i < static_cast<int>(values.size()) && p < record.size(); ++i) {
+    size_t length = static_cast<size_t>(table.FieldTable[i].length());
+    size_t count = std::min({values[i].size(), length, record.size() - p});
+    record.replace(p, count, values[i], 0, count);
+    p += length;
+  }
+}
+
+int WRITERECORD(TableState& table, int64_t n, const std::string& record) {
+  // A record of another length would overwrite its neighbours.
+  if (n < 1 || !table.TableFile.isOpen() || static_cast<int>(record.size()) != table.RecordLength())
+    return NoRecordStart;
+  int64_t p = SEEKRECORD(table, n);
+  if (!lockRecord(table, p)) return RecordLocked;
+  int64_t written = table.TableFile.writeAt(p - 1, record.data(), static_cast<int64_t>(record.size()));
+  table.TableFile.unlockRange(p, table.RecordLength());
+  if (written != static_cast<int64_t>(record.size())) writeFailed(table.TableFile);
+  return Written;
+}
+
+int MARKDELETED(TableState& table, int64_t n) { return writeMark(table, n, '*'); }
+
+int CLEARDELETED(TableState& table, int64_t n) { return writeMark(table, n, ' '); }
+
+std::string FIELDNUMBER(const TableState& table, std::string& name) {
+  if (name.size() < 10) name.append(10 - name.size(), '\0');
+  if (name.size() > 10) return "0";
+  std::string upper = name;
+  std::transform(upper.begin(), upper.end(), upper.begin(), upperAscii);
+  for (int i = 1; i <= table.FieldCount; ++i)
+    if (table.FieldTable[i].name() == upper) return " " + std::to_string(i);
+  return "0";
+}
+
+void FIRSTMEMOFIELD(TableState& table) {
+  table.MemoField = 0;
+  for (int i = 1; i <= table.FieldCount; ++i) {
+    if (table.FieldTable[i].type() == 'M') {
+      table.MemoField = i;
+      return;
+    }
+  }
+}
+
+void readTop(Twinx& t) {
+  readRecord(t.table, t.table.CurRec, t.table.RecordBuffer);
+  SPLITRECORD(t.table, t.table.RecordBuffer, t.table.TopFields);
+}
+
+void readBottom(Twinx& t) {
+  readRecord(t.table, t.table.BottomRec, t.table.BottomBuffer);
+  SPLITRECORD(t.table, t.table.BottomBuffer, t.table.BottomFields);
+}
+
+}  // namespace twinx
