@@ -181,7 +181,10 @@ std::vector<ScreenCell> TmuxSession::cells(int row) {
 std::string TmuxSession::dump() {
   std::string out;
   int r = 1;
-  for (const auto& l : lines()) out += (r < 10 ? " " : "") + std::to_string(r++) + "|" + l + "\n";
+  for (const auto& l : lines()) {
+    out += (r < 10 ? " " : "") + std::to_string(r) + "|" + l + "\n";
+    ++r;
+  }
   return out;
 }
 
