@@ -1,0 +1,238 @@
+// Memo files and the memo viewer.
+#include "table/memo.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "shell/menus.hpp"
+#include "tui/dialog.hpp"
+#include "tui/keyboard.hpp"
+#include "tui/menu.hpp"
+#include "tui/pick.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+
+namespace {
+
+constexpr size_t kMostText = 5120;
+constexpr size_t kMostSlots = 100;
+constexpr size_t kLineWidth = 67;
+constexpr int kShownSlots = 14;
+constexpr int64_t kDBase3Block = 512;
+const char* const kTruncated = "        *** Memo truncated at line #100 ***";
+
+uint32_t littleEndian(const unsigned char* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+uint32_t bigEndian(const unsigned char* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// `length` bytes at `offset`, fewer at the end of the file.
+std::string readBytesAt(platform::File& file, int64_t offset, size_t length) {
+  std::string bytes(length, '\0');
+  int64_t got = file.readAt(offset, bytes.data(), static_cast<int64_t>(length));
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return bytes;
+}
+
+// dBASE III: the text runs up to the first byte 1A hex, read in blocks.
+std::string readDBase3(platform::File& file, int64_t block) {
+  std::string text;
+  int64_t offset = block * kDBase3Block;
+  while (text.size() <= 5100) {
+    std::string piece = readBytesAt(file, offset, kDBase3Block);
+    if (piece.empty()) break;
+    size_t end = piece.find('\x1a');
+    text += piece.substr(0, end);
+    if (end != std::string::npos || piece.size() < kDBase3Block) break;
+    offset += kDBase3Block;
+  }
+  if (text.size() > kMostText) text.resize(kMostText);
+  return text;
+}
+
+// dBASE IV and FoxPro: a block header of 8 bytes gives the length.
+std::string readCounted(platform::File& file, MemoLayout layout, int64_t block) {
+  std::string head = readBytesAt(file, 0, 22);
+  if (head.size() < 22) return {};
+  const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+  int64_t blockSize = layout == MemoLayout::FoxPro ? bigEndian(h + 6, 2) : littleEndian(h + 20, 2);
+  if (blockSize == 0) return {};
+  int64_t offset = block * blockSize;
+  std::string blockHead = readBytesAt(file, offset, 8);
+  if (blockHead.size() < 8) return {};
+  const auto* b = reinterpret_cast<const unsigned char*>(blockHead.data());
+  int64_t length = layout == MemoLayout::FoxPro ? int64_t{bigEndian(b + 4, 4)} : int64_t{littleEndian(b + 4, 4)} - 8;
+  if (length <= 0) return {};
+  return readBytesAt(file, offset + 8, static_cast<size_t>(std::min<int64_t>(length, kMostText)));
+}
+
+// Whether the memo file open belongs to the table open now.
+bool memoFileCurrent(const Twinx& t) {
+  return t.table.MemoFile.isOpen() && t.table.MemoTableName == t.table.TableName;
+}
+
+// Open the memo file of the open table; false when it is missing or
+// cannot be opened.
+bool openMemoFile(Twinx& t) {
+  TableState& tb = t.table;
+  forgetMemoFile(t);
+  std::string name = memoFileName(tb.TableName, tb.TableVersion);
+  if (!EXIST(name) || platform::CANOPEN(name)) return false;
+  if (!tb.MemoFile.open(name, platform::File::Mode::Read)) return false;
+  tb.MemoTableName = tb.TableName;
+  tb.MemoLayoutKind = static_cast<int>(memoLayout(tb.TableVersion));
+  return true;
+}
+
+void showSlots(Ui& ui, const std::vector<std::string>& lines, int offset) {
+  const ColourSlot& c = ui.colour(DialogSlot);
+  uint8_t attr = static_cast<uint8_t>(c.back * 16 + c.fore);
+  for (int k = 0; k < kShownSlots; ++k) {
+    size_t slot = static_cast<size_t>(offset + k);
+    std::string line = slot < lines.size() ? lines[slot] : std::string();
+    line.resize(kLineWidth, ' ');
+    PRINTAT(ui, line, 0, 6 + k, 8, attr);
+  }
+}
+
+}  // namespace
+
+MemoLayout memoLayout(int version) {
+  if (version == 0xF5) return MemoLayout::FoxPro;
+  if (version == 0x8B) return MemoLayout::DBase4;
+  return MemoLayout::DBase3;
+}
+
+std::string memoFileName(const std::string& tableName, int version) {
+  std::string base = tableName.size() >= 3 ? tableName.substr(0, tableName.size() - 3) : tableName;
+  return base + (memoLayout(version) == MemoLayout::FoxPro ? "fpt" : "dbt");
+}
+
+int64_t memoBlockNumber(const std::string& value) {
+  size_t i = 0;
+  while (i < value.size() && value[i] == ' ') ++i;
+  bool negative = i < value.size() && value[i] == '-';
+  if (i < value.size() && (value[i] == '-' || value[i] == '+')) ++i;
+  double number = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) number = number * 10 + (value[i] - '0');
+  if (i < value.size() && value[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i, scale /= 10)
+      number += (value[i] - '0') * scale;
+  }
+  number = std::floor(number + 0.5);
+  number = std::min(number, static_cast<double>(std::numeric_limits<int32_t>::max()));
+  return static_cast<int64_t>(negative ? -number : number);
+}
+
+std::string readMemo(platform::File& file, MemoLayout layout, int64_t block) {
+  if (block <= 0 || !file.isOpen()) return {};
+  return layout == MemoLayout::DBase3 ? readDBase3(file, block) : readCounted(file, layout, block);
+}
+
+std::vector<std::string> memoLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (lines.size() == kMostSlots - 1) {
+      lines.push_back(kTruncated);
+      break;
+    }
+    size_t lf = text.find('\n', pos);
+    size_t candidate = lf == std::string::npos ? text.size() - pos : lf - pos + 1;
+    size_t reach = lf == std::string::npos ? candidate + 2 : candidate;  // as if it had a line end
+    if (reach > kLineWidth) {
+      std::string line = text.substr(pos, kLineWidth);
+      size_t blank = line.rfind(' ');
+      if (blank != std::string::npos) line.resize(blank + 1);
+      lines.push_back(line);
+      pos += line.size();
+      continue;
+    }
+    std::string line = text.substr(pos, candidate);
+    if (lf != std::string::npos) {
+      // The line feed goes, and the return before it (13, or the soft
+      // return 141); a bare line feed takes nothing else with it.
+      line.pop_back();
+      if (!line.empty() && (line.back() == '\r' || line.back() == '\x8d')) line.pop_back();
+    }
+    lines.push_back(line);
+    pos += candidate;
+  }
+  return lines;
+}
+
+int memoSlotCount(const std::vector<std::string>& lines) {
+  // Only a truncated memo has 100 lines, the notice being the last.
+  if (lines.size() >= kMostSlots) return static_cast<int>(kMostSlots);
+  return static_cast<int>(lines.size()) + 1;
+}
+
+int MEMOVIEW(Twinx& t, const std::string& memoFieldValue, int64_t recNo) {
+  Ui& ui = t.ui;
+  int64_t block = memoBlockNumber(memoFieldValue);
+  if (block <= 0) return 0;
+  if (!memoFileCurrent(t) && !openMemoFile(t)) return -99;
+
+  SAVESCREEN(ui, 1);
+  const ColourSlot& c = ui.colour(DialogSlot);
+  DRAWBOX(ui, 6, 5, 74, 20, "Memo Contents, Record" + numText(recNo), 1, 0, c.fore, c.back, 0);
+  SHADOW(ui, 5, 22, 7, 76);
+  PRINTAT(ui, "( " + ui.NoticeArrow + ", \x19, Esc )", 0, 21, 33, c.attr);
+
+  std::vector<std::string> lines =
+      memoLines(readMemo(t.table.MemoFile, static_cast<MemoLayout>(t.table.MemoLayoutKind), block));
+  const int slots = memoSlotCount(lines);
+  int offset = 0;
+  for (;;) {
+    showSlots(ui, lines, offset);
+    Key key = GETKEY(ui);
+    if (isScan(key, platform::keys::Down)) {
+      if (offset < slots - kShownSlots) ++offset;
+    } else if (isScan(key, platform::keys::Up)) {
+      if (offset > 0) --offset;
+    } else {
+      break;
+    }
+  }
+  RESTSCREEN(ui, 1);
+  return 0;
+}
+
+void memoOfRecord(Twinx& t, bool top) {
+  TableState& tb = t.table;
+  int f = tb.MemoField;
+  if (f == 0) return;
+  const std::vector<std::string>& values = top ? tb.TopFields : tb.BottomFields;
+  if (f >= static_cast<int>(values.size())) return;
+  if (MEMOVIEW(t, values[f], top ? tb.CurRec : tb.BottomShown) == -99) showMessage(t.ui, 31);
+}
+
+void MEMOMENU(Twinx& t) {
+  int item = 1;
+  for (;;) {
+    int choice = menuPass(t, menus::Memo, "12R", item, "MemoHelp", false);
+    if (choice == 1)
+      memoOfRecord(t, true);
+    else if (choice == 2)
+      memoOfRecord(t, false);
+    else if (choice != 0)
+      break;
+  }
+  CLEARBAR(t.ui);
+}
+
+void forgetMemoFile(Twinx& t) {
+  t.table.MemoFile.close();
+  t.table.MemoTableName.clear();
+}
+
+}  // namespace twinx

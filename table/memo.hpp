@@ -1,0 +1,45 @@
+#pragma once
+// Memo files (.DBT of two kinds, .FPT) and the memo viewer.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/twinx.hpp"
+
+namespace twinx {
+
+enum class MemoLayout { DBase3 = 0, DBase4 = 1, FoxPro = 2 };
+
+// Which memo file a table of version byte `version` has, and its name:
+// the table name without its last three characters, then "fpt" or "dbt".
+MemoLayout memoLayout(int version);
+std::string memoFileName(const std::string& tableName, int version);
+
+// The block number held by a memo field's value (blanks, or digits right
+// aligned or zero padded), rounded to a whole 32-bit number; 0 when the
+// record has no memo.
+int64_t memoBlockNumber(const std::string& value);
+
+// The text of memo `block`, at most 5120 bytes; empty when the block lies
+// beyond the file or the file's block size is 0.
+std::string readMemo(platform::File& file, MemoLayout layout, int64_t block);
+
+// The lines of a memo text as the viewer shows them: at most 100 slots of
+// at most 67 characters, the 100th being the truncation notice when the
+// text holds more. The number of slots S is lines + 1 (100 when
+// truncated).
+std::vector<std::string> memoLines(const std::string& text);
+int memoSlotCount(const std::vector<std::string>& lines);
+
+// Show the memo whose block number the memo field value holds, with
+// `recNo` in the title: 0, or -99 when the memo file is missing or cannot
+// be opened.
+int MEMOVIEW(Twinx& t, const std::string& memoFieldValue, int64_t recNo);
+// The Memo menu of the pair menu.
+void MEMOMENU(Twinx& t);
+// The memo of the top (true) or bottom record: F9 / F10 and Memo 1 / 2.
+void memoOfRecord(Twinx& t, bool top);
+// Close the memo file (loading parameters closes every file).
+void forgetMemoFile(Twinx& t);
+
+}  // namespace twinx

@@ -1,0 +1,90 @@
+// The standard record layout, the notices and the record counter.
+#include "table/records.hpp"
+
+#include "search/format.hpp"
+#include "table/dbf.hpp"
+#include "table/memo.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+
+namespace {
+
+constexpr char kHorizontal = '\xc4';
+constexpr uint8_t kBlink = 0x80;
+constexpr int kValueColumn = 14;
+
+int shownRows(const Twinx& t) {
+  return t.table.FieldCount == 0 ? t.ui.FieldRows : std::min(t.table.FieldCount, t.ui.FieldRows);
+}
+
+void showValues(Twinx& t, const std::vector<std::string>& values, int firstRow) {
+  uint8_t attr = t.ui.attr(RecordFieldsSlot);
+  for (int k = 1; k <= t.table.ShownRows && k < static_cast<int>(values.size()); ++k)
+    PRINTAT(t.ui, shownValue(values[k]), 0, firstRow + k - 1, kValueColumn, attr);
+}
+
+// The three notices of one record on the frame line `row`.
+void showNotices(Twinx& t, int row, const std::string& record, const std::vector<std::string>& values,
+                 int64_t recNo) {
+  Ui& ui = t.ui;
+  uint8_t window = ui.attr(RecordWindowSlot);
+  uint8_t notices = ui.attr(RecordNoticesSlot);
+  if (!record.empty() && record[0] == '*')
+    PRINTAT(ui, ui.NoticeArrow + " Deleted", 0, row, 40, notices | kBlink);
+  else
+    PRINTAT(ui, std::string(12, kHorizontal), 0, row, 40, window);
+  int memo = t.table.MemoField;
+  if (memo != 0 && memo < static_cast<int>(values.size()) && memoBlockNumber(values[memo]) > 0)
+    PRINTAT(ui, ui.NoticeArrow + " Memo", 0, row, 24, notices);
+  else
+    PRINTAT(ui, std::string(8, kHorizontal), 0, row, 24, window);
+  PRINTAT(ui, ui.NoticeArrow + " Record #: " + rightAlign(std::to_string(recNo), 10), 0, row, 58, notices);
+  gotoRC(ui, row + 1, 1);
+}
+
+}  // namespace
+
+std::string shownValue(const std::string& value) {
+  return value.size() <= 64 ? value : value.substr(0, 62) + "...";
+}
+
+void SHOWTOP(Twinx& t) {
+  t.table.ShownRows = shownRows(t);
+  showValues(t, t.table.TopFields, 3);
+  showTopNotices(t);
+}
+
+void SHOWBOTTOM(Twinx& t) {
+  showValues(t, t.table.BottomFields, t.ui.LowerFieldRow);
+  showBottomNotices(t);
+}
+
+void showTopNotices(Twinx& t) {
+  TableState& tb = t.table;
+  showNotices(t, t.ui.MidRow, tb.RecordBuffer, tb.TopFields, tb.CurRec);
+  tb.TopShown = tb.CurRec;
+}
+
+void showBottomNotices(Twinx& t) {
+  TableState& tb = t.table;
+  showNotices(t, t.ui.ScreenLines - 2, tb.BottomBuffer, tb.BottomFields, tb.BottomRec);
+  tb.BottomShown = tb.BottomRec;
+}
+
+void showRecordCounter(Twinx& t, int64_t rec) {
+  uint8_t attr = t.ui.attr(RecordNoticesSlot);
+  if (rec > t.table.RecCount) attr |= kBlink;
+  PRINTAT(t.ui, rightAlign(std::to_string(rec), 10), 0, 1, 49, attr);
+}
+
+void SHOWCURRENT(Twinx& t) {
+  readTop(t);
+  if (t.search.FormatActive)
+    FMTTOP(t);
+  else
+    SHOWTOP(t);
+  showRecordCounter(t, t.table.CurRec);
+}
+
+}  // namespace twinx
