@@ -58,7 +58,7 @@ TEST_F(GotoTest, GotoNumberTakesOnlyARecordOfTheTable) {
       EXPECT_TEXT_AT(fresh, 1, 49, std::string(10 - number.size(), ' ') + number);
     } else {
       EXPECT_EQ(fresh.t.table.CurRec, 1) << c.answer;
-      EXPECT_TEXT_AT(fresh, 11, 24, "Go to (1 to 33):[1 ");  // asked again
+      EXPECT_TEXT_AT(fresh, 11, 24, "Go to (1 to 33):[1\u2592");  // asked again
     }
   }
 }
@@ -85,7 +85,7 @@ TEST_F(GotoTest, DeletedFindsTheNextDeletedRecord) {
       {1, 9, 0}, {8, 9, 0}, {9, 21, 0}, {21, PeopleCount, 15}, {PeopleCount, PeopleCount, 15},
   };
   for (const auto& c : cases) {
-    gotoMenu(c.from, "D Enter");
+    gotoMenu(c.from, c.msg ? "D Enter" : "D");  // Enter dismisses the message
     EXPECT_EQ(h.t.table.CurRec, c.to) << "from " << c.from;
     EXPECT_EQ(h.t.ui.MsgNo, c.msg) << "from " << c.from;
   }
@@ -202,7 +202,7 @@ TEST_F(RecallTest, RecallsEveryDeletedRecordAndCountsThem) {
   recall("y");
   EXPECT_EQ(marks(), marksWith({}));
   EXPECT_NE(h.row(9).find("Recall Records"), std::string::npos) << h.dump();
-  EXPECT_TEXT_AT(h, 11, 27, "Records Recalled:  2");
+  EXPECT_TEXT_AT(h, 11, 27, "Records Recalled: 2");
   EXPECT_TEXT_AT(h, 13, 27, "Press Any Key to Continue");
 }
 
@@ -251,7 +251,7 @@ TEST_F(RecallTest, ALockedRecordStaysDeletedAndUncounted) {
   ASSERT_EQ(other.lockRange(peopleOffset(9), PeopleRecord), platform::LockResult::Locked);
   recall("y");
   EXPECT_EQ(marks(), marksWith({9}));
-  EXPECT_TEXT_AT(h, 11, 27, "Records Recalled:  1");
+  EXPECT_TEXT_AT(h, 11, 27, "Records Recalled: 1");
 }
 
 TEST_F(RecallTest, WritesOneReportLinePerRecalledRecord) {

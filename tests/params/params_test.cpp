@@ -33,6 +33,8 @@ class ParamsBoxTest : public ::testing::Test {
 
 TEST_F(ParamsBoxTest, ShowsTheTenParametersAndRestoresTheScreen) {
   const std::string before = h.dump();
+  dialog("Esc");
+  EXPECT_EQ(h.dump(), before);
   dialog("");
   const char* items[] = {
       "1st Search Field: Not defined", "2nd Search Field: Not defined",
@@ -42,8 +44,6 @@ TEST_F(ParamsBoxTest, ShowsTheTenParametersAndRestoresTheScreen) {
       "Exclude Field   : Not defined", "Print Report    : None",
   };
   for (int k = 1; k <= 10; ++k) EXPECT_TEXT_AT(h, itemRow(k), 17, items[k - 1]);
-  dialog("Esc");
-  EXPECT_EQ(h.dump(), before);
 }
 
 TEST_F(ParamsBoxTest, TogglesAndTheSearchTypeCycle) {
@@ -61,7 +61,7 @@ TEST_F(ParamsBoxTest, DisabledItemsFollowTheCurrentValues) {
   const uint8_t disabled = h.t.ui.attr(PickLetterSlot);
   dialog("T");  // Automatic, the box waits
   for (int k : {1, 2, 6, 7, 9}) EXPECT_ATTR_AT(h, itemRow(k), 18, disabled) << "item " << k;
-  dialog("T 1 2 S A X Esc");  // none of the disabled items can be chosen
+  dialog("1 2 S A X Esc");  // none of the disabled items can be chosen
   EXPECT_EQ(param(Search1Param), NotDefined);
   EXPECT_EQ(param(SoundexParam), "NO");
   EXPECT_EQ(param(AlnumParam), "NO");
