@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "index/open.hpp"
+#include "tests/harness/harness.hpp"
+#include "tests/index/index_files.hpp"
+
+namespace twinx::test {
+namespace {
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+// A numeric .NDX key: an 8-byte IEEE double.
+double number(const std::string& key) {
+  double v = 0;
+  std::memcpy(&v, key.data(), sizeof v);
+  return v;
+}
+
+// Converts `ndx` (a file of tests/data/index) and gives the entries of the
+// TWI file; `converted` tells whether the conversion succeeded.
+std::vector<Entry> convert(Harness& h, const std::string& image, bool& converted) {
+  writeBytes("X.NDX", image);
+  h.keys("Enter");
+  h.run([&](Twinx& t) { converted = CONVERTNDX(t, "X.NDX", "X.TWI", 10); });
+  h.t.index.IndexFile.close();
+  if (!std::filesystem::exists("X.TWI")) return {};
+  return twiEntries(readBytes("X.TWI"));
+}
+
+struct CharCase {
+  const char* file;
+  std::vector<std::pair<const char*, int64_t>> order;
+};
+
+// Leaf orders of files written by an office suite and by a C++ library.
+TEST(ConvertNdx, CharacterKeysInTheIndexOwnOrder) {
+  const CharCase cases[] = {
+      {"PLAST.ndx",
+       {{" SMITH", 6},   {"BROWN", 14},    {"BROWN", 13},     {"GARCIA", 22},    {"JONES", 31},
+        {"JONES", 8},    {"JONES", 9},     {"KOWALSKI", 33},  {"KOWALSKI", 32},  {"MILLER", 17},
+        {"MILLER", 16},  {"MILLER", 15},   {"NGUYEN", 29},    {"O'BRIEN", 10},   {"O'Brien", 12},
+        {"OBRIEN", 11},  {"SMITH", 2},     {"SMITH", 3},      {"SMITH", 4},      {"SMITH", 30},
+        {"SMITH", 1},    {"SMYTHE", 7},    {"ST JAMES", 19},  {"ST. JAMES", 18}, {"Smith", 5},
+        {"St. James", 20}, {"TAYLOR", 23}, {"TAYLOR", 24},    {"TAYLOR", 25},    {"WILSON", 26},
+        {"WILSON", 27},  {"WILSON", 28}}},
+      {"PZIP.ndx",
+       {{"02134", 10}, {"02134", 11}, {"02134", 12}, {"10001", 14}, {"10001", 13}, {"30301", 20},
+        {"30301", 19}, {"30301", 18}, {"33101", 26}, {"33101", 28}, {"33101", 27}, {"48201", 33},
+        {"48201", 32}, {"60614", 25}, {"60614", 24}, {"60614", 23}, {"62521", 9},  {"62521", 8},
+        {"62521", 31}, {"62701", 30}, {"62701", 2},  {"62701", 7},  {"62701", 6},  {"62701", 5},
+        {"62701", 4},  {"62701", 3},  {"62701", 1},  {"78701", 22}, {"92683", 29}, {"94110", 17},
+        {"94110", 15}, {"94110", 16}}},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.boot();
+    bool ok = false;
+    auto entries = convert(h, readBytes(dataPath(std::string("index/") + c.file)), ok);
+    EXPECT_TRUE(ok) << c.file;
+    ASSERT_EQ(entries.size(), c.order.size()) << c.file;
+    for (size_t k = 0; k < entries.size(); ++k) {
+      EXPECT_EQ(trimmed(entries[k].first), c.order[k].first) << c.file << " " << k;
+      EXPECT_EQ(entries[k].second, c.order[k].second) << c.file << " " << k;
+    }
+  }
+}
+
+TEST(ConvertNdx, NumericKeysInTheIndexOwnOrder) {
+  const struct {
+    const char* file;
+    std::vector<std::pair<double, int64_t>> order;
+  } cases[] = {
+      {"PBAL.ndx",
+       {{-20, 29},    {0, 33},       {0, 32},       {0, 10},      {0, 11},      {0, 12},
+        {15.75, 20},  {15.75, 19},   {15.75, 18},   {42, 17},     {42, 16},     {42, 15},
+        {75.25, 26},  {75.25, 28},   {75.26, 27},   {99.99, 22},  {100, 2},     {100, 1},
+        {100, 7},     {100, 6},      {100, 5},      {100, 3},     {100, 30},    {100, 4},
+        {250.5, 9},   {250.5, 8},    {250.5, 31},   {310.1, 24},  {310.1, 25},  {310.1, 23},
+        {1200, 13},   {1200, 14}}},
+      {"P3BAL.NDX",
+       {{-20, 29},   {0, 10},     {0, 11},     {0, 12},     {0, 32},     {0, 33},    {5, 21},
+        {15.75, 18}, {15.75, 19}, {15.75, 20}, {42, 15},    {42, 16},    {42, 17},   {75.25, 26},
+        {75.25, 28}, {75.26, 27}, {99.99, 22}, {100, 1},    {100, 2},    {100, 3},   {100, 4},
+        {100, 5},    {100, 6},    {100, 7},    {100, 30},   {250.5, 8},  {250.5, 9}, {250.5, 31},
+        {310.1, 23}, {310.1, 24}, {310.1, 25}, {1200, 13},  {1200, 14}}},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.boot();
+    bool ok = false;
+    auto entries = convert(h, readBytes(dataPath(std::string("index/") + c.file)), ok);
+    EXPECT_TRUE(ok) << c.file;
+    ASSERT_EQ(entries.size(), c.order.size()) << c.file;
+    for (size_t k = 0; k < entries.size(); ++k) {
+      EXPECT_DOUBLE_EQ(number(entries[k].first), c.order[k].first) << c.file << " " << k;
+      EXPECT_EQ(entries[k].second, c.order[k].second) << c.file << " " << k;
+    }
+  }
+}
+
+// Three-level files of 3000 keys: every record once, keys ascending.
+TEST(ConvertNdx, ThreeLevelFilesGiveEveryRecordInOrder) {
+  for (const char* file : {"MLAST.ndx", "MEDLAST.NDX", "MEDAMT.NDX"}) {
+    Harness h;
+    h.boot();
+    bool ok = false;
+    auto entries = convert(h, readBytes(dataPath(std::string("index/") + file)), ok);
+    EXPECT_TRUE(ok) << file;
+    ASSERT_EQ(entries.size(), 3000u) << file;
+    std::set<int64_t> records;
+    for (const auto& e : entries) records.insert(e.second);
+    EXPECT_EQ(records.size(), 3000u) << file;
+    EXPECT_EQ(*records.begin(), 1);
+    EXPECT_EQ(*records.rbegin(), 3000);
+    const bool numeric = std::string(file) == "MEDAMT.NDX";
+    for (size_t k = 1; k < entries.size(); ++k) {
+      if (numeric) {
+        EXPECT_LE(number(entries[k - 1].first), number(entries[k].first)) << file << " " << k;
+      } else {
+        EXPECT_LE(entries[k - 1].first, entries[k].first) << file << " " << k;
+      }
+    }
+  }
+}
+
+// Two leaves under a root, the key count followed by left-over bytes.
+NdxPage leaf(std::vector<NdxEntry> e, int countHigh = 0) { return {std::move(e), 0, countHigh}; }
+
+TEST(ConvertNdx, GeneratedTreesAndDamagedFiles) {
+  const NdxPage left = leaf({{0, 3, "ADAMS"}, {0, 1, "BAKER"}}, 0x4f43);
+  const NdxPage right = leaf({{0, 2, "CLARK"}, {0, 4, "DAVIS"}}, 0x1234);
+  const NdxPage root{{{1, 0, "BAKER"}}, 2};
+  const std::vector<Entry> inOrder = {{"ADAMS   ", 3}, {"BAKER   ", 1}, {"CLARK   ", 2}, {"DAVIS   ", 4}};
+  NdxPage tooMany = leaf({{0, 7, "ZED"}});
+  tooMany.countOverride = 0xFFFF;  // more than the page holds
+  const struct {
+    const char* name;
+    std::string image;
+    bool converted;
+    size_t count;  // entries converted
+  } cases[] = {
+      {"two levels", ndxImage(8, 3, {left, right, root}), true, 4},
+      {"child is the root", ndxImage(8, 3, {left, right, NdxPage{{{3, 0, "BAKER"}}, 2}}), false, 0},
+      {"child points at itself", ndxImage(8, 1, {NdxPage{{{1, 0, "A"}}, 0}}), false, 0},
+      {"negative child", ndxImage(8, 1, {NdxPage{{{-1, 5, "A"}}, 0}}), false, 0},
+      {"child outside the file", ndxImage(8, 3, {left, right, NdxPage{{{1, 0, "B"}}, 77}}), false, 0},
+      {"root outside the file", ndxImage(8, 9, {left}), false, 0},
+      {"root is the header", ndxImage(8, 0, {left}), false, 0},
+      {"key count held to the page", ndxImage(8, 1, {tooMany}), true, 31},
+      {"key record size too small", ndxImage(8, 1, {left}, "LAST", 8), false, 0},
+      {"key record size beyond a page", ndxImage(8, 1, {left}, "LAST", 600), false, 0},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.boot();
+    bool ok = false;
+    auto entries = convert(h, c.image, ok);
+    EXPECT_EQ(ok, c.converted) << c.name;
+    EXPECT_EQ(entries.size(), c.count) << c.name;
+    EXPECT_EQ(std::filesystem::exists("X.TWI"), c.converted) << c.name;
+  }
+  Harness h;
+  h.boot();
+  bool ok = false;
+  EXPECT_EQ(convert(h, ndxImage(8, 3, {left, right, root}), ok), inOrder);
+}
+
+}  // namespace
+}  // namespace twinx::test
