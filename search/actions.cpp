@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/console.hpp"
 #include "search/format.hpp"
 #include "shell/frame.hpp"
 #include "shell/menus.hpp"
@@ -114,13 +115,6 @@ bool readShownPair(Twinx& t) {
   return true;
 }
 
-// Write `record` as record n; message 2 when it is refused.
-bool writeOrTell(Twinx& t, int64_t n, const std::string& record) {
-  if (WRITERECORD(t.table, n, record) == 0) return true;
-  showMessage(t.ui, 2, numText(n));
-  return false;
-}
-
 enum class Transfer { ToBottom = 1, ToTop, Swap };
 
 // Carry out a transfer or swap of field f. Both records change or neither:
@@ -143,15 +137,28 @@ void transferField(Twinx& t, int f, Transfer how) {
   JOINRECORD(tb, tb.RecordBuffer, tb.TopFields);
   JOINRECORD(tb, tb.BottomBuffer, tb.BottomFields);
   bool writeTop = how != Transfer::ToBottom, writeBottom = how != Transfer::ToTop;
-  bool done = true;
-  if (writeTop) done = writeOrTell(t, tb.TopShown, tb.RecordBuffer);
-  if (done && writeBottom) {
-    done = writeOrTell(t, tb.BottomShown, tb.BottomBuffer);
-    if (!done && writeTop) writeOrTell(t, tb.TopShown, topBefore);
+  int64_t refused = 0;
+  if (writeTop && WRITERECORD(tb, tb.TopShown, tb.RecordBuffer) != 0) {
+    refused = tb.TopShown;
+  } else if (writeBottom) {
+    int status;
+    try {
+      status = WRITERECORD(tb, tb.BottomShown, tb.BottomBuffer);
+    } catch (const platform::IoFailure&) {
+      if (writeTop) WRITERECORD(tb, tb.TopShown, topBefore);
+      throw;
+    }
+    if (status != 0) {
+      refused = tb.BottomShown;
+      if (writeTop) WRITERECORD(tb, tb.TopShown, topBefore);  // take the first write back
+    }
   }
   // The buffers show what the table holds, whatever happened.
   readShownPair(t);
-  if (!done) return;
+  if (refused != 0) {
+    showMessage(t.ui, 2, numText(refused));
+    return;
+  }
   if (writeTop) redrawTop(t);
   if (writeBottom) redrawBottom(t);
 }
@@ -167,6 +174,7 @@ int pickSwapField(Twinx& t) {
   ui.BoxTitle.clear();
   POPBOX(ui);
   PRINTAT(ui, "Swap using which field?", 0, 4, 12, ui.attr(DialogSlot));
+  ui.PickChoice = 1;
   PICKFIELD(ui, t.table);
   RESTSCREEN(ui, 1);
   if (ui.MenuKey != 13) return 0;

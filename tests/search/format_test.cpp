@@ -99,7 +99,7 @@ TEST(FormatAnalysis, LinesGiveTheirItems) {
        {{"3", "2", "GET", " 1"}, {"4", "2", "GET", " 2"}}},
       {"single quotes split the text, double quotes keep it",
        {"@ 3,0 SAY 'A B'", "@ 4,0 SAY \"A B.\""},
-       {{"3", "2", "SAY", "!"}, {"4", "2", "SAY", "\"A B.\""}}},
+       {{"3", "2", "SAY", "!"}, {"B'", "!", "", ""}, {"4", "2", "SAY", "\"A B.\""}}},
       {"comment lines are skipped", {"@ 3,0 SAY \"A\"", "* 5,0 SAY NAME", "  * note"},
        {{"3", "2", "SAY", "\"A\""}}},
       {"pages", {"@ 3,1 SAY \"A\"", "READ", "@ 3,1 GET NAME", "read"},

@@ -28,6 +28,7 @@ inline TableState fieldTable(const std::vector<Field>& fields) {
     d[16] = static_cast<uint8_t>(fields[i].length);
     length += fields[i].length;
   }
+  table.RecordSize = length;
   table.RecordBuffer.assign(static_cast<size_t>(length), ' ');
   return table;
 }

@@ -1,0 +1,177 @@
+// The actions on a pair under review: delete, undelete, zoom, memo and the
+// field swap, in an interactive search.
+#include <gtest/gtest.h>
+
+#include "platform/files.hpp"
+#include "search/actions.hpp"
+#include "search/search.hpp"
+#include "tui/screen.hpp"
+#include "tests/search/scenario.hpp"
+
+namespace twinx {
+namespace {
+
+using test::Field;
+
+const std::vector<Field> kFields = {{"SORT", 'C', 2}, {"NAME", 'C', 6}};
+constexpr int64_t kHeader = 32 + 32 * 2 + 1, kLength = 9;
+
+// Records 1 and 2 are a pair (equal SORT, the search field); 3 pairs with
+// neither.
+struct Review {
+  test::Harness h;
+  std::string before;
+  platform::File other;  // another program's handle on the table
+
+  explicit Review(char secondMark = ' ') {
+    h.boot();
+    test::openSearchTable(h,
+                          {kFields,
+                           {test::record(kFields, {"AA", "ANN"}), test::record(kFields, {"AA", "BOB"}, secondMark),
+                            test::record(kFields, {"BB", "CY"})}},
+                          1);
+    h.t.params.Search1FieldNo = 1;
+    before = test::readBytes("T.DBF");
+  }
+  // Hold the range that a write of record n locks, as another program would.
+  bool lock(int64_t n) {
+    return other.open("T.DBF", platform::File::Mode::ReadWrite) &&
+           other.lockRange(kHeader + (n - 1) * kLength + 1, kLength) == platform::LockResult::Locked;
+  }
+  void search(const std::string& keys) {
+    h.keys(keys);
+    h.run([](Twinx& t) { PLAINSEARCH(t); });
+  }
+  std::string table() { return test::readBytes("T.DBF"); }
+  char mark(int64_t n) { return table()[static_cast<size_t>(kHeader + (n - 1) * kLength)]; }
+  std::string name(int64_t n) { return table().substr(static_cast<size_t>(kHeader + (n - 1) * kLength + 3), 6); }
+};
+
+TEST(Actions, DeleteTwoMarksTheBottomAndTheSearchGoesOn) {
+  Review r;
+  auto& h = r.h;
+  r.search("2 Enter");
+  EXPECT_EQ(r.mark(2), '*');
+  EXPECT_EQ(r.mark(1), ' ');
+  EXPECT_EQ(h.t.ui.MsgNo, 14);
+  EXPECT_EQ(h.t.search.PairAction, 2);
+}
+
+TEST(Actions, DeleteOneMovesTheSearchToTheNextTop) {
+  Review r;
+  auto& h = r.h;
+  r.search("1 Enter");
+  EXPECT_EQ(r.mark(1), '*');
+  EXPECT_EQ(r.mark(2), ' ');
+  EXPECT_EQ(h.t.ui.MsgNo, 14);
+}
+
+TEST(Actions, F3DeletesTheTopAndThePairStaysUnderReview) {
+  Review r;
+  auto& h = r.h;
+  r.search("F3");
+  EXPECT_EQ(r.mark(1), '*');
+  EXPECT_EQ(h.t.table.CurRec, 1);
+  EXPECT_EQ(h.t.table.BottomRec, 2);
+  EXPECT_TEXT_AT(h, h.t.ui.MidRow, 40, "↑ Deleted");
+  EXPECT_TEXT_AT(h, h.t.ui.ScreenLines, 3, "Delete 1");
+}
+
+TEST(Actions, ALockedRecordIsNotDeletedAndMessage2NamesIt) {
+  Review r;
+  auto& h = r.h;
+  ASSERT_TRUE(r.lock(2));
+  r.search("2");
+  EXPECT_EQ(h.t.ui.MsgNo, 2);
+  EXPECT_EQ(h.t.ui.MsgArgs[1], " 2");
+  EXPECT_EQ(r.table(), r.before);
+}
+
+TEST(Actions, RecallTwoClearsTheMarkAndTheNotice) {
+  Review r('*');
+  auto& h = r.h;
+  r.search("U 2");
+  EXPECT_EQ(r.mark(2), ' ');
+  EXPECT_TEXT_AT(h, h.t.ui.ScreenLines - 2, 40, "────────────");
+}
+
+TEST(Actions, ZoomListsTheFieldsOfTheRecord) {
+  Review r;
+  auto& h = r.h;
+  r.search("Z 2");
+  EXPECT_NE(h.dump().find("NAME      : BOB"), std::string::npos) << h.dump();
+}
+
+TEST(Actions, MemoWithoutMemoFieldShowsMessage25) {
+  Review r;
+  auto& h = r.h;
+  r.search("M");
+  EXPECT_EQ(h.t.ui.MsgNo, 25);
+}
+
+struct SwapCase {
+  const char* name;
+  std::string keys;  // after F2
+  int locked;        // record held by another program, 0 none
+  std::string top, bottom;
+  int message;
+};
+
+TEST(Actions, SwapAndTransfersChangeBothRecordsOrNeither) {
+  const SwapCase cases[] = {
+      {"swap", "Down Down Enter Down Down Enter", 0, "BOB   ", "ANN   ", 0},
+      {"to bottom", "Down Down Enter Enter", 0, "ANN   ", "ANN   ", 0},
+      {"to top", "Down Down Enter Down Enter", 0, "BOB   ", "BOB   ", 0},
+      {"cancel", "Down Down Enter Down Down Down Enter", 0, "ANN   ", "BOB   ", 0},
+      {"no field", "Esc", 0, "ANN   ", "BOB   ", 0},
+      {"swap, bottom locked", "Down Down Enter Down Down Enter", 2, "ANN   ", "BOB   ", 2},
+      {"swap, top locked", "Down Down Enter Down Down Enter", 1, "ANN   ", "BOB   ", 2},
+      {"to bottom, bottom locked", "Down Down Enter Enter", 2, "ANN   ", "BOB   ", 2},
+  };
+  for (const SwapCase& c : cases) {
+    Review r;
+    if (c.locked) {
+      ASSERT_TRUE(r.lock(c.locked)) << c.name;
+    }
+    r.search("F2 " + c.keys);
+    EXPECT_EQ(r.name(1), c.top) << c.name;
+    EXPECT_EQ(r.name(2), c.bottom) << c.name;
+    if (c.message) {
+      EXPECT_EQ(r.h.t.ui.MsgNo, c.message) << c.name;
+      EXPECT_EQ(r.h.t.ui.MsgArgs[1], numText(c.locked)) << c.name;
+    } else {
+      // The windows show what the table holds, and the pair is still under review.
+      EXPECT_TEXT_AT(r.h, 4, 14, c.top) << c.name;
+      EXPECT_TEXT_AT(r.h, r.h.t.ui.LowerFieldRow + 1, 14, c.bottom) << c.name;
+      EXPECT_TEXT_AT(r.h, r.h.t.ui.ScreenLines, 3, "Delete 1") << c.name;
+    }
+    r.other.close();
+    if (c.message) {
+      EXPECT_EQ(r.table(), r.before) << c.name;
+    }
+  }
+}
+
+TEST(Actions, SwapWhileBothWindowsShowOneRecordShowsMessage16) {
+  Review r;
+  r.h.t.table.TopShown = r.h.t.table.BottomShown = 1;
+  r.h.run([](Twinx& t) { SWAPFIELD(t); });
+  EXPECT_EQ(r.h.t.ui.MsgNo, 16);
+}
+
+TEST(ZoomLines, LongValuesContinueAndTheStructureListsFields) {
+  TableState table = test::fieldTable({{"NAME", 'C', 130}, {"AGE", 'N', 3}});
+  table.TopFields = {" ", std::string(62, 'a') + std::string(62, 'b') + "cccccc", "42 "};
+  std::vector<std::string> lines = zoomLines(table, 1);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "NAME      : " + std::string(62, 'a'));
+  EXPECT_EQ(lines[1], std::string(12, ' ') + std::string(62, 'b'));
+  EXPECT_EQ(lines[2], std::string(12, ' ') + "cccccc");
+  EXPECT_EQ(lines[3], "AGE       : 42 ");
+  std::vector<std::string> structure = zoomLines(table, 3);
+  EXPECT_EQ(structure[0], "NAME       C  130" + std::string(74 - 17, ' '));
+  EXPECT_EQ(structure[1], "AGE        N  3");
+}
+
+}  // namespace
+}  // namespace twinx

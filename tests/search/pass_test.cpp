@@ -1,0 +1,200 @@
+// The search passes: the pairs they test and in which order, deleted
+// records, resuming, and automatic searches with their report.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "params/report.hpp"
+#include "platform/files.hpp"
+#include "search/search.hpp"
+#include "tests/search/scenario.hpp"
+
+namespace twinx {
+namespace {
+
+using test::Field;
+using Pair = std::pair<int64_t, int64_t>;
+
+const std::vector<Field> kSortName = {{"SORT", 'C', 2}, {"NAME", 'C', 6}};
+
+std::string rec(const std::string& sort, const std::string& name = "X", char mark = ' ') {
+  return test::record(kSortName, {sort, name}, mark);
+}
+
+enum class Pass { Plain, Index };
+
+// The pairs an interactive search shows, found by answering Continue to
+// the first k pairs and looking at the pair on screen after them. Every
+// pair matches: the search field NAME holds the same value everywhere.
+std::vector<Pair> shownPairs(const test::SearchTable& table, Pass pass,
+                             const std::vector<std::pair<std::string, uint32_t>>& index = {}) {
+  std::vector<Pair> pairs;
+  for (int k = 0;; ++k) {
+    test::Harness h;
+    h.boot();
+    test::openSearchTable(h, table, 1);
+    h.t.params.Search1FieldNo = 2;
+    if (pass == Pass::Index) test::openTwi(h, "SORT", index);
+    std::string keys;
+    for (int i = 0; i < k; ++i) keys += "C ";
+    h.keys(keys);
+    h.run([pass](Twinx& t) { pass == Pass::Plain ? PLAINSEARCH(t) : INDEXSEARCH(t); });
+    if (h.t.ui.MsgNo == 14 || k > 20) break;  // the end of the search
+    pairs.emplace_back(h.t.table.CurRec, h.t.table.BottomRec);
+  }
+  return pairs;
+}
+
+TEST(PlainPass, PairsFollowTheSortGroups) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> records;
+    std::vector<Pair> pairs;
+  } cases[] = {
+      {"A A A B", {rec("A"), rec("A"), rec("A"), rec("B")},
+       {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}}},
+      {"deleted top records are skipped", {rec("A", "X", '*'), rec("A", "X", '*'), rec("A"), rec("A")},
+       {{3, 4}}},
+      {"a table of one record", {rec("A")}, {}},
+      {"different sort values pair with the next record only", {rec("A"), rec("B"), rec("C")},
+       {{1, 2}, {2, 3}}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shownPairs({kSortName, c.records}, Pass::Plain), c.pairs) << c.name;
+}
+
+TEST(IndexPass, PairsFollowRunsOfEqualKeys) {
+  std::vector<std::string> records(9, rec("A"));
+  records[2 - 1] = rec("A", "X", '*');  // record 2 deleted: never a top
+  EXPECT_EQ(shownPairs({kSortName, records}, Pass::Index,
+                       {{"A ", 5}, {"A ", 9}, {"A ", 2}, {"A ", 3}, {"B ", 1}}),
+            (std::vector<Pair>{{5, 9}, {5, 2}, {5, 3}, {9, 2}, {9, 3}}));
+}
+
+TEST(PlainPass, DeletedBottomIsShownWithItsNotice) {
+  test::Harness h;
+  h.boot();
+  test::openSearchTable(h, {kSortName, {rec("A"), rec("A", "X", '*')}}, 1);
+  h.t.params.Search1FieldNo = 2;
+  h.run([](Twinx& t) { PLAINSEARCH(t); });
+  EXPECT_EQ(h.t.table.BottomShown, 2);
+  EXPECT_TEXT_AT(h, h.t.ui.ScreenLines - 2, 40, "↑ Deleted");
+}
+
+TEST(PlainPass, StopKeepsTheTopAndTheNextSearchStartsThere) {
+  test::Harness h;
+  h.boot();
+  test::openSearchTable(h, {kSortName, {rec("A"), rec("B"), rec("B"), rec("C")}}, 1);
+  h.keys("C S");
+  h.run([](Twinx& t) { PLAINSEARCH(t); });
+  EXPECT_EQ(h.t.table.CurRec, 2);
+  EXPECT_EQ(h.t.search.SearchRunning, 0);
+  EXPECT_NE(h.t.ui.MsgNo, 14);
+  EXPECT_TEXT_AT(h, h.t.ui.ScreenLines, 3, "Delete 1");  // the bar stays
+  h.run([](Twinx& t) { PLAINSEARCH(t); });
+  EXPECT_EQ(Pair(h.t.table.CurRec, h.t.table.BottomRec), Pair(2, 3));
+}
+
+TEST(PlainPass, EscInTheMenuGoesOnAndEndsWithoutTheEndMessage) {
+  const test::SearchTable table{kSortName, {rec("A"), rec("A"), rec("B")}};
+  {
+    test::Harness h;
+    h.boot();
+    test::openSearchTable(h, table, 1);
+    h.keys("Esc");
+    h.run([](Twinx& t) { PLAINSEARCH(t); });
+    EXPECT_EQ(Pair(h.t.table.CurRec, h.t.table.BottomRec), Pair(1, 3));
+  }
+  test::Harness h;
+  h.boot();
+  test::openSearchTable(h, table, 1);
+  h.keys("C C Esc");
+  h.run([](Twinx& t) { PLAINSEARCH(t); });
+  EXPECT_EQ(h.t.search.PairAction, 7);
+  EXPECT_NE(h.t.ui.MsgNo, 14);
+  EXPECT_EQ(h.t.table.CurRec, 3);
+}
+
+TEST(PlainPass, EscWaitingStopsAtTheTopInHand) {
+  test::Harness h;
+  h.boot();
+  test::openSearchTable(h, {kSortName, {rec("A"), rec("A"), rec("A")}}, 1, "Automatic");
+  h.t.table.CurRec = 2;
+  h.keys("!Esc Enter Enter");
+  h.run([](Twinx& t) { PLAINSEARCH(t); });
+  EXPECT_EQ(h.t.table.CurRec, 2);
+  EXPECT_EQ(h.t.search.AutoDeleted, 0);
+}
+
+// An automatic search over a table with planted duplicates.
+// Fields SORT, NAME, PHONE (the exclude field).
+const std::vector<Field> kAutoFields = {{"SORT", 'C', 2}, {"NAME", 'C', 6}, {"PHONE", 'C', 4}};
+
+std::string arec(const std::string& sort, const std::string& name, const std::string& phone,
+                 char mark = ' ') {
+  return test::record(kAutoFields, {sort, name, phone}, mark);
+}
+
+const std::vector<std::string> kAutoRecords = {
+    arec("AA", "SMITH", "1111"), arec("AA", "SMITH", "1111"),       // 2 equals 1
+    arec("AA", "SMITH", "2222"),                                      // 3 differs by PHONE only
+    arec("BB", "JONES", "3333"), arec("BB", "JONES", "3333", '*'),  // 5 already deleted
+    arec("BB", "JONES", "3333"),                                      // 6 equals 4
+    arec("CC", "LOCKD", "4444"), arec("CC", "LOCKD", "4444"),       // 8 locked by another program
+};
+
+struct AutoCase {
+  const char* name;
+  Pass pass;
+  std::string type;
+  std::vector<Pair> deleted;
+};
+
+class AutomaticSearch : public ::testing::TestWithParam<AutoCase> {};
+
+TEST_P(AutomaticSearch, DeletesExactlyTheEqualBottomsAndReportsEach) {
+  const AutoCase& c = GetParam();
+  test::Harness h;
+  h.boot();
+  test::openSearchTable(h, {kAutoFields, kAutoRecords}, 1, c.type);
+  h.t.params.ExcludeFieldNo = c.type == "Auto, Exclude..." ? 3 : 0;
+  if (c.pass == Pass::Index)
+    test::openTwi(h, "SORT", {{"AA", 1}, {"AA", 2}, {"AA", 3}, {"BB", 4}, {"BB", 5}, {"BB", 6},
+                              {"CC", 7}, {"CC", 8}});
+  ASSERT_TRUE(h.t.params.ReportFile.open("AUTO.DEL", platform::File::Mode::Append));
+  h.t.params.Params[10] = "AUTO.DEL";
+  const std::string before = test::readBytes("T.DBF");
+
+  // Another program holds the lock of record 8.
+  platform::File other;
+  ASSERT_TRUE(other.open("T.DBF", platform::File::Mode::ReadWrite));
+  const int64_t header = 32 + 32 * 3 + 1, length = 13;
+  ASSERT_EQ(other.lockRange(header + 7 * length + 1, length), platform::LockResult::Locked);
+
+  h.keys(c.pass == Pass::Plain ? "Enter Enter" : "Enter");
+  h.run([&c](Twinx& t) { c.pass == Pass::Plain ? PLAINSEARCH(t) : INDEXSEARCH(t); });
+  other.close();
+
+  std::string expected = before;
+  for (const Pair& p : c.deleted) expected[static_cast<size_t>(header + (p.second - 1) * length)] = '*';
+  EXPECT_EQ(test::readBytes("T.DBF"), expected);
+  EXPECT_EQ(h.t.search.AutoDeleted, static_cast<int>(c.deleted.size()));
+
+  std::string report;
+  for (const std::string& line : reportHeadLines("T.DBF", platform::today())) report += line + "\r\n";
+  for (const Pair& p : c.deleted) report += deletionLine(p.first, p.second) + "\r\n";
+  report += " \r\n" + deletedCountLine(static_cast<int>(c.deleted.size())) + "\r\n";
+  h.t.params.ReportFile.close();
+  EXPECT_EQ(test::readBytes("AUTO.DEL"), report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, AutomaticSearch,
+    ::testing::Values(AutoCase{"PlainAutomatic", Pass::Plain, "Automatic", {{1, 2}, {4, 6}}},
+                      AutoCase{"PlainExclude", Pass::Plain, "Auto, Exclude...", {{1, 2}, {1, 3}, {4, 6}}},
+                      AutoCase{"IndexAutomatic", Pass::Index, "Automatic", {{1, 2}, {4, 6}}},
+                      AutoCase{"IndexExclude", Pass::Index, "Auto, Exclude...", {{1, 2}, {1, 3}, {4, 6}}}),
+    [](const ::testing::TestParamInfo<AutoCase>& i) { return i.param.name; });
+
+}  // namespace
+}  // namespace twinx
