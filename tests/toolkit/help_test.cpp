@@ -153,5 +153,26 @@ TEST(HelpViewer43, BoxFollowsTheScreenHeight) {
   EXPECT_TEXT_AT(h, 30, 29, "( Escape to Return )");
 }
 
+
+// The shipped help file, reached from the menus.
+TEST(HelpFromMenus, AboutAndF1ShowTheirTopics) {
+  struct Case {
+    const char* script;
+    const char* firstLine;
+  } cases[] = {{"A", "                 t w i n x   1.1"},
+               {"F F1", "THE FILE MENU"},
+               {"F1", "THE MAIN MENU"},
+               {"U F1", "THE UTILS MENU"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Harness h;
+    h.boot();
+    h.keys(c.script);
+    h.mainMenu();
+    EXPECT_TEXT_AT(h, 5, 11, "[ Help! ]");
+    EXPECT_TEXT_AT(h, 7, 14, pad(c.firstLine));
+  }
+}
+
 }  // namespace
 }  // namespace twinx
