@@ -59,6 +59,8 @@ void pickFieldParam(Twinx& t, int k) {
     showMessage(ui, 24);
     return;
   }
+  // The list opens on the field the parameter holds ("Not defined" first).
+  ui.PickChoice = fieldNumberOf(t.params, k) + 1;
   PICKFIELD(ui, t.table);
   if (ui.MenuKey != 13) return;
   const int choice = ui.PickChoice;

@@ -82,7 +82,9 @@ TEST_F(ParamsBoxTest, FieldPicksStoreNameAndNumber) {
   dialog("1 Esc S Esc");
   EXPECT_EQ(h.t.params.Search1FieldNo, 1);
   EXPECT_EQ(param(SoundexParam), "YES");
-  // "Not defined" clears the field.
+  // The list opens on the field held; "Not defined" clears it.
+  dialog("1 Down Enter Esc");
+  EXPECT_EQ(h.t.params.Search1FieldNo, 2);
   dialog("1 Home Enter Esc");
   EXPECT_EQ(param(Search1Param), NotDefined);
   EXPECT_EQ(h.t.params.Search1FieldNo, 0);
