@@ -60,6 +60,7 @@ void showProgress(Run& r) {
 // sorts the lists and merges them back into the file.
 void sortInMemory(Run& r, int64_t lo, int64_t hi) {
   const int64_t n = hi - lo + 1;
+  if (n < 1) return;
   const size_t e = static_cast<size_t>(r.entrySize);
   const int64_t firstCount = n * (r.entrySize + kPerEntry) > kListBytes ? (n + 1) / 2 : n;
   std::vector<uint8_t> lists[2] = {std::vector<uint8_t>(static_cast<size_t>(firstCount) * e),

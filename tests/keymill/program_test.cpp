@@ -1,0 +1,61 @@
+// The keymill program itself, started as twinx starts it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/child.hpp"
+#include "tests/harness/harness.hpp"
+#include "tests/index/index_files.hpp"
+
+namespace twinx::test {
+namespace {
+
+const std::string kKeymill = std::string(TWINX_BINARY_DIR) + "/keymill/keymill";
+
+TEST(KeymillProgram, SortsAFileWhoseNameHoldsShellCharacters) {
+  TempDir dir;
+  const std::string name = "a b;touch HACKED;$(touch HACKED2).twi";
+  writeBytes(name, twiImage(3, {{"CCC", 3}, {"AAA", 1}, {"BBB", 2}}, 2));
+  platform::Display display(25);
+  int status = platform::runChild(
+      kKeymill, {"keymill", name, "25", "15", "15", "5", "1", "7"}, display.fd());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(twiEntries(readBytes(name)), (std::vector<Entry>{{"AAA", 1}, {"BBB", 2}, {"CCC", 3}}));
+  EXPECT_FALSE(std::filesystem::exists("HACKED"));
+  EXPECT_FALSE(std::filesystem::exists("HACKED2"));
+}
+
+TEST(KeymillProgram, DrawsIntoTheSharedDisplayMemory) {
+  TempDir dir;
+  std::vector<Entry> entries;
+  for (int k = 20000; k >= 1; --k) entries.push_back({k % 2 ? "ODD" : "EVN", k});
+  writeBytes("N.TWI", twiImage(3, entries, 2));
+  platform::Display display(25);
+  display.put(15, 23, 'R', 0x5F);
+  int status = platform::runChild(
+      kKeymill, {"keymill", "N.TWI", "25", "15", "15", "5", "1", "7"}, display.fd());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(display.at(15, 23).ch, 'R');
+  EXPECT_EQ(display.text(15, 38, 1), " ");
+  EXPECT_EQ(display.at(15, 39).attr, 0x5F);
+}
+
+TEST(KeymillProgram, MissingOrForeignFiles) {
+  TempDir dir;
+  writeBytes("FOREIGN.TWI", "not an index at all");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"keymill"}, 2},
+      {{"keymill", "MISSING.TWI"}, 1},
+      {{"keymill", "FOREIGN.TWI", "25"}, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::runChild(kKeymill, c.args, -1), c.status);
+  EXPECT_FALSE(std::filesystem::exists("MISSING.TWI"));
+  EXPECT_EQ(readBytes("FOREIGN.TWI"), "not an index at all");
+  EXPECT_EQ(platform::runChild("/nonexistent/keymill", {"keymill"}, -1), -1);
+}
+
+}  // namespace
+}  // namespace twinx::test
