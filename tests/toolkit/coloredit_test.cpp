@@ -150,5 +150,20 @@ TEST_F(ColourEditor, ShortColourFileStartsFromTheDefaults) {
   EXPECT_EQ(readBytes("twinx.col"), crlf(expected));
 }
 
+
+TEST_F(ColourEditor, LeavingFromTheUtilsMenuBringsTheScreenBack) {
+  auto upperRows = [&] {
+    std::string rows;
+    for (int r = 1; r <= ui().ScreenLines - 2; ++r) rows += h.row(r) + "\n";
+    return rows;
+  };
+  const std::string before = upperRows();
+  h.keys("U S 1 Up Enter X Left Enter");
+  h.mainMenu();
+  EXPECT_EQ(upperRows(), before);
+  EXPECT_EQ(ui().ColorsRedrawn, 0);
+  EXPECT_FALSE(std::filesystem::exists("twinx.col"));
+}
+
 }  // namespace
 }  // namespace twinx
