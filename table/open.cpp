@@ -117,11 +117,11 @@ void OPENTABLE(Twinx& t) {
   tb.TableFile.close();
   int status = OPENDBF(tb);
   if (status != TableOpened) {
+    tb.NoTableOpen = 1;
     if (status == CannotOpen)
       showMessage(ui, 19);
     else
       showMessage(ui, 20, tb.TableName);
-    tb.NoTableOpen = 1;
     return;
   }
   tb.NoTableOpen = 0;
