@@ -99,7 +99,7 @@ void sortRange(Twinx& t, IndexBuild& b, uint8_t* first, int64_t lo, int64_t hi) 
     b.progressPending = false;
   }
   const int e = b.entrySize();
-  const int64_t room = (kSortMemory - 6000) / (e + 4);
+  const int64_t room = (t.index.SortMemory - 6000) / (e + 4);
   if (hi - lo + 1 < room) {
     twi::sortEntries(first + (lo - 1) * e, hi - lo + 1, e);
     b.progress += hi - lo + 1;

@@ -39,13 +39,10 @@ void WRITETWIHEADER(Twinx& t, platform::File& file, int field, int keyLenField);
 // 3 written, file closed).
 bool WRITEENTRIES(Twinx& t, IndexBuild& b);
 
-// Sorts entries lo..hi of b.file in place: ranges that fit twinx's sort
-// budget in memory, larger ones by exchange partitions; Esc asks whether to
+// Sorts entries lo..hi of b.file in place: ranges that fit the sort budget
+// (SortMemory) in memory, larger ones by exchange partitions; Esc asks whether to
 // cancel, and "Yes" sets b.progress to kBuildAbandoned.
 void SORTENTRIES(Twinx& t, IndexBuild& b, int64_t lo, int64_t hi);
-
-// The memory twinx gives its own sort.
-constexpr int64_t kSortMemory = 64 * 1024 * 1024;
 
 // The name of the file File, Index creates from what the user typed: up to
 // the first "." of its last part, then ".TWI".

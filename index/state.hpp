@@ -62,6 +62,9 @@ struct IndexState {
   int IndexInUse = 0;
   // Name chosen last time in File, Index (the default of its next question).
   std::string LastBuildName;
+  // Memory twinx's own sort of a built index may use; larger ranges are
+  // partitioned in place first.
+  int64_t SortMemory = 64 * 1024 * 1024;
 
   TwiCursorState twi;
   IdxCursorState idx;

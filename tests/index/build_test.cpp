@@ -1,0 +1,268 @@
+// File, Index: building, sorting and opening a TWI index on a table.
+#include "index/build.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "index/keys.hpp"
+#include "table/dbf.hpp"
+#include "table/open.hpp"
+#include "tests/harness/harness.hpp"
+#include "tests/index/index_files.hpp"
+
+namespace twinx::test {
+namespace {
+
+bool byteLess(const std::string& x, const std::string& y) {
+  return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+    return static_cast<uint8_t>(p) < static_cast<uint8_t>(q);
+  });
+}
+
+// The entries a build must give: one key per record, in byte order.
+std::vector<Entry> expectedEntries(Twinx& t, int field, bool soundex, bool alnum) {
+  std::vector<std::string> raw;
+  std::string record;
+  for (int64_t r = 1; r <= t.table.RecCount; ++r) {
+    readRecord(t.table, r, record);
+    raw.push_back(MAKEKEY(record, fieldPosition(t.table, field),
+                          t.table.FieldTable[field].length(), soundex, alnum) +
+                  le32(r));
+  }
+  std::sort(raw.begin(), raw.end(), byteLess);
+  std::vector<Entry> out;
+  for (auto& e : raw)
+    out.push_back({e.substr(0, e.size() - 4),
+                   twi::getInt32(reinterpret_cast<const uint8_t*>(e.data()) + e.size() - 4)});
+  return out;
+}
+
+void openTable(Harness& h, const std::string& data, const std::string& as) {
+  h.boot();
+  h.dir.copy(data, as);
+  h.run([&](Twinx& t) {
+    t.table.TableName = as;
+    OPENTABLE(t);
+  });
+  ASSERT_EQ(h.t.table.NoTableOpen, 0);
+}
+
+std::string downs(int n) {
+  std::string s;
+  for (int k = 0; k < n; ++k) s += "Down ";
+  return s;
+}
+
+int statusOf(const std::string& image) {
+  return twi::getInt16(reinterpret_cast<const uint8_t*>(image.data()) + twi::kStatusOffset);
+}
+int64_t lengthOf(const std::string& image) {
+  return twi::getInt32(reinterpret_cast<const uint8_t*>(image.data()) + twi::kFileLengthOffset);
+}
+
+// Keeps keymill out of reach (or puts it on PATH) while it lives.
+class KeymillOnPath {
+ public:
+  explicit KeymillOnPath(bool reachable) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    std::string path = reachable ? std::string(TWINX_BINARY_DIR) + "/keymill:" + saved_ : "/nonexistent";
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~KeymillOnPath() { setenv("PATH", saved_.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
+struct BuildCase {
+  const char* name;
+  int field;           // 1-based
+  std::string answers;  // to the Soundex and alphanumeric questions
+  bool soundex, alnum;
+};
+
+TEST(BuildIndex, InternalSortWithEachKeyOption) {
+  const BuildCase cases[] = {
+      {"ZIP plain", 6, "n n", false, false},
+      {"STATE alphanumeric", 5, "n y", false, true},
+      {"STATE Soundex", 5, "y", true, false},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+    h.keys("\"people.dbf\" Enter " + downs(c.field) + "Enter " + c.answers);
+    h.run([](Twinx& t) { BUILDINDEX(t); });
+    // The progress box waits for a key after the sort.
+    EXPECT_TEXT_AT(h, 9, 23, "Creating Index: people.TWI");
+    EXPECT_TEXT_AT(h, 10, 39, h.t.table.FieldTable[c.field].name().substr(0, 2));
+    EXPECT_TEXT_AT(h, 11, 23, std::string("Soundex.......: ") + (c.soundex ? "YES" : "NO"));
+    EXPECT_TEXT_AT(h, 12, 23, std::string("No Punctuation: ") + (c.alnum ? "YES" : "NO"));
+    EXPECT_TEXT_AT(h, 13, 23, "Reading Rec #.: 33");
+    EXPECT_TEXT_AT(h, 14, 23, "Index Routine.: Internal");
+    EXPECT_TEXT_AT(h, 15, 23, "Recs Indexed..: 33");
+    EXPECT_TEXT_AT(h, 17, 24, "Index complete. Press any key.");
+    EXPECT_EQ(twiEntries(readBytes("people.TWI")), expectedEntries(h.t, c.field, c.soundex, c.alnum))
+        << c.name;
+  }
+}
+
+TEST(BuildIndex, TheResultIsSortedAndOpenedAsTheIndexInUse) {
+  Harness h;
+  openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+  h.keys("\"PEOPLE\" Enter " + downs(6) + "Enter n n Space Enter");
+  h.run([](Twinx& t) { BUILDINDEX(t); });
+  std::string image = readBytes("PEOPLE.TWI");
+  EXPECT_EQ(twiEntries(image), expectedEntries(h.t, 6, false, false));
+  EXPECT_EQ(statusOf(image), twi::kWritten);
+  EXPECT_EQ(lengthOf(image), static_cast<int64_t>(image.size()));
+  EXPECT_EQ(image.substr(19, 10), std::string("ZIP\0\0\0\0\0\0\0", 10));
+  EXPECT_EQ(h.t.index.IndexInUse, 1);
+  EXPECT_EQ(h.t.index.IndexKind, "Dbase III");
+  EXPECT_EQ(h.t.params.Params[4], "PEOPLE.TWI");
+  // The name field's zero bytes are part of the key expression.
+  EXPECT_EQ(h.t.params.Params[3], std::string("Index = ZIP\0\0\0\0\0\0\0", 18));
+  EXPECT_EQ(h.t.table.CurRec, twiEntries(image)[0].second);
+
+  // Built again under the same name, the index in use is given up and its
+  // file replaced.
+  h.keys("Enter y Down Enter n n Space Enter");
+  h.run([](Twinx& t) { BUILDINDEX(t); });
+  image = readBytes("PEOPLE.TWI");
+  EXPECT_EQ(twiEntries(image), expectedEntries(h.t, 1, false, false));
+  EXPECT_EQ(h.t.params.Params[3], std::string("Index = LAST\0\0\0\0\0\0", 18));
+  EXPECT_EQ(h.t.index.IndexInUse, 1);
+}
+
+TEST(BuildIndex, RecordsAlreadyInKeyOrderNeedNoSort) {
+  Harness h;
+  openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+  // ACTIVE (field 10) holds one letter; make every record's the same.
+  std::string bytes = readBytes("PEOPLE.DBF");
+  const int pos = fieldPosition(h.t.table, 10);
+  for (int64_t r = 1; r <= h.t.table.RecCount; ++r)
+    bytes[static_cast<size_t>(SEEKRECORD(h.t.table, r) - 1 + pos - 1)] = 'T';
+  h.t.table.TableFile.close();
+  writeBytes("PEOPLE.DBF", bytes);
+  h.run([](Twinx& t) { OPENTABLE(t); });
+  h.keys("\"SORTED\" Enter " + downs(10) + "Enter n n");
+  h.run([](Twinx& t) { BUILDINDEX(t); });
+  EXPECT_TEXT_AT(h, 14, 23, "Index Routine.:                 ");
+  EXPECT_TEXT_AT(h, 15, 23, "Recs Indexed..: 33");
+  h.keys("Enter y " + downs(10) + "Enter n n Space Enter");  // again, to the end
+  h.run([](Twinx& t) { BUILDINDEX(t); });
+  std::string image = readBytes("SORTED.TWI");
+  EXPECT_EQ(twiEntries(image), expectedEntries(h.t, 10, false, false));
+  EXPECT_EQ(lengthOf(image), static_cast<int64_t>(image.size()));
+}
+
+// A large table goes to keymill; without keymill twinx sorts it itself.
+// Both give the same entries byte for byte; only the status word differs.
+TEST(BuildIndex, KeymillAndTheInternalSortGiveTheSameFile) {
+  std::string withKeymill, withoutKeymill;
+  for (bool reachable : {true, false}) {
+    KeymillOnPath path(reachable);
+    Harness h;
+    openTable(h, "table/libreoffice-base/MEDIUM.dbf", "MEDIUM.DBF");
+    h.keys("\"MEDIUM\" Enter Down Enter n n");
+    h.run([](Twinx& t) { BUILDINDEX(t); });
+    EXPECT_TEXT_AT(h, 14, 23, reachable ? "Index Routine.: External Shell"
+                                        : "Index Routine.: Internal      ");
+    EXPECT_TEXT_AT(h, 15, 23, "Recs Indexed..: 3000");
+    EXPECT_TEXT_AT(h, 17, 24, "Index complete. Press any key.");
+    h.keys("Enter y Down Enter n n Space Enter");  // again, to the end
+    h.run([](Twinx& t) { BUILDINDEX(t); });
+    EXPECT_EQ(h.t.index.IndexInUse, 1);
+    (reachable ? withKeymill : withoutKeymill) = readBytes("MEDIUM.TWI");
+    if (!reachable) {
+      EXPECT_EQ(twiEntries(withoutKeymill), expectedEntries(h.t, 1, false, false));
+    }
+  }
+  EXPECT_EQ(statusOf(withKeymill), twi::kSorted);
+  EXPECT_EQ(statusOf(withoutKeymill), twi::kWritten);
+  EXPECT_EQ(withKeymill.substr(255), withoutKeymill.substr(255));
+  EXPECT_EQ(lengthOf(withKeymill), static_cast<int64_t>(withKeymill.size()));
+  EXPECT_EQ(lengthOf(withoutKeymill), static_cast<int64_t>(withoutKeymill.size()));
+}
+
+// Esc while reading the records asks message 11; Esc while sorting asks
+// "Cancel index generation?". "No" changes nothing, "Yes" abandons with
+// status 3 and no index in use. A small sort budget makes the internal
+// sort partition in place, where it looks for Esc.
+TEST(BuildIndex, EscWhileReadingOrSorting) {
+  const struct {
+    const char* name;
+    std::string keys;
+    bool abandoned;
+    const char* ending;  // text at row 17, column 24, or empty
+  } cases[] = {
+      {"No while reading", "!Esc n", false, "Index complete. Press any key."},
+      {"Yes while reading", "!Esc y", true, ""},
+      {"No while sorting", "!x !Esc n", false, "Index complete. Press any key."},
+      {"Yes while sorting", "!x !Esc y", true, "Index aborted. Press any key."},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+    h.t.index.SortMemory = 6000 + 5 * 13;
+    h.keys("\"PEOPLE\" Enter " + downs(6) + "Enter n n " + c.keys);
+    h.run([](Twinx& t) { BUILDINDEX(t); });
+    if (*c.ending) {
+      EXPECT_TEXT_AT(h, 17, 24, c.ending);
+    }
+    std::string image = readBytes("PEOPLE.TWI");
+    if (c.abandoned) {
+      EXPECT_EQ(statusOf(image), twi::kAbandoned) << c.name;
+      EXPECT_EQ(h.t.index.IndexInUse, 0) << c.name;
+    } else {
+      EXPECT_EQ(twiEntries(image), expectedEntries(h.t, 6, false, false)) << c.name;
+      EXPECT_EQ(statusOf(image), twi::kWritten) << c.name;
+    }
+  }
+}
+
+TEST(BuildIndex, QuestionsThatStopTheCommand) {
+  const struct {
+    const char* name;
+    std::string keys;
+    int message;  // shown last, 0 for none
+  } cases[] = {
+      {"name cancelled", "Esc", 0},
+      {"invalid name", "\"A*B\" Enter Enter", 5},
+      {"existing file kept", "\"OLD\" Enter n", 0},
+      {"existing file, Esc", "\"OLD\" Enter Esc", 0},
+      {"field pick cancelled", "\"NEW\" Enter Esc", 0},
+      {"Not defined picked", "\"NEW\" Enter Enter", 0},
+      {"Soundex question cancelled", "\"NEW\" Enter Down Enter Esc", 0},
+      {"letters question cancelled", "\"NEW\" Enter Down Enter n Esc", 0},
+      {"no disk space in a missing directory", "\"NODIR/NEW\" Enter Down Enter n n", 26},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+    writeBytes("OLD.TWI", "old");
+    h.keys(c.keys);
+    h.run([](Twinx& t) { BUILDINDEX(t); });
+    EXPECT_TRUE(h.console.exhausted()) << c.name;
+    EXPECT_FALSE(std::filesystem::exists("NEW.TWI")) << c.name;
+    EXPECT_EQ(readBytes("OLD.TWI"), "old") << c.name;
+    if (c.message == 26) {
+      EXPECT_NE(h.dump().find("Bytes needed: 799"), std::string::npos) << h.dump();
+    }
+    if (c.message == 5) {
+      EXPECT_EQ(h.t.index.LastBuildName, "") << c.name;
+    }
+  }
+}
+
+TEST(BuildIndex, FileNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"NAMES.DBF", "NAMES.TWI"}, {"NAMES", "NAMES.TWI"}, {"a.b.c", "a.TWI"},
+      {"../data.dir/x", "../data.dir/x.TWI"}, {"dir\\y.z", "dir\\y.TWI"},
+  };
+  for (const auto& [typed, name] : cases) EXPECT_EQ(twiFileName(typed), name) << typed;
+}
+
+}  // namespace
+}  // namespace twinx::test
