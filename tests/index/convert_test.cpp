@@ -8,6 +8,7 @@
 #include "index/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"
+#include "tui/screen.hpp"
 
 namespace twinx::test {
 namespace {
@@ -128,6 +129,25 @@ TEST(ConvertNdx, ThreeLevelFilesGiveEveryRecordInOrder) {
         EXPECT_LE(entries[k - 1].first, entries[k].first) << file << " " << k;
       }
     }
+  }
+}
+
+// Files of more than 20 pages fill the block bar as the pages are visited;
+// smaller ones only show the final "100".
+TEST(ConvertNdx, ProgressOfTheConversion) {
+  const struct {
+    const char* file;
+    const char* bar;
+  } cases[] = {{"MLAST.ndx", "████████████████████"}, {"PLAST.ndx", "                    "}};
+  for (const auto& c : cases) {
+    Harness h;
+    h.boot();
+    h.run([](Twinx& t) { CLEAR(t.ui, 10, 12, 14, 68, ' ', 0x07); });
+    bool ok = false;
+    convert(h, readBytes(dataPath(std::string("index/") + c.file)), ok);
+    EXPECT_TEXT_AT(h, 12, 32, c.bar);
+    EXPECT_TEXT_AT(h, 12, 52, " ");
+    EXPECT_TEXT_AT(h, 14, 50, "  100");
   }
 }
 

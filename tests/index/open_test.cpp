@@ -1,0 +1,151 @@
+// Opening an index as the record order: its kind, the question, the
+// conversion of dBASE indexes, FoxBase indexes and unusable files.
+#include "index/open.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "table/open.hpp"
+#include "tests/harness/harness.hpp"
+#include "tests/index/index_files.hpp"
+
+namespace twinx::test {
+namespace {
+
+void openTable(Harness& h, const std::string& data, const std::string& as) {
+  h.boot();
+  h.dir.copy(data, as);
+  h.run([&](Twinx& t) {
+    t.table.TableName = as;
+    OPENTABLE(t);
+  });
+  ASSERT_EQ(h.t.table.NoTableOpen, 0);
+}
+
+void openIndex(Harness& h, const std::string& name, const std::string& keys) {
+  h.t.index.IndexName = name;
+  h.keys(keys);
+  h.run([](Twinx& t) { OPENINDEX(t); });
+}
+
+TEST(OpenIndex, DbaseIndexIsConvertedThenUsedAsItIs) {
+  Harness h;
+  openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+  h.dir.copy("index/PLAST.ndx", "PLAST.NDX");
+  openIndex(h, "PLAST.NDX", "");
+  EXPECT_TEXT_AT(h, 10, 22, "This index is in Dbase III format.");
+  EXPECT_TEXT_AT(h, 11, 22, "Key expression=LAST");
+  openIndex(h, "PLAST.NDX", "Enter");
+  EXPECT_EQ(h.t.index.IndexKind, "Dbase III");
+  EXPECT_EQ(h.t.index.IndexName, "PLAST.TWI");
+  EXPECT_EQ(h.t.index.IndexInUse, 1);
+  EXPECT_EQ(h.t.params.Params[3], "Index = LAST");
+  EXPECT_EQ(h.t.params.Params[4], "PLAST.TWI");
+  EXPECT_EQ(h.t.table.CurRec, 6);
+  EXPECT_EQ(twiEntries(readBytes("PLAST.TWI")).size(), 32u);
+
+  // The TWI file now exists: the large question offers to use it.
+  writeBytes("PLAST.TWI", twiImage(16, {{std::string(16, 'A'), 9}, {std::string(16, 'B'), 3}}));
+  openIndex(h, "PLAST.NDX", "Enter");
+  EXPECT_NE(h.dump().find("Dbase indices must be converted to special TWI format"), std::string::npos);
+  EXPECT_NE(h.dump().find("PLAST.TWI already."), std::string::npos);
+  openIndex(h, "PLAST.NDX", "Enter u");
+  EXPECT_EQ(h.t.index.IndexName, "PLAST.TWI");
+  EXPECT_EQ(h.t.table.CurRec, 9);
+  EXPECT_EQ(h.t.index.FirstRecNo, 9);
+  EXPECT_EQ(h.t.index.IndexInUse, 1);
+}
+
+TEST(OpenIndex, TwiAndFoxBaseFiles) {
+  const struct {
+    const char* table;
+    const char* index;
+    std::string image;  // or empty for the index file itself
+    const char* kind;   // shown
+    const char* expression;
+    const char* kindAfter;
+    int64_t firstRecord;
+  } cases[] = {
+      {"table/perl-xbase/people3.dbf", "index/p3zip.idx", "", "FoxBase", "ZIP", "FoxBase", 10},
+      {"table/libreoffice-base/PEOPLE.dbf", "", twiImage(5, {{"02134", 11}, {"02134", 10}}, 2, "ZIP"),
+       "Twinx TWI", "ZIP", "Dbase III", 11},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    openTable(h, c.table, "T.DBF");
+    if (c.image.empty()) {
+      h.dir.copy(c.index, "T.IDX");
+    } else {
+      writeBytes("T.IDX", c.image);
+    }
+    openIndex(h, "T.IDX", "");
+    EXPECT_TEXT_AT(h, 10, 22, std::string("This index is in ") + c.kind + " format.");
+    EXPECT_TEXT_AT(h, 11, 22, std::string("Key expression=") + c.expression);
+    openIndex(h, "T.IDX", "Enter");
+    EXPECT_EQ(h.t.index.IndexKind, c.kindAfter) << c.kind;
+    EXPECT_EQ(h.t.table.CurRec, c.firstRecord) << c.kind;
+    EXPECT_EQ(h.t.index.IndexInUse, 1);
+    EXPECT_EQ(h.t.params.Params[4], "T.IDX");
+  }
+}
+
+// Every way an index cannot be used ends with no index in use and both
+// index parameters "Not defined".
+TEST(OpenIndex, UnusableFilesAndCancel) {
+  std::string mdx(512, '\0');
+  mdx[24] = 1;  // a production flag where the expression would stand
+  std::string longExpr(512, '\0');
+  const std::string expr = "LAST+FIRST+ADDRESS+CITY";
+  longExpr.replace(24, expr.size(), expr);
+  const struct {
+    const char* name;
+    std::string image;  // empty: no file
+    std::string keys;
+    const char* shown;  // a text on screen before the last key
+  } cases[] = {
+      {"missing file", "", "Enter", "can't be opened."},
+      {"511 bytes", std::string(511, 'A'), "Enter", "not Dbase-compatible."},
+      {"multiple index", mdx, "Enter", "not Dbase-compatible."},
+      {"cancelled", longExpr, "c", "Key expression=LAST+FIRST+ADDRESS+C..."},
+      {"Esc", longExpr, "Esc", "Key expression=LAST+FIRST+ADDRESS+C..."},
+      {"FoxBase root outside the file",
+       idxImage(3, 99999, {IdxNode{2, {{"AAA", 1}}, -1, -1}}), "Enter Enter", "FoxBase format."},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+    h.t.params.Params[3] = "Index = X";
+    h.t.params.Params[4] = "OLD.TWI";
+    if (!c.image.empty()) writeBytes("BAD.NDX", c.image);
+    openIndex(h, "BAD.NDX", "");
+    EXPECT_NE(h.dump().find(c.shown), std::string::npos) << c.name << "\n" << h.dump();
+    openIndex(h, "BAD.NDX", c.keys);
+    EXPECT_EQ(h.t.index.IndexInUse, 0) << c.name;
+    EXPECT_EQ(h.t.params.Params[3], "Not defined") << c.name;
+    EXPECT_EQ(h.t.params.Params[4], "Not defined") << c.name;
+  }
+}
+
+TEST(OpenIndex, DroppingTheIndexInUse) {
+  Harness h;
+  openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+  writeBytes("Z.TWI", twiImage(5, {{"02134", 11}, {"02134", 10}}, 2, "ZIP"));
+  openIndex(h, "Z.TWI", "Enter");
+  ASSERT_EQ(h.t.index.IndexInUse, 1);
+  h.run([](Twinx& t) { dropIndex(t); });
+  EXPECT_EQ(h.t.index.IndexInUse, 0);
+  EXPECT_EQ(h.t.index.IndexKind, "");
+  EXPECT_EQ(h.t.table.CurRec, 1);
+}
+
+TEST(OpenIndex, TwiNameBesideTheIndex) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CUST.NDX", "CUST.TWI"}, {"CUSTNDX", "TWI"}, {"data\\CUST.NDX", "data\\CUST.TWI"},
+      {"../d.x/CUST.NDX", "../d.x/CUST.TWI"}, {"A.B.NDX", "A.TWI"},
+  };
+  for (const auto& [index, twi] : cases) EXPECT_EQ(twiNameFor(index), twi) << index;
+}
+
+}  // namespace
+}  // namespace twinx::test
