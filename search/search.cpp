@@ -75,6 +75,56 @@ bool readBottomRecord(Twinx& t, int64_t n, bool split) {
   return true;
 }
 
+// Reads the records of a record-order pass. An automatic pass keeps the
+// last two records it read, so that a record read as a bottom is not read
+// again as the next top; its own deletions are kept in step.
+class PassReader {
+ public:
+  PassReader(Twinx& t, bool automatic) : t_(t), keep_(automatic) {}
+  bool top(int64_t n) {
+    TableState& tb = t_.table;
+    if (!fetch(n, tb.RecordBuffer)) return false;
+    if (!keep_) SPLITRECORD(tb, tb.RecordBuffer, tb.TopFields);
+    return true;
+  }
+  bool bottom(int64_t n) {
+    TableState& tb = t_.table;
+    if (!fetch(n, tb.BottomBuffer)) return false;
+    if (!keep_) SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
+    return true;
+  }
+  // After a test: the bottom may have been deleted.
+  void tested() {
+    const TableState& tb = t_.table;
+    for (int k = 0; k < 2; ++k)
+      if (number_[k] == tb.BottomRec) bytes_[k] = tb.BottomBuffer;
+  }
+
+ private:
+  bool fetch(int64_t n, std::string& buffer) {
+    if (keep_) {
+      for (int k = 0; k < 2; ++k) {
+        if (number_[k] == n) {
+          buffer = bytes_[k];
+          return true;
+        }
+      }
+    }
+    if (!readRecord(t_.table, n, buffer)) return false;
+    if (keep_) {
+      number_[next_] = n;
+      bytes_[next_] = buffer;
+      next_ ^= 1;
+    }
+    return true;
+  }
+  Twinx& t_;
+  bool keep_;
+  int64_t number_[2] = {0, 0};
+  std::string bytes_[2];
+  int next_ = 0;
+};
+
 void showPlainCounter(Twinx& t) {
   PRINTAT(t.ui, rightAlign(std::to_string(t.table.CurRec), 10), 0, 1, 49,
           t.ui.attr(RecordNoticesSlot));
@@ -229,25 +279,16 @@ void PLAINSEARCH(Twinx& t) {
   SearchState& s = t.search;
   startPass(t);
   bool automatic = automaticSearch(t);
-  bool split = !automatic;
+  PassReader read(t, automatic);
   s.SearchRunning = 1;
   const int64_t last = tb.RecCount;
-  int64_t bottomInHand = 0;  // record number BottomBuffer holds (automatic pass)
   while (tb.CurRec < last) {
     if (s.SearchRunning == 0 || escWaiting(t.ui)) break;
     showPlainCounter(t);
-    bool topRead;
-    if (automatic && bottomInHand == tb.CurRec) {
-      tb.RecordBuffer = tb.BottomBuffer;  // just read as the previous bottom
-      topRead = true;
-    } else {
-      topRead = readTopRecord(t, tb.CurRec, split);
-    }
     tb.BottomRec = tb.CurRec + 1;
-    bool bottomRead = topRead && readBottomRecord(t, tb.BottomRec, split);
-    bottomInHand = bottomRead ? tb.BottomRec : 0;
-    if (bottomRead && tb.RecordBuffer[0] != '*') {
+    if (read.top(tb.CurRec) && read.bottom(tb.BottomRec) && tb.RecordBuffer[0] != '*') {
       TESTPAIR(t);
+      read.tested();
       while (sortFieldEqual(t)) {
         if (s.SearchRunning == 0 || s.PairAction == 1 || tb.BottomRec == tb.RecCount) break;
         if (escWaiting(t.ui)) {
@@ -255,12 +296,9 @@ void PLAINSEARCH(Twinx& t) {
           break;
         }
         ++tb.BottomRec;
-        if (!readBottomRecord(t, tb.BottomRec, split)) {
-          bottomInHand = 0;
-          break;
-        }
-        bottomInHand = tb.BottomRec;
+        if (!read.bottom(tb.BottomRec)) break;
         TESTPAIR(t);
+        read.tested();
       }
     }
     if (s.PairAction == 1) s.PairAction = 0;
