@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "index/twi.hpp"
 #include "tests/params/scenario.hpp"
 
 namespace twinx::test {
@@ -181,6 +184,60 @@ TEST_F(IndexGotoTest, AdvanceCountsItsStepsInABox) {
 TEST_F(IndexGotoTest, DeletedWithAKeyWaitingStaysPut) {
   indexGoto("T D !x");
   EXPECT_EQ(h.t.table.CurRec, 10);
+}
+
+// The same ZIP order from a TWI file, walked by the TWI cursor.
+class TwiGotoTest : public IndexGotoTest {
+ protected:
+  void SetUp() override {
+    GotoTest::SetUp();
+    writeBytes("PZIP.TWI", zipIndex());
+    h.keys("Enter");
+    h.run([](Twinx& t) {
+      t.index.IndexName = "PZIP.TWI";
+      OPENINDEX(t);
+    });
+    ASSERT_EQ(h.t.index.IndexInUse, 1);
+    ASSERT_NE(h.t.index.IndexKind, "FoxBase");
+  }
+  static std::string zipIndex() {
+    const std::string table = readBytes("PEOPLE.DBF");
+    constexpr int zipPosition = 1 + 15 + 12 + 25 + 15 + 2;  // after the delete mark and 5 fields
+    std::vector<std::string> entries;
+    for (int r = 1; r <= PeopleCount; ++r) {
+      std::string entry = table.substr(peopleOffset(r) + zipPosition, 5) + std::string(4, '\0');
+      twi::putInt32(reinterpret_cast<uint8_t*>(entry.data()) + 5, r);
+      entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string file = twi::headerImage("ZIP", 5 + 8);
+    for (const auto& e : entries) file += e;
+    auto* header = reinterpret_cast<uint8_t*>(file.data());
+    twi::putInt32(header + twi::kFileLengthOffset, static_cast<int64_t>(file.size()));
+    twi::putInt16(header + twi::kStatusOffset, twi::kWritten);
+    return file;
+  }
+};
+
+TEST_F(TwiGotoTest, AdvanceSkipsEntriesAndStopsOnTheLast) {
+  const struct {
+    const char* script;
+    int64_t record;
+    int msg;
+  } steps[] = {
+      {"T", 10, 0},
+      {"A \"3\" Enter", 13, 0},
+      {"A \"0\" Enter", 13, 0},
+      {"A \"500\" Enter", 21, 0},
+      {"N Enter", 21, 15},
+      {"P", 17, 0},
+      {"T D", 9, 0},
+  };
+  for (const auto& s : steps) {
+    indexGoto(s.script);
+    EXPECT_EQ(h.t.table.CurRec, s.record) << s.script;
+    EXPECT_EQ(h.t.ui.MsgNo, s.msg) << s.script;
+  }
 }
 
 class RecallTest : public GotoTest {
