@@ -1,0 +1,42 @@
+// An interactive search in index order that deletes the top record of the
+// second pair of a run of three at the end of the index still offers the
+// run's last pair.
+#include <gtest/gtest.h>
+
+#include "index/open.hpp"
+#include "search/search.hpp"
+#include "table/open.hpp"
+#include "tests/harness/harness.hpp"
+#include "tests/index/index_files.hpp"
+
+namespace twinx::test {
+namespace {
+
+TEST(IndexSearch, DeleteOneInARunAtTheEndOfTheIndexKeepsTheLastPair) {
+  Harness h;
+  h.boot();
+  h.dir.copy("table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+  h.run([](Twinx& t) {
+    t.table.TableName = "PEOPLE.DBF";
+    OPENTABLE(t);
+  });
+  // Records 26, 27 and 28 are three WILSONs; they end the index.
+  writeBytes("W.TWI", twiImage(6, {{"AAAAAA", 1}, {"WILSON", 26}, {"WILSON", 27}, {"WILSON", 28}}));
+  h.t.index.IndexName = "W.TWI";
+  h.keys("Enter");
+  h.run([](Twinx& t) { OPENINDEX(t); });
+  ASSERT_EQ(h.t.index.IndexInUse, 1);
+  h.t.params.Params[1] = "LAST";
+  h.t.params.Search1FieldNo = 1;
+
+  h.keys("C 1");  // (26, 27): continue; (26, 28): Delete 1
+  h.run([](Twinx& t) { INDEXSEARCH(t); });
+  EXPECT_TRUE(h.console.exhausted());
+  EXPECT_EQ(h.t.table.RecordBuffer.substr(1, 6), "WILSON");
+  EXPECT_EQ(readBytes("PEOPLE.DBF")[static_cast<size_t>(385 + 25 * 115)], '*');  // record 26
+  EXPECT_EQ(h.t.table.CurRec, 27);
+  EXPECT_EQ(h.t.table.BottomRec, 28);
+}
+
+}  // namespace
+}  // namespace twinx::test
