@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "params/paramrules.hpp"
 #include "params/params.hpp"
+#include "shell/menus.hpp"
 #include "tests/params/scenario.hpp"
 
 namespace twinx::test {
@@ -232,6 +234,30 @@ TEST_F(ParamFileTest, FileLoadPicksAParameterFile) {
   EXPECT_EQ(empty.t.ui.MsgNo, 27);
   EXPECT_EQ(empty.t.table.NoTableOpen, 1);
   EXPECT_TRUE(empty.t.params.ParamFileName.empty());
+}
+
+TEST_F(ParamFileTest, UseAndTheFailureHandlerOfferTheSaveDialog) {
+  const struct {
+    const char* what;
+    const char* script;
+    std::function<void(Twinx&)> body;
+  } cases[] = {
+      {"File, Use", "U y \"keep\" Enter Esc R", [](Twinx& t) { FILEMENU(t); }},
+      {"failure handler", "s \"keep\" Enter", [](Twinx& t) { ERRTRAP(t, 5); }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove("KEEP.spt");
+    useTable(h, "PEOPLE.DBF");
+    h.t.params.Params[SortParam] = h.t.table.FieldTable[6].name();
+    h.keys(c.script);
+    h.run(c.body);
+    auto lines = peopleLines();
+    lines[1] = NotDefined;
+    lines[8] = "Interactive";
+    lines[9] = NotDefined;
+    EXPECT_EQ(readBytes("KEEP.spt"), sptImage(lines)) << c.what;
+    EXPECT_TRUE(h.console.exhausted()) << c.what;
+  }
 }
 
 }  // namespace
