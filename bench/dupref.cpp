@@ -1,0 +1,232 @@
+// Reference programs for the benchmarks: the shortest routes to what twinx
+// does, so that its figures can be read against them.
+//
+//   twinx_dupref dedupe TABLE [nolock]  automatic duplicate removal on NAME:
+//                                       read the records, sort (NAME, record)
+//                                       entries, compare each run of equal
+//                                       keys byte for byte, write "*" into
+//                                       every later duplicate (pwrite under an
+//                                       fcntl record lock unless "nolock");
+//                                       prints the deleted record numbers
+//   twinx_dupref read FILE              one sequential read of the file
+//   twinx_dupref sorttwi FILE           std::sort of the entries of a TWI file
+//                                       in memory; prints the sort's own time
+//   twinx_dupref csv TABLE OUT          the records as CSV (fields trimmed)
+//   twinx_dupref lines TABLE OUT        the fixed-width records, one a line
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  std::perror(what.c_str());
+  std::exit(1);
+}
+
+std::vector<char> readWhole(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) fail("fstat");
+  std::vector<char> bytes(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n <= 0) fail("read");
+    got += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
+struct Table {
+  int fd = -1;
+  std::vector<char> bytes;
+  size_t header = 0, length = 0, count = 0;
+  std::vector<std::pair<size_t, size_t>> fields;  // offset in record, length
+  const char* record(size_t r) const { return bytes.data() + header + (r - 1) * length; }
+};
+
+Table openTable(const char* path, int flags) {
+  Table t;
+  t.fd = open(path, flags | O_CLOEXEC);
+  if (t.fd < 0) fail(path);
+  t.bytes = readWhole(t.fd);
+  const auto* b = reinterpret_cast<const uint8_t*>(t.bytes.data());
+  t.header = b[8] | (b[9] << 8);
+  t.length = b[10] | (b[11] << 8);
+  t.count = (t.bytes.size() - t.header) / t.length;
+  size_t at = 1;
+  for (size_t d = 32; d + 32 <= t.header && b[d] != 0x0d; d += 32) {
+    t.fields.push_back({at, b[d + 16]});
+    at += b[d + 16];
+  }
+  return t;
+}
+
+int dedupe(const char* path, bool locks) {
+  Table t = openTable(path, O_RDWR);
+  const size_t keyAt = t.fields.at(0).first, keyLen = t.fields.at(0).second;
+  // Entries ordered as a TWI file orders them: key bytes, then the record
+  // number's bytes low byte first.
+  struct Entry {
+    const char* key;
+    uint32_t rec;
+  };
+  std::vector<Entry> entries(t.count);
+  for (size_t r = 1; r <= t.count; ++r) entries[r - 1] = {t.record(r) + keyAt, static_cast<uint32_t>(r)};
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    int c = std::memcmp(a.key, b.key, keyLen);
+    if (c != 0) return c < 0;
+    uint32_t x = __builtin_bswap32(a.rec), y = __builtin_bswap32(b.rec);
+    return x < y;
+  });
+  std::vector<uint32_t> deleted;
+  for (size_t i = 0; i < entries.size();) {
+    size_t j = i + 1;
+    while (j < entries.size() && std::memcmp(entries[i].key, entries[j].key, keyLen) == 0) ++j;
+    for (size_t a = i; a + 1 < j; ++a) {
+      char* top = t.bytes.data() + t.header + (entries[a].rec - 1) * t.length;
+      if (top[0] == '*') continue;
+      for (size_t b = a + 1; b < j; ++b) {
+        char* bottom = t.bytes.data() + t.header + (entries[b].rec - 1) * t.length;
+        if (std::memcmp(top, bottom, t.length) != 0) continue;
+        off_t at = static_cast<off_t>(t.header + (entries[b].rec - 1) * t.length);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = at + 1;
+        lock.l_len = static_cast<off_t>(t.length);
+        if (locks && fcntl(t.fd, F_OFD_SETLK, &lock) != 0) continue;
+        if (pwrite(t.fd, "*", 1, at) != 1) fail("pwrite");
+        if (locks) {
+          lock.l_type = F_UNLCK;
+          fcntl(t.fd, F_OFD_SETLK, &lock);
+        }
+        bottom[0] = '*';
+        deleted.push_back(entries[b].rec);
+      }
+    }
+    i = j;
+  }
+  std::sort(deleted.begin(), deleted.end());
+  std::string out;
+  for (uint32_t r : deleted) out += std::to_string(r) + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+int sequentialRead(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(path);
+  std::vector<char> buffer(1 << 20);
+  uint64_t total = 0, sum = 0;
+  for (;;) {
+    ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0) fail("read");
+    if (n == 0) break;
+    total += static_cast<uint64_t>(n);
+    sum += static_cast<uint8_t>(buffer[static_cast<size_t>(n) - 1]);
+  }
+  std::printf("%llu bytes (%llu)\n", static_cast<unsigned long long>(total), static_cast<unsigned long long>(sum));
+  return 0;
+}
+
+template <size_t E>
+void sortFixed(char* entries, size_t n) {
+  auto* first = reinterpret_cast<std::array<uint8_t, E>*>(entries);
+  std::sort(first, first + n, [](const auto& a, const auto& b) { return std::memcmp(a.data(), b.data(), E) < 0; });
+}
+
+int sortTwi(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(path);
+  std::vector<char> bytes = readWhole(fd);
+  if (bytes.size() < 255) fail("not a TWI file");
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t e = static_cast<size_t>(b[13] | (b[14] << 8)) - 4;
+  const size_t n = (bytes.size() - 255) / e;
+  auto start = std::chrono::steady_clock::now();
+  if (e == 34) {
+    sortFixed<34>(bytes.data() + 255, n);
+  } else if (e == 36) {
+    sortFixed<36>(bytes.data() + 255, n);
+  } else {
+    std::fprintf(stderr, "entry size %zu not supported\n", e);
+    return 1;
+  }
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  bool ok = true;
+  for (size_t k = 1; k < n && ok; ++k) ok = std::memcmp(bytes.data() + 255 + (k - 1) * e, bytes.data() + 255 + k * e, e) <= 0;
+  std::printf("sort %.6f s %s\n", s, ok ? "sorted" : "NOT SORTED");
+  return 0;
+}
+
+std::string trimmed(const char* p, size_t n) {
+  size_t s = 0;
+  while (s < n && p[s] == ' ') ++s;
+  while (n > s && p[n - 1] == ' ') --n;
+  return std::string(p + s, n - s);
+}
+
+int exportCsv(const char* path, const char* outPath) {
+  Table t = openTable(path, O_RDONLY);
+  FILE* out = std::fopen(outPath, "wb");
+  if (!out) fail(outPath);
+  std::setvbuf(out, nullptr, _IOFBF, 1 << 22);
+  std::string line;
+  for (size_t r = 1; r <= t.count; ++r) {
+    const char* rec = t.record(r);
+    line.clear();
+    for (size_t f = 0; f < t.fields.size(); ++f) {
+      if (f) line += ',';
+      std::string v = trimmed(rec + t.fields[f].first, t.fields[f].second);
+      if (v.find_first_of(",\"") != std::string::npos) {
+        line += '"';
+        for (char c : v) line += c == '"' ? std::string("\"\"") : std::string(1, c);
+        line += '"';
+      } else {
+        line += v;
+      }
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
+  }
+  if (std::fclose(out) != 0) fail(outPath);
+  return 0;
+}
+
+int exportLines(const char* path, const char* outPath) {
+  Table t = openTable(path, O_RDONLY);
+  FILE* out = std::fopen(outPath, "wb");
+  if (!out) fail(outPath);
+  std::setvbuf(out, nullptr, _IOFBF, 1 << 22);
+  for (size_t r = 1; r <= t.count; ++r) {
+    std::fwrite(t.record(r), 1, t.length, out);
+    std::fputc('\n', out);
+  }
+  if (std::fclose(out) != 0) fail(outPath);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "dedupe" && argc >= 3) return dedupe(argv[2], !(argc > 3 && std::string(argv[3]) == "nolock"));
+  if (mode == "read" && argc == 3) return sequentialRead(argv[2]);
+  if (mode == "sorttwi" && argc == 3) return sortTwi(argv[2]);
+  if (mode == "csv" && argc == 4) return exportCsv(argv[2], argv[3]);
+  if (mode == "lines" && argc == 4) return exportLines(argv[2], argv[3]);
+  std::fputs("usage: twinx_dupref dedupe TABLE [nolock] | read FILE | sorttwi FILE | csv TABLE OUT | lines TABLE OUT\n",
+             stderr);
+  return 2;
+}

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Builds the benchmarks (Release, in build-bench) and runs them for each
+# size given (records; default 10000 and 1000000), printing the table of
+# figures. Generated tables live under $TWINX_BENCH_TMP (default /tmp) and
+# are deleted afterwards. REPEAT (default 3) runs of every figure, medians
+# printed; SLOW_REPEAT (default 1) runs of the slow tools (sqlite3, pandas).
+#
+#   bench/run.sh 1000000 5000000
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build="$root/build-bench"
+
+cmake -S "$root" -B "$build" -DTWINX_BENCH=ON -DCMAKE_BUILD_TYPE=Release -DTWINX_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target twinx_bench twinx_gendbf twinx_dupref keymill >/dev/null
+
+# DuckDB comes from the npm registry with its own native binary.
+node_dir="$build/node"
+if [ ! -d "$node_dir/node_modules/@duckdb/node-api" ] && command -v npm >/dev/null 2>&1; then
+  npm install --silent --prefix "$node_dir" @duckdb/node-api >/dev/null 2>&1 ||
+    echo "note: @duckdb/node-api could not be installed; DuckDB is skipped"
+fi
+export TWINX_BENCH_NODE_MODULES="$node_dir/node_modules"
+command -v sqlite3 >/dev/null 2>&1 || echo "note: sqlite3 missing (apt-get install sqlite3); skipped"
+/usr/bin/python3 -c 'import pandas, dbfread' 2>/dev/null ||
+  echo "note: python3-pandas or python3-dbfread missing (apt-get install python3-pandas python3-dbfread); skipped"
+
+scratch="${TWINX_BENCH_TMP:-/tmp}/twinx-bench.$$"
+trap 'rm -rf "$scratch"' EXIT INT TERM
+[ $# -gt 0 ] || set -- 10000 1000000
+for records in "$@"; do
+  rm -rf "$scratch"
+  mkdir -p "$scratch/data" "$scratch/work"
+  "$build/bench/twinx_gendbf" "$scratch/data" "$records" 1
+  "$build/bench/twinx_bench" "$scratch/data" "$scratch/work" \
+    --repeat "${REPEAT:-3}" --slow-repeat "${SLOW_REPEAT:-1}"
+  rm -rf "$scratch"
+done
