@@ -26,6 +26,7 @@ namespace {
 
 constexpr int MsgNoNext = 15;
 constexpr int MsgNoPrev = 12;
+constexpr int MsgNoRecords = 22;
 
 struct CursorResult {
   int64_t record = 0;
@@ -61,7 +62,7 @@ void gotoNumber(Twinx& t) {
   // An empty table has no number to go to, and the question could never be
   // answered.
   if (tb.RecCount < 1) {
-    showMessage(t.ui, MsgNoNext);
+    showMessage(t.ui, MsgNoRecords);
     return;
   }
   const std::string prompt = "Go to (1 to" + numText(tb.RecCount) + "):";
@@ -79,7 +80,7 @@ void gotoNumber(Twinx& t) {
 void nextDeletedRecord(Twinx& t) {
   TableState& tb = t.table;
   if (tb.RecCount < 1) {
-    showMessage(t.ui, MsgNoNext);
+    showMessage(t.ui, MsgNoRecords);
     return;
   }
   tb.CurRec = std::clamp<int64_t>(tb.CurRec, 1, tb.RecCount);

@@ -125,6 +125,24 @@ TEST_F(GotoTest, ReturnAndEscLeaveTheMenuBlank) {
   }
 }
 
+TEST_F(GotoTest, AnEmptyTableHasNothingToGoTo) {
+  std::string empty = oneFieldTable();
+  empty[4] = 0;  // no records
+  writeBytes("EMPTY.DBF", empty.substr(0, 65) + "\x1a");
+  useTable(h, "EMPTY.DBF");
+  ASSERT_EQ(h.t.table.RecCount, 0);
+  const struct {
+    const char* script;
+    int msg;
+  } cases[] = {{"G Enter", 22}, {"D Enter", 22}, {"N Enter", 15}, {"P Enter", 12}};
+  for (const auto& c : cases) {
+    gotoMenu(1, c.script);
+    EXPECT_EQ(h.t.ui.MsgNo, c.msg) << c.script;
+    EXPECT_EQ(h.t.table.CurRec, 1) << c.script;
+    EXPECT_TRUE(h.console.exhausted()) << c.script;
+  }
+}
+
 class IndexGotoTest : public GotoTest {
  protected:
   void SetUp() override {
