@@ -86,6 +86,18 @@ TEST_F(ReportTest, AFileThatCannotBeOpenedKeepsThePreviousDestination) {
   EXPECT_EQ(file("KEEP.DEL"), "Record  0 = Record  0. Deleted Record  0\r\n");
 }
 
+TEST_F(ReportTest, APrinterThatCannotBeOpenedShowsMessage13AndKeepsTheFile) {
+  if (std::filesystem::exists("/dev/lp2")) GTEST_SKIP() << "a printer is attached";
+  h.keys("\"KEEP\" Enter Enter");
+  h.run([](Twinx& t) {
+    REPORTDEST(t, 5);
+    REPORTDEST(t, 4);
+  });
+  EXPECT_EQ(h.t.ui.MsgNo, 13);
+  EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL");
+  EXPECT_TRUE(h.t.params.ReportFile.isOpen());
+}
+
 TEST_F(ReportTest, NoneClosesAndCancelChangesNothing) {
   h.keys("\"KEEP\" Enter Esc");
   h.run([](Twinx& t) {
