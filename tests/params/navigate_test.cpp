@@ -281,6 +281,18 @@ TEST_F(RecallTest, RecallsEveryDeletedRecordAndCountsThem) {
   EXPECT_TEXT_AT(h, 13, 27, "Press Any Key to Continue");
 }
 
+TEST_F(RecallTest, TheBoxStandsAroundTheMiddleRowOnTallScreens) {
+  for (int lines : {43, 50}) {
+    Harness tall(lines);
+    open(tall);
+    const int mid = tall.t.ui.MidRow;
+    tall.keys("y");
+    tall.run([](Twinx& t) { RECALL(t); });
+    EXPECT_TEXT_AT(tall, mid - 1, 27, "Records Recalled: 2");
+    EXPECT_TEXT_AT(tall, mid + 1, 27, "Press Any Key to Continue");
+  }
+}
+
 TEST_F(RecallTest, ReturnsToTheRecordShownBefore) {
   h.t.table.CurRec = 5;
   h.run([](Twinx& t) { SHOWCURRENT(t); });
