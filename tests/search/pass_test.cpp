@@ -141,6 +141,31 @@ TEST(PlainPass, EscWaitingStopsAtTheTopInHand) {
   EXPECT_EQ(h.t.search.AutoDeleted, 0);
 }
 
+TEST(AutomaticPass, TheBoxCountsAndWaitsForAKey) {
+  struct Case {
+    Pass pass;
+    const char* keys;  // up to the closing wait
+    int waitRow;       // offset from MidRow
+  } cases[] = {{Pass::Plain, "Enter", 0}, {Pass::Index, "", 1}};
+  for (const Case& c : cases) {
+    for (bool keyPressed : {false, true}) {
+      test::Harness h;
+      h.boot();
+      test::openSearchTable(h, {kSortName, {rec("A"), rec("A"), rec("B")}}, 1, "Automatic");
+      if (c.pass == Pass::Index) test::openTwi(h, "SORT", {{"A ", 1}, {"A ", 2}, {"B ", 3}});
+      h.keys(std::string(c.keys) + (keyPressed ? " x" : ""));
+      h.run([&c](Twinx& t) { c.pass == Pass::Plain ? PLAINSEARCH(t) : INDEXSEARCH(t); });
+      const int mid = h.t.ui.MidRow;
+      if (!keyPressed) {
+        EXPECT_TEXT_AT(h, mid - 1, 27, "Records Deleted: 1 ");
+        EXPECT_TEXT_AT(h, mid + c.waitRow, 27, "Press Any Key to Continue");
+      } else {
+        EXPECT_EQ(h.dump().find("Records Deleted"), std::string::npos) << h.dump();
+      }
+    }
+  }
+}
+
 // An automatic search over a table with planted duplicates.
 // Fields SORT, NAME, PHONE (the exclude field).
 const std::vector<Field> kAutoFields = {{"SORT", 'C', 2}, {"NAME", 'C', 6}, {"PHONE", 'C', 4}};
