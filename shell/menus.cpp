@@ -224,7 +224,15 @@ void ERRTRAP(Twinx& t, int errorNumber) {
     ui.Colors[DialogHighSlot] = ColourSlot{0, 7, makeAttr(0, 7), "0", "7"};
   }
   if (!t.table.NoTableOpen) {
-    if (showMessage(ui, 29) != 2) paramSaveDialog(t);
+    if (showMessage(ui, 29) != 2) {
+      try {
+        paramSaveDialog(t);
+      } catch (const platform::IoFailure& failure) {
+        // The program ends anyway; say why the parameters were not saved.
+        throw platform::ProgramEnd{1, "Error #:" + numText(failure.code) + " encountered." +
+                                          "Terminating program."};
+      }
+    }
     throw platform::ProgramEnd{1, ""};
   }
   throw platform::ProgramEnd{1, "Error #:" + numText(errorNumber) + " encountered." + "Terminating program."};
