@@ -1,5 +1,6 @@
 #include "index/keys.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace twinx {
@@ -43,7 +44,7 @@ void alnumInto(const char* text, int len, char* out, int width) {
   for (int k = 0; k < end && n < width; ++k) {
     if (isAlnumAscii(text[k])) out[n++] = text[k];
   }
-  std::memset(out + n, ' ', static_cast<size_t>(width - n));
+  if (n < width) std::memset(out + n, ' ', static_cast<size_t>(width - n));
 }
 
 }  // namespace
@@ -70,6 +71,7 @@ void makeKeyInto(const char* record, int recordLen, int fieldPos, int fieldLen, 
                  bool alnum, char* out) {
   // The field's bytes, upper-cased; a record too short for the field reads
   // blanks past its end.
+  if (fieldLen <= 0 || fieldLen > kMaxFieldLength) return;
   char raw[kMaxFieldLength];
   for (int k = 0; k < fieldLen; ++k) {
     int at = fieldPos - 1 + k;
@@ -88,7 +90,7 @@ void makeKeyInto(const char* record, int recordLen, int fieldPos, int fieldLen, 
 std::string MAKEKEY(const std::string& record, int fieldPos, int fieldLen, bool soundex,
                     bool alnum) {
   if (fieldLen <= 0) return {};
-  if (fieldLen > kMaxFieldLength) fieldLen = kMaxFieldLength;
+  fieldLen = std::min(fieldLen, kMaxFieldLength);
   std::string key(static_cast<size_t>(fieldLen), ' ');
   makeKeyInto(record.data(), static_cast<int>(record.size()), fieldPos, fieldLen, soundex, alnum,
               key.data());

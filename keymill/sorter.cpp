@@ -51,7 +51,10 @@ bool abandonedOnEsc(Run& r) {
 
 void showProgress(Run& r) {
   if (!r.changed) return;
-  twinx::PRINTAT(r.ui, " " + std::to_string(r.done) + " ", 0, r.options.progressRow, 38,
+  std::string count(1, ' ');
+  count += std::to_string(r.done);
+  count += ' ';
+  twinx::PRINTAT(r.ui, count, 0, r.options.progressRow, 38,
                  twinx::makeAttr(r.options.fore, r.options.back));
   r.changed = false;
 }
