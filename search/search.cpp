@@ -28,7 +28,7 @@ const std::string& fieldValue(const std::vector<std::string>& fields, int f) {
 }
 
 int fieldLength(const TableState& table, int f) {
-  return f >= 1 && f <= table.FieldCount ? table.FieldTable[f].length() : 1;
+  return f <= table.FieldCount ? table.FieldTable[f].length() : 0;
 }
 
 // Letters and digits of a search value, padded to the field's length as the
@@ -203,12 +203,15 @@ bool searchFieldsMatch(const TableState& table, int search1, int search2, bool a
   std::string a1 = fieldValue(table.TopFields, search1), a2 = fieldValue(table.TopFields, search2);
   std::string b1 = fieldValue(table.BottomFields, search1),
               b2 = fieldValue(table.BottomFields, search2);
-  if (alnum) {
-    int len1 = fieldLength(table, search1), len2 = fieldLength(table, search2);
-    a1 = alnumValue(a1, len1);
-    b1 = alnumValue(b1, len1);
-    a2 = alnumValue(a2, len2);
-    b2 = alnumValue(b2, len2);
+  // The filter applies to search fields; an undefined one stands for the
+  // delete mark, which keeps its meaning.
+  if (alnum && search1 > 0) {
+    a1 = alnumValue(a1, fieldLength(table, search1));
+    b1 = alnumValue(b1, fieldLength(table, search1));
+  }
+  if (alnum && search2 > 0) {
+    a2 = alnumValue(a2, fieldLength(table, search2));
+    b2 = alnumValue(b2, fieldLength(table, search2));
   }
   bool exact;
   if (search1 > 0 && search2 > 0)

@@ -43,6 +43,7 @@ TEST(SearchFields, MatchByTheSearchType) {
       {"alnum: A-B and AB", 1, 0, true, false, "A-B", "", "AB", "", true},
       {"alnum: A-B and AC", 1, 0, true, false, "A-B", "", "AC", "", false},
       {"alnum on both fields", 1, 2, true, false, "O'BR", "X.Y", "OBR", "XY", true},
+      {"alnum: the delete marks still count", 0, 0, true, false, "A", "", "A", "", false, ' ', '*'},
       {"soundex: SMITH and SMYTHE", 1, 0, false, true, "SMITH", "", "SMYTHE", "", true},
       {"soundex: leading blanks", 1, 0, false, true, " SMITH", "", "SMITH", "", true},
       {"soundex: no letters", 1, 0, false, true, "123", "", "45", "", true},
