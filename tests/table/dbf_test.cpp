@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -159,6 +160,31 @@ TEST(OpenTable, RecordCount) {
     EXPECT_EQ(table.RecCount, 0);
   }
   EXPECT_EQ(countRecords(int64_t{1} << 40, 129, 1000, 5, false), ((int64_t{1} << 40) - 129) / 1000);
+}
+
+// A million records: the open reads the header and one byte, nothing else.
+TEST(OpenTable, AMillionRecordsOpenAtOnce) {
+  TempDir dir;
+  TableImage t = threeRecords();
+  t.records.clear();
+  t.endOfFile = false;
+  t.headerCount = 1000000;
+  std::string header = buildTable(t);
+  writeBytes("BIG.DBF", header);
+  const int64_t size = static_cast<int64_t>(header.size()) + 1000000LL * 25 + 1;
+  std::filesystem::resize_file("BIG.DBF", static_cast<uintmax_t>(size));
+  {
+    std::fstream f("BIG.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(size - 1);
+    f.put('\x1a');
+  }
+  auto start = std::chrono::steady_clock::now();
+  TableState table;
+  table.TableName = "BIG.DBF";
+  ASSERT_EQ(OPENDBF(table), 0);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(table.RecCount, 1000000);
+  EXPECT_LT(took, std::chrono::milliseconds(250));
 }
 
 TEST(OpenTable, HeaderCountIsUnsigned) {

@@ -1,0 +1,55 @@
+// The real twinx in tmux: open a sample table and read a memo.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/tmux.hpp"
+#include "tests/harness/harness.hpp"
+
+namespace twinx::e2e {
+namespace {
+
+TEST(TableEndToEnd, OpenTheSampleTableAndReadAMemo) {
+  test::TempDir dir;
+  for (const char* name : {"CUSTOMER.DBF", "CUSTOMER.DBT"})
+    std::filesystem::copy_file(std::filesystem::path(TWINX_SOURCE_DIR) / "examples" / name, dir.path() / name);
+  TmuxSession s(binary("twinx"), dir.path().string(), 80, 25);
+  ASSERT_TRUE(s.waitFor("Hit Any Key"));
+  s.send("x");
+  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+  s.send("f");
+  s.send("u");
+  ASSERT_TRUE(s.waitFor("Enter File Name:")) << s.dump();
+  s.sendLiteral("customer");
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor("(File: customer.dbf )", 1)) << s.dump();
+  EXPECT_TRUE(s.waitFor("LAST       SMITH", 3)) << s.dump();
+  EXPECT_TRUE(s.waitFor("NOTES         M                10", 21)) << s.dump();
+
+  s.send("Escape");
+  s.send("g");
+  s.send("g");
+  ASSERT_TRUE(s.waitFor("Go to (1 to 30)")) << s.dump();
+  s.sendLiteral("6");
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor("LAST       WALKER", 3)) << s.dump();
+  EXPECT_TRUE(s.waitFor("↑ Memo", 12)) << s.dump();
+  s.send("F9");
+  ASSERT_TRUE(s.waitFor("[Memo Contents, Record 6]", 4)) << s.dump();
+  EXPECT_TRUE(s.waitFor("Customer since 1987.", 6)) << s.dump();
+  EXPECT_TRUE(s.waitFor("( ↑, ↓, Esc )", 21)) << s.dump();
+  // Twenty lines: seven steps down bring the last one to row 18, and
+  // further steps do nothing.
+  for (int i = 0; i < 9; ++i) s.send("Down");
+  ASSERT_TRUE(s.waitFor("A-1187, A-1188 and B-0042", 18)) << s.dump();
+  EXPECT_TRUE(s.waitFor("Kim Young (reception)", 6)) << s.dump();
+  s.send("Escape");
+  EXPECT_TRUE(s.waitGone("Memo Contents")) << s.dump();
+  EXPECT_TRUE(s.waitFor("LAST       WALKER", 3)) << s.dump();
+  s.send("Escape");
+  s.send("q");
+  EXPECT_EQ(s.waitExit(), 0) << s.dump();
+}
+
+}  // namespace
+}  // namespace twinx::e2e
