@@ -28,7 +28,7 @@ const std::string& fieldValue(const std::vector<std::string>& fields, int f) {
 }
 
 int fieldLength(const TableState& table, int f) {
-  return f <= table.FieldCount ? table.FieldTable[f].length() : 0;
+  return f >= 1 && f <= table.FieldCount ? table.FieldTable[f].length() : 0;
 }
 
 // Letters and digits of a search value, padded to the field's length as the
