@@ -343,7 +343,7 @@ void INDEXSEARCH(Twinx& t) {
       }
       break;
     }
-    if (first > tb.RecCount || second > tb.RecCount) {
+    if (first < 1 || second < 1 || first > tb.RecCount || second > tb.RecCount) {
       showMessage(t.ui, 4);
       RESTSCREEN(t.ui, 1);
       return;

@@ -71,19 +71,21 @@ TEST(IndexPass, PairsFollowRunsOfEqualKeys) {
             (std::vector<Pair>{{5, 9}, {5, 2}, {5, 3}, {9, 2}, {9, 3}}));
 }
 
-TEST(IndexPass, AnEntryBeyondTheTableEndsThePassWithoutItsClosingLines) {
-  test::Harness h;
-  h.boot();
-  test::openSearchTable(h, {kSortName, {rec("A"), rec("A")}}, 1, "Automatic");
-  test::openTwi(h, "SORT", {{"A ", 1}, {"A ", 2}, {"B ", 1}, {"B ", 99}});
-  ASSERT_TRUE(h.t.params.ReportFile.open("R.DEL", platform::File::Mode::Append));
-  h.keys("Enter");
-  h.run([](Twinx& t) { INDEXSEARCH(t); });
-  EXPECT_EQ(h.t.ui.MsgNo, 4);
-  EXPECT_EQ(h.t.search.AutoDeleted, 1);
-  h.t.params.ReportFile.close();
-  std::string report = test::readBytes("R.DEL");
-  EXPECT_EQ(report.find("Number of records deleted"), std::string::npos) << report;
+TEST(IndexPass, AnEntryOutsideTheTableEndsThePassWithoutItsClosingLines) {
+  for (uint32_t outside : {99u, 0u}) {
+    test::Harness h;
+    h.boot();
+    test::openSearchTable(h, {kSortName, {rec("A"), rec("A")}}, 1, "Automatic");
+    test::openTwi(h, "SORT", {{"A ", 1}, {"A ", 2}, {"B ", 1}, {"B ", outside}});
+    ASSERT_TRUE(h.t.params.ReportFile.open("R.DEL", platform::File::Mode::Append));
+    h.keys("Enter");
+    h.run([](Twinx& t) { INDEXSEARCH(t); });
+    EXPECT_EQ(h.t.ui.MsgNo, 4) << outside;
+    EXPECT_EQ(h.t.search.AutoDeleted, 1) << outside;
+    h.t.params.ReportFile.close();
+    std::string report = test::readBytes("R.DEL");
+    EXPECT_EQ(report.find("Number of records deleted"), std::string::npos) << report;
+  }
 }
 
 TEST(PlainPass, DeletedBottomIsShownWithItsNotice) {
