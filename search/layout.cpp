@@ -1,6 +1,7 @@
 // Records drawn by the layout of a format file: the two record windows and
 // the full-screen view.
 #include <algorithm>
+#include <cctype>
 
 #include "search/format.hpp"
 #include "shell/frame.hpp"
