@@ -1,5 +1,7 @@
 #include "search/search.hpp"
 
+#include <algorithm>
+
 #include "index/cursor.hpp"
 #include "index/keys.hpp"
 #include "params/report.hpp"
