@@ -148,7 +148,7 @@ bool File::open(const std::string& name, Mode mode) {
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
-  if (!device.empty()) flags = O_CLOEXEC | O_NOCTTY | O_WRONLY;
+  if (!device.empty()) flags = O_CLOEXEC | O_NOCTTY | O_WRONLY | O_APPEND;  // written in sequence
   std::string path = device.empty() ? osPath(name) : device;
   if (path.empty()) {
     error_ = ENOENT;
