@@ -54,6 +54,47 @@ inline pid_t startChild(const std::function<void()>& body) {
   _exit(code);
 }
 
+// Runs `body` in a child and returns what it returned, or how it ended:
+// "end <status>" when the program ended, "io <code>" for an I/O failure
+// that reached the caller, "exception" for anything else.
+inline std::string runChildCapture(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string out;
+    try {
+      out = body();
+    } catch (const platform::ProgramEnd& end) {
+      out = "end " + std::to_string(end.status) + " " + end.message;
+    } catch (const platform::IoFailure& failure) {
+      out = "io " + std::to_string(failure.code);
+    } catch (const platform::ScriptExhausted&) {
+      out = "keys ran out";
+    } catch (...) {
+      out = "exception";
+    }
+    for (size_t at = 0; at < out.size();) {
+      ssize_t n = write(fds[1], out.data() + at, out.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) out.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
 // The child's exit code, or 128 + signal number.
 inline int waitChild(pid_t pid) {
   int status = 0;

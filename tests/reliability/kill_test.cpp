@@ -73,6 +73,7 @@ void recallAll() {
 }
 
 struct Outcome {
+  test::TableChanges fullRun;  // of the run left to its end
   int kills = 0;
   int damaged = 0;
   int unreported = 0;
@@ -92,8 +93,8 @@ Outcome killRepeatedly(const std::string& table, void (*scenario)(), bool checkR
   auto start = steady_clock::now();
   EXPECT_EQ(test::runChild(scenario), test::kChildDone);
   const auto whole = duration_cast<microseconds>(steady_clock::now() - start);
-  const auto full = test::compareTables(table, test::readBytes("T.DBF"), kHeader, kRecordLength);
-  EXPECT_TRUE(full.damaged.empty());
+  o.fullRun = test::compareTables(table, test::readBytes("T.DBF"), kHeader, kRecordLength);
+  EXPECT_TRUE(o.fullRun.damaged.empty());
   std::mt19937 random(seed);
   std::uniform_int_distribution<int64_t> moment(0, whole.count());
   for (int k = 0; k < kKillsPerScenario; ++k) {
@@ -122,6 +123,7 @@ TEST(Kill, AutomaticSearchKeepsEveryRecordAndReportsEveryDeletion) {
   test::TempDir dir;
   const std::string table = searchTable(false);
   Outcome o = killRepeatedly(table, automaticPlainSearch, true, 1);
+  EXPECT_EQ(o.fullRun.deleted.size(), 3000u);  // two of each three
   EXPECT_EQ(o.damaged, 0);
   std::cout << "kills " << o.kills << ", damaged records " << o.damaged << ", unreported deletions "
             << o.unreported << "\n";
@@ -131,6 +133,7 @@ TEST(Kill, IndexBuildAndIndexSearchKeepEveryRecord) {
   test::TempDir dir;
   const std::string table = searchTable(true);
   Outcome o = killRepeatedly(table, buildThenIndexSearch, true, 2);
+  EXPECT_EQ(o.fullRun.deleted.size(), 3000u);
   EXPECT_EQ(o.damaged, 0);
   std::cout << "kills " << o.kills << ", damaged records " << o.damaged << ", unreported deletions "
             << o.unreported << "\n";
