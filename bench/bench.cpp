@@ -10,6 +10,7 @@
 // process, timed from its start to its end; medians over the runs.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,8 +217,8 @@ struct Outcome {
 
 // Runs argv in `dir` with extra environment, stdin from `input` when given;
 // measures the whole process (and every process it waited for).
-Outcome measure(const std::vector<std::string>& argv, const fs::path& dir,
-                const std::vector<std::string>& env = {}, const std::string& input = "") {
+Outcome measureHere(const std::vector<std::string>& argv, const fs::path& dir, const std::vector<std::string>& env,
+                    const std::string& input) {
   Outcome o;
   int pipeFd[2];
   if (pipe(pipeFd) != 0) std::exit(1);
@@ -257,6 +258,89 @@ Outcome measure(const std::vector<std::string>& argv, const fs::path& dir,
   o.cpu = u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
   o.peakKb = u.ru_maxrss;
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return o;
+}
+
+// The processes are started by a small launcher forked at the start, so
+// that none of them inherits the driver's own peak memory (a forked child
+// starts from its parent's high-water mark). Requests and answers are
+// length-prefixed strings on a socket pair.
+int launcherFd = -1;
+
+void sendAll(int fd, const void* p, size_t n) {
+  const char* c = static_cast<const char*>(p);
+  while (n > 0) {
+    ssize_t w = write(fd, c, n);
+    if (w <= 0) std::exit(1);
+    c += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+void receiveAll(int fd, void* p, size_t n) {
+  char* c = static_cast<char*>(p);
+  while (n > 0) {
+    ssize_t r = read(fd, c, n);
+    if (r <= 0) std::exit(0);  // the driver has gone
+    c += r;
+    n -= static_cast<size_t>(r);
+  }
+}
+void sendString(int fd, const std::string& s) {
+  uint64_t n = s.size();
+  sendAll(fd, &n, sizeof n);
+  sendAll(fd, s.data(), s.size());
+}
+std::string receiveString(int fd) {
+  uint64_t n = 0;
+  receiveAll(fd, &n, sizeof n);
+  std::string s(n, '\0');
+  receiveAll(fd, s.data(), n);
+  return s;
+}
+void sendList(int fd, const std::vector<std::string>& list) {
+  sendString(fd, std::to_string(list.size()));
+  for (const std::string& s : list) sendString(fd, s);
+}
+std::vector<std::string> receiveList(int fd) {
+  size_t n = std::stoul(receiveString(fd));
+  std::vector<std::string> list;
+  for (size_t k = 0; k < n; ++k) list.push_back(receiveString(fd));
+  return list;
+}
+
+[[noreturn]] void launcherLoop(int fd) {
+  for (;;) {
+    std::vector<std::string> argv = receiveList(fd), env = receiveList(fd);
+    std::string dir = receiveString(fd), input = receiveString(fd);
+    Outcome o = measureHere(argv, dir, env, input);
+    char figures[128];
+    std::snprintf(figures, sizeof figures, "%.9f %.9f %ld %d", o.wall, o.cpu, o.peakKb, o.status);
+    sendString(fd, figures);
+    sendString(fd, o.out);
+  }
+}
+
+void startLauncher() {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::exit(1);
+  if (fork() == 0) {
+    close(pair[0]);
+    launcherLoop(pair[1]);
+  }
+  close(pair[1]);
+  launcherFd = pair[0];
+}
+
+Outcome measure(const std::vector<std::string>& argv, const fs::path& dir,
+                const std::vector<std::string>& env = {}, const std::string& input = "") {
+  sendList(launcherFd, argv);
+  sendList(launcherFd, env);
+  sendString(launcherFd, dir.string());
+  sendString(launcherFd, input);
+  Outcome o;
+  std::istringstream figures(receiveString(launcherFd));
+  figures >> o.wall >> o.cpu >> o.peakKb >> o.status;
+  o.out = receiveString(launcherFd);
   std::istringstream lines(o.out);
   std::string line;
   while (std::getline(lines, line)) {
@@ -300,6 +384,7 @@ struct Bench {
   long long records = 0;
   std::vector<Figure> figures;
   int failures = 0;
+  long launcherPeakKb = 0;
   std::string keymill = TWINX_KEYMILL;
   fs::path tools;  // where twinx_dupref is
 
@@ -626,34 +711,49 @@ struct Bench {
     return buf;
   }
 
-  static std::vector<char> readAll(const fs::path& p) {
+  // Walks the entries of a TWI file in pieces (the driver stays small, so
+  // that the processes it starts do not inherit a large peak), calling
+  // visit(previous, entry, size) for every entry after the first.
+  template <class Visit>
+  static bool eachEntryPair(const fs::path& p, uint8_t& status, Visit&& visit) {
     std::ifstream in(p, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    char head[255];
+    if (!in.read(head, 255)) return false;
+    status = static_cast<uint8_t>(head[84]);
+    const size_t e = static_cast<size_t>(static_cast<uint8_t>(head[13]) | (static_cast<uint8_t>(head[14]) << 8)) - 4;
+    std::vector<char> chunk(e * 16384), previous(e);
+    bool first = true;
+    while (in) {
+      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      size_t got = static_cast<size_t>(in.gcount());
+      for (size_t at = 0; at + e <= got; at += e) {
+        if (!first && !visit(previous.data(), chunk.data() + at, e)) return false;
+        std::memcpy(previous.data(), chunk.data() + at, e);
+        first = false;
+      }
+    }
+    return true;
   }
   bool sortedTwi(const fs::path& p) {
-    std::vector<char> b = readAll(p);
-    if (b.size() < 255) return false;
-    const size_t e = static_cast<size_t>(static_cast<uint8_t>(b[13]) | (static_cast<uint8_t>(b[14]) << 8)) - 4;
-    if (static_cast<uint8_t>(b[84]) != 5) return false;
-    for (size_t at = 255 + e; at + e <= b.size(); at += e)
-      if (std::memcmp(&b[at - e], &b[at], e) > 0) return false;
-    return true;
+    uint8_t status = 0;
+    bool ordered = eachEntryPair(p, status, [](const char* a, const char* b, size_t e) {
+      return std::memcmp(a, b, e) <= 0;
+    });
+    return ordered && status == 5;
   }
   // Pairs of entries with equal keys and different records.
   long long pairsIn(const fs::path& p) {
-    std::vector<char> b = readAll(p);
-    if (b.size() < 255) return -1;
-    const size_t e = static_cast<size_t>(static_cast<uint8_t>(b[13]) | (static_cast<uint8_t>(b[14]) << 8)) - 4;
-    long long pairs = 0;
-    size_t run = 1;
-    for (size_t at = 255 + e; at + e <= b.size(); at += e) {
-      if (std::memcmp(&b[at - e], &b[at], e - 4) == 0) {
-        pairs += static_cast<long long>(run);
+    uint8_t status = 0;
+    long long pairs = 0, run = 1;
+    eachEntryPair(p, status, [&](const char* a, const char* b, size_t e) {
+      if (std::memcmp(a, b, e - 4) == 0) {
+        pairs += run;
         ++run;
       } else {
         run = 1;
       }
-    }
+      return true;
+    });
     return pairs;
   }
 
@@ -720,7 +820,11 @@ struct Bench {
       std::printf("%-72s %8.2f  (peak MB / TWI MB; target < 2)\n", "twinx peak memory / index file size",
                   e2e->peakKb * 1024.0 / (records * 34.0 + 255));
     }
-    std::printf("\nchecks: %s\n", failures ? "FAIL" : "PASS");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("\n(processes are started by a launcher of %.1f MB; the driver itself reached %.1f MB)\n",
+                launcherPeakKb / 1024.0, usage.ru_maxrss / 1024.0);
+    std::printf("checks: %s\n", failures ? "FAIL" : "PASS");
   }
 };
 
@@ -732,7 +836,9 @@ int main(int argc, char** argv) {
     std::fputs("usage: twinx_bench DATA WORK [--repeat N] [--slow-repeat N]\n", stderr);
     return 2;
   }
+  startLauncher();
   Bench b;
+  b.launcherPeakKb = measure({"true"}, "/").peakKb;
   b.data = fs::absolute(argv[1]);
   b.work = fs::absolute(argv[2]);
   b.self = fs::read_symlink("/proc/self/exe");

@@ -75,31 +75,39 @@ Table openTable(const char* path, int flags) {
 int dedupe(const char* path, bool locks) {
   Table t = openTable(path, O_RDWR);
   const size_t keyAt = t.fields.at(0).first, keyLen = t.fields.at(0).second;
-  // Entries ordered as a TWI file orders them: key bytes, then the record
-  // number's bytes low byte first.
+  // Entries as a TWI file holds them: the key bytes, then the record
+  // number low byte first, so that comparing whole entries orders them as
+  // the index does.
+  if (keyLen != 30) {
+    std::fputs("dedupe expects a first field of 30 bytes\n", stderr);
+    std::exit(2);
+  }
   struct Entry {
-    const char* key;
-    uint32_t rec;
+    char key[30];
+    uint8_t rec[4];
   };
+  static_assert(sizeof(Entry) == 34);
   std::vector<Entry> entries(t.count);
-  for (size_t r = 1; r <= t.count; ++r) entries[r - 1] = {t.record(r) + keyAt, static_cast<uint32_t>(r)};
-  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    int c = std::memcmp(a.key, b.key, keyLen);
-    if (c != 0) return c < 0;
-    uint32_t x = __builtin_bswap32(a.rec), y = __builtin_bswap32(b.rec);
-    return x < y;
-  });
+  for (size_t r = 1; r <= t.count; ++r) {
+    std::memcpy(entries[r - 1].key, t.record(r) + keyAt, 30);
+    for (int k = 0; k < 4; ++k) entries[r - 1].rec[k] = static_cast<uint8_t>(r >> (8 * k));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return std::memcmp(&a, &b, sizeof(Entry)) < 0; });
+  auto recOf = [](const Entry& e) {
+    return static_cast<uint32_t>(e.rec[0] | (e.rec[1] << 8) | (e.rec[2] << 16) | (static_cast<uint32_t>(e.rec[3]) << 24));
+  };
   std::vector<uint32_t> deleted;
   for (size_t i = 0; i < entries.size();) {
     size_t j = i + 1;
-    while (j < entries.size() && std::memcmp(entries[i].key, entries[j].key, keyLen) == 0) ++j;
+    while (j < entries.size() && std::memcmp(entries[i].key, entries[j].key, 30) == 0) ++j;
     for (size_t a = i; a + 1 < j; ++a) {
-      char* top = t.bytes.data() + t.header + (entries[a].rec - 1) * t.length;
+      char* top = t.bytes.data() + t.header + (recOf(entries[a]) - 1) * t.length;
       if (top[0] == '*') continue;
       for (size_t b = a + 1; b < j; ++b) {
-        char* bottom = t.bytes.data() + t.header + (entries[b].rec - 1) * t.length;
+        char* bottom = t.bytes.data() + t.header + (recOf(entries[b]) - 1) * t.length;
         if (std::memcmp(top, bottom, t.length) != 0) continue;
-        off_t at = static_cast<off_t>(t.header + (entries[b].rec - 1) * t.length);
+        off_t at = static_cast<off_t>(t.header + (recOf(entries[b]) - 1) * t.length);
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
@@ -112,7 +120,7 @@ int dedupe(const char* path, bool locks) {
           fcntl(t.fd, F_OFD_SETLK, &lock);
         }
         bottom[0] = '*';
-        deleted.push_back(entries[b].rec);
+        deleted.push_back(recOf(entries[b]));
       }
     }
     i = j;
@@ -170,36 +178,39 @@ int sortTwi(const char* path) {
   return 0;
 }
 
-std::string trimmed(const char* p, size_t n) {
-  size_t s = 0;
-  while (s < n && p[s] == ' ') ++s;
-  while (n > s && p[n - 1] == ' ') --n;
-  return std::string(p + s, n - s);
-}
-
 int exportCsv(const char* path, const char* outPath) {
   Table t = openTable(path, O_RDONLY);
   FILE* out = std::fopen(outPath, "wb");
   if (!out) fail(outPath);
-  std::setvbuf(out, nullptr, _IOFBF, 1 << 22);
-  std::string line;
+  std::string buffer;
+  buffer.reserve(1 << 22);
   for (size_t r = 1; r <= t.count; ++r) {
     const char* rec = t.record(r);
-    line.clear();
     for (size_t f = 0; f < t.fields.size(); ++f) {
-      if (f) line += ',';
-      std::string v = trimmed(rec + t.fields[f].first, t.fields[f].second);
-      if (v.find_first_of(",\"") != std::string::npos) {
-        line += '"';
-        for (char c : v) line += c == '"' ? std::string("\"\"") : std::string(1, c);
-        line += '"';
-      } else {
-        line += v;
+      if (f) buffer += ',';
+      const char* p = rec + t.fields[f].first;
+      size_t a = 0, b = t.fields[f].second;
+      while (a < b && p[a] == ' ') ++a;
+      while (b > a && p[b - 1] == ' ') --b;
+      bool quote = std::memchr(p + a, ',', b - a) || std::memchr(p + a, '"', b - a);
+      if (!quote) {
+        buffer.append(p + a, b - a);
+        continue;
       }
+      buffer += '"';
+      for (size_t k = a; k < b; ++k) {
+        if (p[k] == '"') buffer += '"';
+        buffer += p[k];
+      }
+      buffer += '"';
     }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+    buffer += '\n';
+    if (buffer.size() > (1 << 22) - 4096) {
+      std::fwrite(buffer.data(), 1, buffer.size(), out);
+      buffer.clear();
+    }
   }
+  std::fwrite(buffer.data(), 1, buffer.size(), out);
   if (std::fclose(out) != 0) fail(outPath);
   return 0;
 }
