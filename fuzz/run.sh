@@ -4,11 +4,12 @@
 # New interesting inputs are kept in build-fuzz/corpus/<target>/; a crashing
 # input is copied to tests/data/reliability/crashes/ and the run fails.
 #   fuzz/run.sh [seconds] [target ...]
-# FUZZ_JOBS sets the build's parallel jobs (4).
+# FUZZ_JOBS sets the build's parallel jobs (4); FUZZ_BUILD_DIR the build
+# directory (build-fuzz).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-build="$root/build-fuzz"
+build=${FUZZ_BUILD_DIR:-"$root/build-fuzz"}
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 jobs=${FUZZ_JOBS:-4}

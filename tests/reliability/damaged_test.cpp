@@ -485,12 +485,14 @@ TEST(DamagedParams, LongOrBrokenLinesStopTheLoad) {
 }
 
 TEST(DamagedToolkitFiles, MessageHelpAndColourFilesFallBack) {
-  {
-    SCOPED_TRACE("a binary message file");
+  for (size_t size : {size_t{32 * 139}, size_t{100}}) {
+    SCOPED_TRACE("a binary message file of " + std::to_string(size) + " bytes");
     Harness h;
     std::string image;
-    for (int i = 0; i < 32 * 139; ++i) image += static_cast<char>((i * 131) & 0xff);
-    h.run([&](Twinx& t) { parseMessages(t.ui, image); });
+    for (size_t i = 0; i < size; ++i) image += static_cast<char>((i * 131) & 0xff);
+    test::writeBytes("TWINX.MSG", image);  // found before the shipped one
+    h.boot();
+    EXPECT_FALSE(h.exitStatus.has_value());
     for (int m = 1; m <= 32; ++m) {
       h.keys("Enter");
       h.run([m](Twinx& t) { showMessage(t.ui, m, std::string(300, 'Q')); });
