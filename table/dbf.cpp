@@ -26,7 +26,7 @@ uint32_t word32(const uint8_t* p) {
 }
 
 [[noreturn]] void writeFailed(const platform::File& file) {
-  throw platform::IoFailure(file.lastError(), "table write failed");
+  throw platform::IoFailure(file.lastError() ? file.lastError() : 61, "table write failed");
 }
 
 // Lock the range that every copy of the program locks for record position
@@ -78,7 +78,10 @@ bool readHeader(TableState& table, const std::string& header, int64_t fileSize) 
 
   // The fields must fit in the record after its delete mark.
   int sum = 0;
-  for (int i = 1; i <= count; ++i) sum += byteAt(header, 32 * i + 16);
+  for (int i = 1; i <= count; ++i) {
+    const bool wide = byteAt(header, 32 * i + 11) == 'C';  // the decimals byte is the high byte
+    sum += byteAt(header, 32 * i + 16) + (wide ? 256 * byteAt(header, 32 * i + 17) : 0);
+  }
   if (sum > recordLength - 1) return false;
 
   table.TableVersion = static_cast<int>(byteAt(header, 0));

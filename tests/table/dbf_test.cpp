@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "table/dbf.hpp"
@@ -326,6 +327,44 @@ TEST(Records, FirstMemoField) {
   ASSERT_EQ(openImage(buildTable(t), table), 0);
   FIRSTMEMOFIELD(table);
   EXPECT_EQ(table.MemoField, 4);
+}
+
+}  // namespace
+}  // namespace twinx
+
+namespace twinx {
+namespace {
+
+// The sample tables of examples/: CUSTZIP is CUSTOMER sorted on ZIP.
+TEST(SampleTables, OpenAndCustZipIsSortedOnZip) {
+  const std::string examples = std::string(TWINX_SOURCE_DIR) + "/examples/";
+  TableState customer, byZip;
+  customer.TableName = examples + "CUSTOMER.DBF";
+  byZip.TableName = examples + "CUSTZIP.DBF";
+  ASSERT_EQ(OPENDBF(customer), 0);
+  ASSERT_EQ(OPENDBF(byZip), 0);
+  FIRSTMEMOFIELD(customer);
+  EXPECT_EQ(customer.RecCount, 30);
+  EXPECT_EQ(byZip.RecCount, 30);
+  EXPECT_EQ(customer.MemoField, 8);
+  std::string zipName = "ZIP";
+  const int zip = std::stoi(FIELDNUMBER(byZip, zipName));
+  std::string record, previous;
+  std::vector<std::string> values;
+  std::multiset<std::string> inOrder, sorted;
+  for (int64_t n = 1; n <= 30; ++n) {
+    ASSERT_TRUE(readRecord(customer, n, record));
+    EXPECT_EQ(record[0] == '*', n == 11 || n == 23) << n;
+    inOrder.insert(record);
+    ASSERT_TRUE(readRecord(byZip, n, record));
+    SPLITRECORD(byZip, record, values);
+    EXPECT_LE(previous, values[zip]) << n;
+    previous = values[zip];
+    sorted.insert(record.substr(0, record.size() - 10));  // memo pointers differ
+  }
+  std::multiset<std::string> withoutMemo;
+  for (const std::string& r : inOrder) withoutMemo.insert(r.substr(0, r.size() - 10));
+  EXPECT_EQ(withoutMemo, sorted);
 }
 
 }  // namespace
