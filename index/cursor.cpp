@@ -5,8 +5,8 @@
 
 #include "index/twi.hpp"
 #include "shell/twinx.hpp"
+#include "table/records.hpp"
 #include "tui/keyboard.hpp"
-#include "tui/screen.hpp"
 
 namespace twinx {
 
@@ -14,14 +14,6 @@ namespace {
 
 constexpr int64_t kPage = 512;
 constexpr size_t kCacheBytes = 64 * 1024;
-
-// The record counter of row 1: record n right-justified in 10 characters,
-// blinking when it lies past the table's end.
-void showCounter(Twinx& t, int64_t rec) {
-  const ColourSlot& notices = t.ui.colour(RecordNoticesSlot);
-  int fore = notices.fore + (rec > t.table.RecCount ? 16 : 0);
-  PRINTAT(t.ui, rightAlign(numText(rec), 10), 0, 1, 49, makeAttr(fore, notices.back));
-}
 
 // Esc waiting: true. Any other waiting key is taken and ignored.
 bool escWaiting(Twinx& t) { return isEsc(INKEYNOW(t.ui)); }
@@ -76,8 +68,7 @@ void cursorInit(Twinx& t) {
   s.cacheCount = 0;
   const int e = twiEntrySize(t);
   t.index.EntryCount = e > 4 ? twi::entryCount(t.index.IndexFile.size(), e) : 0;
-  // An index never set up must not look unset to the next command.
-  if (s.keyA.empty()) s.keyA.assign(s.keyB.size() ? s.keyB.size() : 1, ' ');
+  s.setUp = true;
 }
 
 // Make entry c the current entry A and restart the partner right behind it,
@@ -93,7 +84,7 @@ bool moveTo(Twinx& t, int64_t c) {
 void twiNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status) {
   TwiCursorState& s = t.index.twi;
   for (;;) {
-    showCounter(t, s.recA);
+    showRecordCounter(t, s.recA);
     if (escWaiting(t)) {
       status = cursor::Escaped;
       top = s.recA;
@@ -178,8 +169,8 @@ int64_t recordAt(const IdxCursorState& s, const IdxLeaf& leaf, int k) {
 }
 
 // Loads the neighbour of `leaf` on one side into `into`. A neighbour that
-// cannot be read whole, is no leaf, or lies further than the file has pages
-// (a loop) ends the chain: false, with `shortRead` telling a short read.
+// is no leaf, or a chain longer than the file has pages (a loop), ends the
+// chain; a node that cannot be read whole is a short read.
 enum class Step { Moved, Ended, Short };
 Step loadNeighbour(Twinx& t, const IdxLeaf& from, IdxLeaf& into, bool right, int64_t& steps) {
   IdxCursorState& s = t.index.idx;
@@ -272,7 +263,7 @@ void idxNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int&
       s.bMirrorsA = false;
       s.j = 1;
     }
-    showCounter(t, recordAt(s, s.a, s.i));
+    showRecordCounter(t, recordAt(s, s.a, s.i));
     if (partner && std::memcmp(keyAt(s, s.a, s.i), keyAt(s, s.b, s.j),
                                static_cast<size_t>(s.keyLength)) == 0) {
       top = recordAt(s, s.a, s.i);
@@ -350,7 +341,7 @@ void idxPrevEntry(Twinx& t, int64_t& top, int& status) {
 
 void INDEXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status) {
   TwiCursorState& s = t.index.twi;
-  if (s.keyA.empty()) cursorInit(t);
+  if (!s.setUp && status != cursor::Init) cursorInit(t);
   switch (status) {
     case cursor::NextPair:
       twiNextPair(t, top, bottom, key, status);

@@ -11,8 +11,9 @@ namespace twinx {
 
 // The TWI cursor: the current ("top") entry A and the candidate partner B.
 struct TwiCursorState {
+  bool setUp = false;   // CURSORINIT has run for the index in use
   int64_t current = 1;  // c, 1-based entry number of A
-  std::string keyA;     // empty: the cursor was never set up
+  std::string keyA;
   int64_t recA = 0;
   std::string keyB;
   int64_t recB = 0;
