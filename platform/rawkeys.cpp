@@ -133,7 +133,8 @@ void RawConsole::bell() {
 }
 
 void RawConsole::present() {
-  if (display_) writer_.present(*display_);
+  // Only a terminal is drawn on; output that goes elsewhere would be noise.
+  if (display_ && isatty(out_)) writer_.present(*display_);
   lastPresent_ = Clock::now();
 }
 
