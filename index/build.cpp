@@ -170,7 +170,6 @@ std::string askFileName(Twinx& t, bool& overwrite) {
   if (platform::fileExists(name)) {
     int answerNo;
     do {
-      ui.MsgArgs[1] = name;
       answerNo = showMessage(ui, 30);
       if (answerNo == 0) answerNo = 2;
     } while (answerNo != 1 && answerNo != 2);
