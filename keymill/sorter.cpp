@@ -5,6 +5,7 @@
 
 #include "index/twi.hpp"
 #include "platform/mapping.hpp"
+#include "platform/replacement.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/screen.hpp"
 
@@ -198,25 +199,49 @@ bool askCancel(Ui& ui, const Options& o) {
   return chosen == 0;
 }
 
+namespace {
+
+bool isUsableTwi(platform::Mapping& file) {
+  return file.size() >= tw::kHeaderSize &&
+         tw::readHeader(file.data(), static_cast<size_t>(file.size())).valid;
+}
+
+// The outcome in the header: the file length, then the status word.
+void writeOutcome(platform::Mapping& file, int status) {
+  tw::putInt32(file.data() + tw::kFileLengthOffset, file.size());
+  tw::putInt16(file.data() + tw::kStatusOffset, status);
+}
+
+}  // namespace
+
 int sortTwiFile(Ui& ui, const Options& options, platform::Mapping& file) {
-  const int64_t size = file.size();
-  if (size < tw::kHeaderSize) return kUntouched;
+  if (!isUsableTwi(file)) return kUntouched;
   uint8_t* bytes = file.data();
-  tw::Header header = tw::readHeader(bytes, static_cast<size_t>(size));
-  if (!header.valid) return kUntouched;
+  tw::Header header = tw::readHeader(bytes, static_cast<size_t>(file.size()));
   Run run{ui, options, bytes + tw::kHeaderSize, header.entrySize()};
-  const int64_t n = tw::entryCount(size, header.entrySize());
-  sortRange(run, 1, n);
+  sortRange(run, 1, tw::entryCount(file.size(), header.entrySize()));
   const int status = run.done == kAbandoned ? tw::kAbandoned : tw::kSorted;
-  tw::putInt32(bytes + tw::kFileLengthOffset, size);
-  tw::putInt16(bytes + tw::kStatusOffset, status);
+  writeOutcome(file, status);
   return status;
 }
 
 int runSorter(Ui& ui, const Options& options) {
   platform::Mapping file;
-  if (!file.open(options.file)) return kUntouched;
-  return sortTwiFile(ui, options, file);
+  if (!file.open(options.file) || !isUsableTwi(file)) return kUntouched;
+  // The sort works on a copy that replaces the file only once it is
+  // sorted: killed at any moment, keymill leaves every entry in the file.
+  platform::ReplacementFile copy;
+  if (!copy.create(options.file, file.data(), file.size())) return sortTwiFile(ui, options, file);
+  const int status = sortTwiFile(ui, options, copy.mapping());
+  if (status == tw::kSorted && copy.publish()) return status;
+  if (status == tw::kSorted) {
+    // The copy could not take the file's place: its bytes go into the file.
+    std::memcpy(file.data(), copy.mapping().data(), static_cast<size_t>(file.size()));
+    return status;
+  }
+  // Abandoned: the file keeps its entries as they were.
+  writeOutcome(file, status);
+  return status;
 }
 
 }  // namespace keymill

@@ -43,7 +43,9 @@ constexpr int kUntouched = 0;
 // word (5 sorted, 3 abandoned). Returns the status, or kUntouched.
 int sortTwiFile(twinx::Ui& ui, const Options& options, platform::Mapping& file);
 
-// Opens options.file and sorts it.
+// Opens options.file and sorts it. The sort works on a copy that takes the
+// file's place once sorted (in place only where no copy can be made), so an
+// abandoned or killed sort leaves the file's entries as they were.
 int runSorter(twinx::Ui& ui, const Options& options);
 
 // The question "Cancel index generation?" over the progress box; the screen

@@ -67,11 +67,18 @@ int64_t lengthField(const std::string& image) {
 TEST(KeymillSort, SortsEveryEntryIntoByteOrder) {
   // Counts below and far above what one in-memory step holds (about 4600
   // entries of 14 bytes), including the on-disk partitions.
-  for (int n : {0, 1, 2, 3, 100, 4614, 4615, 30000}) {
+  // Both on the working copy and in place, where no copy can be made.
+  for (bool inPlace : {false, true}) for (int n : {0, 1, 2, 3, 100, 4614, 4615, 30000}) {
     Harness h;
     auto entries = randomEntries(n, 10, static_cast<unsigned>(n));
     writeBytes("K.TWI", twiImage(10, entries) + "xyz");  // and a partial entry
-    EXPECT_EQ(sortWith(h, ""), twi::kSorted) << n;
+    if (inPlace) {
+      platform::Mapping file;
+      ASSERT_TRUE(file.open("K.TWI"));
+      EXPECT_EQ(keymill::sortTwiFile(h.t.ui, options(), file), twi::kSorted) << n;
+    } else {
+      EXPECT_EQ(sortWith(h, ""), twi::kSorted) << n;
+    }
     std::string image = readBytes("K.TWI");
     EXPECT_EQ(twiEntries(image.substr(0, image.size() - 3)), byteOrder(entries)) << n;
     EXPECT_EQ(image.substr(image.size() - 3), "xyz");
@@ -149,8 +156,8 @@ TEST(KeymillSort, EscAsksAndOnlyYesAbandons) {
     if (c.status == twi::kSorted) {
       EXPECT_EQ(after, byteOrder(entries)) << c.name;
     } else {
-      // Abandoned: the entries are all still there, each once.
-      EXPECT_EQ(byteOrder(after), byteOrder(entries)) << c.name;
+      // Abandoned: the entries are as they were.
+      EXPECT_EQ(after, entries) << c.name;
     }
   }
 }
