@@ -162,6 +162,25 @@ TEST(KeymillSort, EscAsksAndOnlyYesAbandons) {
   }
 }
 
+// Sorting in place, "Yes" in the middle of a merge still puts the whole
+// range back: every entry stays in the file exactly once.
+TEST(KeymillSort, AbandonedInPlaceMergeKeepsEveryEntry) {
+  Harness h;
+  auto entries = randomEntries(100, 10, 4);
+  writeBytes("K.TWI", twiImage(10, entries));
+  std::string script;
+  for (int k = 0; k < 100 + 30; ++k) script += "!x ";
+  h.keys(script + "!Esc y");
+  int status = 0;
+  h.run([&](Twinx& t) {
+    platform::Mapping file;
+    ASSERT_TRUE(file.open("K.TWI"));
+    status = keymill::sortTwiFile(t.ui, options(), file);
+  });
+  EXPECT_EQ(status, twi::kAbandoned);
+  EXPECT_EQ(byteOrder(twiEntries(readBytes("K.TWI"))), byteOrder(entries));
+}
+
 TEST(KeymillQuestion, DrawnOverTheProgressBoxAndTakenAwayAgain) {
   Harness h;
   h.boot();
