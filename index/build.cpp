@@ -13,6 +13,7 @@
 #include "params/validname.hpp"
 #include "platform/child.hpp"
 #include "platform/mapping.hpp"
+#include "platform/replacement.hpp"
 #include "shell/frame.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"
@@ -306,7 +307,23 @@ void SORTENTRIES(Twinx& t, IndexBuild& b, int64_t lo, int64_t hi) {
   platform::Mapping map;
   if (!map.map(b.file.fd()) || map.size() < twi::entryOffset(hi + 1, b.entrySize()))
     throw platform::IoFailure(errno, b.name);
-  sortRange(t, b, map.data() + twi::kHeaderSize, lo, hi);
+  // The sort works on a copy that takes the file's place once sorted, so a
+  // program killed meanwhile leaves every entry in the file; only where no
+  // copy can be made is the file sorted in place.
+  platform::ReplacementFile copy;
+  const std::string path = platform::osPath(b.name);
+  if (!copy.create(path, map.data(), map.size())) {
+    sortRange(t, b, map.data() + twi::kHeaderSize, lo, hi);
+    return;
+  }
+  sortRange(t, b, copy.mapping().data() + twi::kHeaderSize, lo, hi);
+  if (b.progress == kBuildAbandoned) return;  // the file keeps its entries as they were
+  if (!copy.publish()) {
+    std::memcpy(map.data(), copy.mapping().data(), static_cast<size_t>(copy.mapping().size()));
+    return;
+  }
+  if (!b.file.open(b.name, platform::File::Mode::ReadWrite))
+    throw platform::IoFailure(b.file.lastError(), b.name);
 }
 
 void BUILDINDEX(Twinx& t) {
