@@ -92,7 +92,7 @@ std::string rewriter(uint32_t seed, int writes, int64_t records) {
     }
     std::string record(kRecordLength, ' ');
     file.readAt(at, record.data(), kRecordLength);
-    char city[8];
+    char city[16];
     std::snprintf(city, sizeof city, "W%05d", i);
     record.replace(9, 6, city);
     std::this_thread::sleep_for(std::chrono::microseconds(20));  // held a while, as an editor would
