@@ -57,12 +57,7 @@ int statusWord(platform::File& file) {
 
 void drawProgressBox(Twinx& t, IndexBuild& b) {
   Ui& ui = t.ui;
-  ui.BoxTop = ui.MidRow - 4;
-  ui.BoxBottom = ui.MidRow + 6;
-  ui.BoxLeft = 20;
-  ui.BoxRight = 60;
-  ui.BoxTitle = "";
-  POPBOX(ui);
+  POPBOX(ui, ui.MidRow - 4, ui.MidRow + 6, 20, 60);
   b.top = ui.BoxTop;
   const uint8_t attr = ui.attr(DialogSlot);
   const char* labels[] = {"Creating Index: ", "Indexing on...: ", "Soundex.......: ",
@@ -184,12 +179,7 @@ std::string askFileName(Twinx& t, bool& overwrite) {
 int askField(Twinx& t) {
   Ui& ui = t.ui;
   SAVESCREEN(ui, 1);
-  ui.BoxTop = 3;
-  ui.BoxBottom = 7;
-  ui.BoxLeft = 10;
-  ui.BoxRight = 70;
-  ui.BoxTitle = "";
-  POPBOX(ui);
+  POPBOX(ui, 3, 7, 10, 70);
   const uint8_t attr = ui.attr(DialogSlot);
   PRINTAT(ui, "The best index field is one which is not heavily", 0, 4, 12, attr);
   PRINTAT(ui, "duplicated, and which is not usually blank, such as", 0, 5, 12, attr);

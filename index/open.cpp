@@ -302,12 +302,7 @@ bool CONVERTDIALOG(Twinx& t) {
   }
   if (convert) {
     SAVESCREEN(ui, 2);
-    ui.BoxTop = ui.MidRow - 2;
-    ui.BoxBottom = ui.MidRow + 3;
-    ui.BoxLeft = 12;
-    ui.BoxRight = 68;
-    ui.BoxTitle = "Converting";
-    POPBOX(ui);
+    POPBOX(ui, ui.MidRow - 2, ui.MidRow + 3, 12, 68, "Converting");
     const int top = ui.BoxTop;
     uint8_t attr = ui.attr(DialogSlot);
     std::string line = ix.IndexName + " --> " + twiName;

@@ -269,12 +269,7 @@ void RECALL(Twinx& t) {
   if (showMessage(ui, 8) != 1) return;
   const int64_t shown = tb.TopShown;
   SAVESCREEN(ui, 1);
-  ui.BoxTop = ui.MidRow - 2;
-  ui.BoxBottom = ui.MidRow + 1;
-  ui.BoxLeft = 21;
-  ui.BoxRight = 59;
-  ui.BoxTitle = "Recall Records";
-  POPBOX(ui);
+  POPBOX(ui, ui.MidRow - 2, ui.MidRow + 1, 21, 59, "Recall Records");
   const uint8_t attr = ui.attr(DialogSlot);
   PRINTAT(ui, "Records Recalled: 0", 0, ui.MidRow - 1, 27, attr);
   int64_t count = 0;

@@ -167,12 +167,7 @@ void transferField(Twinx& t, int f, Transfer how) {
 int pickSwapField(Twinx& t) {
   Ui& ui = t.ui;
   SAVESCREEN(ui, 1);
-  ui.BoxTop = 3;
-  ui.BoxBottom = 5;
-  ui.BoxLeft = 7;
-  ui.BoxRight = 72;
-  ui.BoxTitle.clear();
-  POPBOX(ui);
+  POPBOX(ui, 3, 5, 7, 72);
   PRINTAT(ui, "Swap using which field?", 0, 4, 12, ui.attr(DialogSlot));
   ui.PickChoice = 1;
   PICKFIELD(ui, t.table);
@@ -187,12 +182,7 @@ int pickTransfer(Twinx& t, int f) {
   Ui& ui = t.ui;
   TableState& tb = t.table;
   SAVESCREEN(ui, 1);
-  ui.BoxTop = 3;
-  ui.BoxBottom = 9;
-  ui.BoxLeft = 5;
-  ui.BoxRight = 75;
-  ui.BoxTitle = "Current Field Contents (" + displayName(tb.FieldTable[f]) + ")";
-  POPBOX(ui);
+  POPBOX(ui, 3, 9, 5, 75, "Current Field Contents (" + displayName(tb.FieldTable[f]) + ")");
   uint8_t dialog = ui.attr(DialogSlot), high = ui.attr(DialogHighSlot);
   PRINTAT(ui, "Record" + numText(tb.TopShown) + " :", 0, 4, 6, dialog);
   PRINTAT(ui, "Record" + numText(tb.BottomShown) + " :", 0, 7, 6, dialog);

@@ -65,12 +65,7 @@ bool readImage(platform::File& file, std::string& image) {
 
 void showProgressBox(Ui& ui) {
   SAVESCREEN(ui, 3);
-  ui.BoxTop = ui.MidRow - 1;
-  ui.BoxBottom = ui.MidRow + 1;
-  ui.BoxLeft = 20;
-  ui.BoxRight = 60;
-  ui.BoxTitle.clear();
-  POPBOX(ui);
+  POPBOX(ui, ui.MidRow - 1, ui.MidRow + 1, 20, 60);
   PRINTAT(ui, "Please wait, analyzing format file.", 0, ui.MidRow, 24, ui.attr(DialogSlot) | 0x80);
 }
 

@@ -103,12 +103,7 @@ Placement fullScreen(const Ui& ui) { return {-2, -1, 1, ui.ScreenLines, ui.Scree
 
 void showViewBox(Ui& ui) {
   SAVESCREEN(ui, 4);
-  ui.BoxTop = ui.ScreenLines - 2;
-  ui.BoxBottom = ui.ScreenLines - 1;
-  ui.BoxLeft = 63;
-  ui.BoxRight = 79;
-  ui.BoxTitle.clear();
-  POPBOX(ui);
+  POPBOX(ui, ui.ScreenLines - 2, ui.ScreenLines - 1, 63, 79);
   PRINTAT(ui, "PgUp, PgDn, Esc", 0, ui.ScreenLines - 2, 63, ui.attr(DialogSlot));
   PRINTAT(ui, "-R- to remove box", 0, ui.ScreenLines - 1, 63, ui.attr(DialogSlot));
 }

@@ -229,12 +229,7 @@ bool searchFieldsMatch(const TableState& table, int search1, int search2, bool a
 void AUTOBOX(Twinx& t) {
   Ui& ui = t.ui;
   SAVESCREEN(ui, 1);
-  ui.BoxTop = ui.MidRow - 2;
-  ui.BoxBottom = ui.MidRow + 1;
-  ui.BoxLeft = 21;
-  ui.BoxRight = 59;
-  ui.BoxTitle = "Automatic Delete";
-  POPBOX(ui);
+  POPBOX(ui, ui.MidRow - 2, ui.MidRow + 1, 21, 59, "Automatic Delete");
   PRINTAT(ui, "Records Deleted:", 0, ui.MidRow - 1, 27, ui.attr(DialogSlot));
 }
 

@@ -24,6 +24,15 @@ void POPBOX(Ui& ui) {
   SHADOW(ui, ui.BoxTop, ui.BoxBottom + 2, ui.BoxLeft + 1, ui.BoxRight + 2);
 }
 
+void POPBOX(Ui& ui, int top, int bottom, int left, int right, const std::string& title) {
+  ui.BoxTop = top;
+  ui.BoxBottom = bottom;
+  ui.BoxLeft = left;
+  ui.BoxRight = right;
+  ui.BoxTitle = title;
+  POPBOX(ui);
+}
+
 void INITFRAME(Ui& ui) {
   const ColourSlot& w = ui.colour(RecordWindowSlot);
   DRAWBOX(ui, 2, 2, 79, ui.ScreenLines - 3, ui.BoxTitle, 1, 0, w.fore, w.back, 0);

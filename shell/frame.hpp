@@ -7,6 +7,8 @@ namespace twinx {
 // A single-line box in the Dialog colours around BoxTop..BoxBottom x
 // BoxLeft..BoxRight with BoxTitle, blank inside, with its shadow.
 void POPBOX(Ui& ui);
+// POPBOX with the inner area and title given.
+void POPBOX(Ui& ui, int top, int bottom, int left, int right, const std::string& title = "");
 void INITFRAME(Ui& ui);
 void CLEARUPPER(Ui& ui);
 void CLEARLOWER(Ui& ui);

@@ -93,12 +93,7 @@ void startScreenLayer(Twinx& t) {
 
 void STARTSCREEN(Ui& ui) {
   SAVESCREEN(ui, 1);
-  ui.BoxTop = ui.MidRow - 7;
-  ui.BoxBottom = ui.MidRow + 8;
-  ui.BoxLeft = 19;
-  ui.BoxRight = 61;
-  ui.BoxTitle.clear();
-  POPBOX(ui);
+  POPBOX(ui, ui.MidRow - 7, ui.MidRow + 8, 19, 61);
   uint8_t attr = ui.attr(DialogSlot);
   PRINTAT(ui, "Twinx 1.1", 0, ui.MidRow - 6, 36, attr);
   PRINTAT(ui, "Duplicate Record Deleter", 0, ui.MidRow - 5, 30, attr);

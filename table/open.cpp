@@ -178,12 +178,7 @@ void TABLEINFO(Twinx& t) {
   Ui& ui = t.ui;
   const TableState& tb = t.table;
   SAVESCREEN(ui, 1);
-  ui.BoxTitle = "File: " + tb.TableName;
-  ui.BoxTop = ui.MidRow - 3;
-  ui.BoxBottom = ui.MidRow + 2;
-  ui.BoxLeft = 21;
-  ui.BoxRight = 59;
-  POPBOX(ui);
+  POPBOX(ui, ui.MidRow - 3, ui.MidRow + 2, 21, 59, "File: " + tb.TableName);
   ui.BoxTitle.clear();
   const int top = ui.MidRow - 3;
   const uint8_t attr = ui.attr(DialogSlot);
