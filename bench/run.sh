@@ -4,6 +4,8 @@
 # figures. Generated tables live under $TWINX_BENCH_TMP (default /tmp) and
 # are deleted afterwards. REPEAT (default 3) runs of every figure, medians
 # printed; SLOW_REPEAT (default 1) runs of the slow tools (sqlite3, pandas).
+# Then the index build and search once more through the real program on a
+# real terminal (tmux), REPEAT times, to be read beside the headless figures.
 #
 #   bench/run.sh 1000000 5000000
 set -eu
@@ -12,7 +14,7 @@ root=$(dirname "$here")
 build="$root/build-bench"
 
 cmake -S "$root" -B "$build" -DTWINX_BENCH=ON -DCMAKE_BUILD_TYPE=Release -DTWINX_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target twinx_bench twinx_gendbf twinx_dupref keymill >/dev/null
+cmake --build "$build" -j"$(nproc)" --target twinx twinx_bench twinx_gendbf twinx_dupref keymill >/dev/null
 
 # DuckDB comes from the npm registry with its own native binary.
 node_dir="$build/node"
@@ -34,5 +36,10 @@ for records in "$@"; do
   "$build/bench/twinx_gendbf" "$scratch/data" "$records" 1
   "$build/bench/twinx_bench" "$scratch/data" "$scratch/work" \
     --repeat "${REPEAT:-3}" --slow-repeat "${SLOW_REPEAT:-1}"
+  # The same index build and search through the presenter on a terminal.
+  for run in $(seq "${REPEAT:-3}"); do
+    "$here/terminal.sh" "$build" "$scratch/data" "$scratch/terminal"
+    rm -rf "$scratch/terminal"
+  done
   rm -rf "$scratch"
 done
