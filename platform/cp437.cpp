@@ -36,6 +36,8 @@ const std::unordered_map<char32_t, uint8_t>& reverseTable() {
   return table;
 }
 
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t u) {
   if (u < 0x80) {
     out += static_cast<char>(u);
@@ -53,8 +55,6 @@ void appendUtf8(std::string& out, char32_t u) {
     out += static_cast<char>(0x80 | (u & 0x3F));
   }
 }
-
-}  // namespace
 
 char32_t cp437ToUnicode(uint8_t ch) { return kTable[ch]; }
 
