@@ -14,15 +14,19 @@ sock="twinx-bench-$$"
 t() { tmux -L "$sock" "$@"; }
 trap 't kill-server 2>/dev/null || true' EXIT INT TERM
 cp "$build/keymill/keymill" "$build/twinx" "$build/TWINX.MSG" "$work/" 2>/dev/null || true
+# The whole process's CPU time, to be read beside the headless end-to-end
+# figure (the wall times below also hold the waits of a shared machine).
+timer=""
+[ -x /usr/bin/time ] && timer="/usr/bin/time -o '$work/cpu.txt' -f '%U %S'"
 t -f /dev/null new-session -d -x 80 -y 25 -e TERM=tmux-256color -e LC_ALL=C.UTF-8 \
-  "cd '$work' && unset LINES COLUMNS && exec ./twinx"
+  "cd '$work' && unset LINES COLUMNS && exec $timer ./twinx"
 now() { date +%s.%N; }
 # wait TEXT: until the screen shows TEXT (at most 10 minutes)
 wait_for() {
   end=$(( $(date +%s) + 600 ))
   while ! t capture-pane -p 2>/dev/null | grep -qF -- "$1"; do
     [ "$(date +%s)" -lt "$end" ] || { echo "terminal: \"$1\" did not appear" >&2; t capture-pane -p >&2; exit 1; }
-    sleep 0.01
+    sleep 0.05
   done
 }
 key() { t send-keys "$@"; }
@@ -43,5 +47,7 @@ sleep 0.3
 search_start=$(now); key S
 wait_for "Press Any Key to Continue"; search_end=$(now)
 key x; sleep 0.3; key q
-echo "$start $index_end $search_start $search_end" |
-  awk '{ printf "terminal (tmux 80x25): Index NAME (keymill) %.3f s, Search Automatic, index order %.3f s\n", $2 - $1, $4 - $3 }'
+for _ in $(seq 100); do [ -s "$work/cpu.txt" ] || [ -z "$timer" ] && break; sleep 0.1; done
+cpu=$(cat "$work/cpu.txt" 2>/dev/null | awk '{ printf "%.3f", $1 + $2 }')
+echo "$start $index_end $search_start $search_end ${cpu:--}" |
+  awk '{ printf "terminal (tmux 80x25): Index NAME (keymill) %.3f s, Search Automatic, index order %.3f s, whole process CPU %s s\n", $2 - $1, $4 - $3, $5 }'
