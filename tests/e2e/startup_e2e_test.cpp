@@ -66,6 +66,30 @@ TEST(EndToEnd, ColoursOn256And8ColourTerminalsAndMonochrome) {
   }
 }
 
+TEST(EndToEnd, TerminalWithoutColoursShowsTheMonochromeRendering) {
+  test::TempDir dir;
+  TmuxSession s(twinxIn(), dir.path().string(), 80, 25, "vt100");
+  s.send("x");
+  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+  auto bar = s.cells(25);
+  EXPECT_TRUE(bar[2].reverse);  // current item reversed
+  EXPECT_EQ(bar[2].fg, -1);     // and no colour anywhere
+  EXPECT_EQ(bar[9].fg, -1);
+  s.send("q");
+  EXPECT_EQ(s.waitExit(), 0);
+}
+
+TEST(EndToEnd, NonUtf8LocaleDrawsLinesFromTheTerminalsLineSet) {
+  test::TempDir dir;
+  TmuxSession s(twinxIn(), dir.path().string(), 80, 25, "screen", "C");
+  s.send("x");
+  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+  EXPECT_EQ(s.text(1, 1, 2), "┌(") << s.dump();
+  EXPECT_EQ(s.text(12, 1, 2), "├─") << s.dump();
+  s.send("q");
+  EXPECT_EQ(s.waitExit(), 0);
+}
+
 TEST(EndToEnd, TooSmallATerminalIsRefusedAndCtrlCRestoresTheTerminal) {
   test::TempDir dir;
   {

@@ -55,6 +55,26 @@ void applySgr(ScreenCell& state, const std::vector<int>& codes) {
   state.ch.clear();
 }
 
+// What a terminal shows for a character of its line-drawing set.
+const char* lineSetGlyph(char c) {
+  switch (c) {
+    case 'l': return "┌";
+    case 'k': return "┐";
+    case 'm': return "└";
+    case 'j': return "┘";
+    case 'q': return "─";
+    case 'x': return "│";
+    case 't': return "├";
+    case 'u': return "┤";
+    case 'v': return "┴";
+    case 'w': return "┬";
+    case 'n': return "┼";
+    case 'a': return "▒";
+    case '0': return "█";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 std::string binary(const std::string& name) { return std::string(TWINX_BINARY_DIR) + "/" + name; }
@@ -65,10 +85,13 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& director
   socket_ = "twinx-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
   statusFile_ = "/tmp/" + socket_ + ".status";
   std::remove(statusFile_.c_str());
-  std::string inner = "cd " + quote(directory) + " && unset LINES COLUMNS; " + command + "; echo $? > " +
-                      quote(statusFile_) + "; sleep 600";
-  tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
-       " -e TERM=" + term + " -e LC_ALL=" + locale + " " + quote(inner));
+  // tmux sets TERM for the pane itself, so the terminal type and the
+  // locale are set inside the pane's command.
+  std::string inner = "cd " + quote(directory) + " && unset LINES COLUMNS; export TERM=" + quote(term) +
+                      " LC_ALL=" + quote(locale) + "; " + command + "; echo $? > " + quote(statusFile_) +
+                      "; sleep 600";
+  tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
+       quote(inner));
 }
 
 TmuxSession::~TmuxSession() {
@@ -142,6 +165,7 @@ std::vector<ScreenCell> TmuxSession::cells(int row) {
   std::istringstream in(tmux("capture-pane -p -e"));
   std::string l;
   ScreenCell state;
+  bool lineSet = false;
   std::vector<ScreenCell> out;
   for (int r = 1; std::getline(in, l); ++r) {
     out.clear();
@@ -159,7 +183,15 @@ std::vector<ScreenCell> TmuxSession::cells(int row) {
         i = end + 1;
         continue;
       }
-      if (l[i] == '\x0e' || l[i] == '\x0f') {  // shift in/out of the line set
+      if (l[i] == '\x0e' || l[i] == '\x0f') {  // shift out to and in from the line set
+        lineSet = l[i] == '\x0e';
+        ++i;
+        continue;
+      }
+      if (lineSet && lineSetGlyph(l[i])) {
+        ScreenCell cell = state;
+        cell.ch = lineSetGlyph(l[i]);
+        out.push_back(cell);
         ++i;
         continue;
       }
