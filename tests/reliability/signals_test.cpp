@@ -19,8 +19,8 @@ constexpr int64_t kRecordLength = 15;
 
 // The program under a wrapper that leaves its pid in PID; afterwards the
 // terminal modes are printed.
-std::string command() {
-  return "sh -c 'echo $$ > PID; exec " + e2e::binary("twinx") + "'; c=$?; stty -a | tr ' ;' '\\n\\n' | "
+std::string command(const std::string& before = "") {
+  return before + "sh -c 'echo $$ > PID; exec " + e2e::binary("twinx") + "'; c=$?; printf '\\r\\n'; stty -a | tr ' ;' '\\n\\n' | "
          "grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' '; echo MODES-SHOWN; (exit $c)";
 }
 
@@ -80,6 +80,46 @@ TEST(Signals, EndTheProgramInOrderWithTheTerminalRestored) {
     EXPECT_TRUE(changes.damaged.empty());
     if (c.duringSearch) EXPECT_FALSE(changes.deleted.empty()) << "the search had not begun";
   }
+}
+
+// A disk that fills up under the program (a file size limit set by the
+// shell): the write that fails goes to the failure handler, which ends the
+// program with the terminal restored; no record is damaged.
+TEST(Signals, AFullDiskEndsThroughTheFailureHandler) {
+  test::TempDir dir;
+  std::vector<std::string> records = test::duplicateRecords(300, 3);
+  std::sort(records.begin(), records.end());
+  const std::string table = test::tableImage(test::kNameCity, records);
+  test::writeBytes("T.DBF", table);
+  test::writeBytes("AUTO.spt",
+                   "T.DBF\r\nNAME\r\nNot defined\r\nNAME\r\nNot defined\r\nNot defined\r\nNO\r\nNO\r\n"
+                   "Automatic\r\nNot defined\r\n");
+  // 8 blocks of at most 1024 bytes: the table's later records lie beyond.
+  e2e::TmuxSession s(command("ulimit -f 8; "), dir.path().string());
+  ASSERT_TRUE(s.waitFor("Hit Any Key To Continue")) << s.dump();
+  s.send("x");
+  ASSERT_TRUE(s.waitFor("File   Search")) << s.dump();
+  s.send("f");
+  s.send("l");
+  ASSERT_TRUE(s.waitFor("AUTO")) << s.dump();
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor("Automatic")) << s.dump();
+  s.send("Escape");
+  ASSERT_TRUE(s.waitGone("Automatic")) << s.dump();
+  s.send("Escape");
+  ASSERT_TRUE(s.waitFor("File   Search")) << s.dump();
+  s.send("s");
+  EXPECT_TRUE(s.waitFor("An unexpected error occurred.", 0, 5)) << s.dump();
+  s.send("Right");
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor("MODES-SHOWN")) << s.dump();
+  EXPECT_EQ(s.waitExit(), 1);
+  const std::string screen = s.dump();
+  EXPECT_EQ(screen.find("-icanon"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("-echo"), std::string::npos) << screen;
+  const auto changes = test::compareTables(table, test::readBytes("T.DBF"), kHeader, kRecordLength);
+  EXPECT_TRUE(changes.damaged.empty());
+  EXPECT_FALSE(changes.deleted.empty());
 }
 
 }  // namespace
