@@ -305,5 +305,23 @@ TEST(Kill, KeymillKilledUnderTwinxLeavesACompleteIndex) {
   EXPECT_EQ(incomplete, 0) << "of " << kills << " builds whose keymill was killed";
 }
 
+// The same without chance: a keymill that stops half way through its merge.
+TEST(Kill, KeymillStoppedHalfWayLeavesACompleteIndex) {
+  test::TempDir dir;
+  const std::string table = searchTable(true);
+  test::writeBytes("T.DBF", table);
+  test::runChild([] {
+    setenv("PATH", INTERRUPTED_KEYMILL_DIR, 1);
+    Headless h(kBuildKeys);
+    openWithReport(h.t);
+    BUILDINDEX(h.t);
+  });
+  const std::string image = test::readBytes("IX.TWI");
+  std::set<uint32_t> records;
+  for (size_t at = twi::kHeaderSize; at + 12 <= image.size(); at += 12)
+    records.insert(static_cast<uint32_t>(twi::getInt32(reinterpret_cast<const uint8_t*>(image.data()) + at + 8)));
+  EXPECT_EQ(records.size(), 4500u) << "records missing from the index in use";
+}
+
 }  // namespace
 }  // namespace twinx
