@@ -246,9 +246,10 @@ void AUTODELETE(Twinx& t) {
   }
   if (!recordsEqual(tb.RecordBuffer, tb.BottomBuffer, exclude)) return;
   if (tb.BottomBuffer.empty() || tb.BottomBuffer[0] == '*' || tb.BottomRec > tb.RecCount) return;
-  if (MARKDELETED(tb, tb.BottomRec) != 0) return;  // locked or no record start: skipped
+  // The report line goes out under the record lock, before the mark.
+  const bool report = !t.params.Params[10].starts_with("N");
+  if (MARKDELETED(tb, tb.BottomRec, [&] { if (report) REPORTDEL(t); }) != 0) return;  // skipped
   tb.BottomBuffer[0] = '*';  // the buffer stays what the table holds
-  if (!t.params.Params[10].starts_with("N")) REPORTDEL(t);
   ++s.AutoDeleted;
   PRINTAT(t.ui, numText(s.AutoDeleted) + " ", 0, t.ui.MidRow - 1, 43, t.ui.attr(DialogSlot));
 }

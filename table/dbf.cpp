@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/console.hpp"
 #include "shell/twinx.hpp"
@@ -36,14 +37,16 @@ bool lockRecord(TableState& table, int64_t p) {
   return table.TableFile.lockRange(p, table.RecordLength()) != platform::LockResult::Violation;
 }
 
-// Write the delete mark of record n under the record lock.
-int writeMark(TableState& table, int64_t n, char mark) {
+// Write the delete mark of record n under the record lock; `underLock`
+// runs once the lock is held, right before the mark is written.
+int writeMark(TableState& table, int64_t n, char mark, const std::function<void()>& underLock) {
   if (n < 1 || !table.TableFile.isOpen()) return NoRecordStart;
   int64_t p = SEEKRECORD(table, n);
   char current = 0;
   if (table.TableFile.readAt(p - 1, &current, 1) != 1) return NoRecordStart;
   if (current != '*' && current != ' ') return NoRecordStart;
   if (!lockRecord(table, p)) return RecordLocked;
+  if (underLock) underLock();
   int64_t written = table.TableFile.writeAt(p - 1, &mark, 1);
   table.TableFile.unlockRange(p, table.RecordLength());
   if (written != 1) writeFailed(table.TableFile);
@@ -198,9 +201,11 @@ int WRITERECORD(TableState& table, int64_t n, const std::string& record) {
   return Written;
 }
 
-int MARKDELETED(TableState& table, int64_t n) { return writeMark(table, n, '*'); }
+int MARKDELETED(TableState& table, int64_t n, const std::function<void()>& underLock) {
+  return writeMark(table, n, '*', underLock);
+}
 
-int CLEARDELETED(TableState& table, int64_t n) { return writeMark(table, n, ' '); }
+int CLEARDELETED(TableState& table, int64_t n) { return writeMark(table, n, ' ', {}); }
 
 std::string FIELDNUMBER(const TableState& table, std::string& name) {
   if (name.size() < 10) name.append(10 - name.size(), '\0');

@@ -2,6 +2,7 @@
 // The .DBF table: header checks, field table, record positions, splitting
 // and joining records, and the locked record writers.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,10 @@ void JOINRECORD(const TableState& table, std::string& record, const std::vector<
 // The writers, each under a lock of the record's range: 0 written,
 // 85 locked by another program, -98 not a record start.
 int WRITERECORD(TableState& table, int64_t n, const std::string& record);
-int MARKDELETED(TableState& table, int64_t n);
+// `underLock`, when given, runs once the lock is held and before the mark is
+// written: a deletion's report line is written there, so that a program
+// killed at any moment never leaves a deletion unreported.
+int MARKDELETED(TableState& table, int64_t n, const std::function<void()>& underLock = {});
 int CLEARDELETED(TableState& table, int64_t n);
 
 // " 3" for the field named `name` (padded in place with zero bytes to 10

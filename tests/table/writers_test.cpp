@@ -43,6 +43,8 @@ struct OpenSample {
   std::string now() const { return readBytes("T.DBF"); }
 };
 
+int markDeleted(TableState& table, int64_t n) { return MARKDELETED(table, n); }
+
 TEST(Writers, WriteExactlyTheirBytes) {
   struct Case {
     const char* what;
@@ -50,8 +52,8 @@ TEST(Writers, WriteExactlyTheirBytes) {
     int record;
     char mark;
   } cases[] = {
-      {"mark a live record", MARKDELETED, 1, '*'},
-      {"mark a deleted record again", MARKDELETED, 2, '*'},
+      {"mark a live record", markDeleted, 1, '*'},
+      {"mark a deleted record again", markDeleted, 2, '*'},
       {"clear a deleted record", CLEARDELETED, 2, ' '},
       {"clear a live record", CLEARDELETED, 3, ' '},
   };
@@ -127,6 +129,14 @@ class LockHolder {
   int done_ = -1;
 };
 
+TEST(Writers, TheStepUnderTheLockRunsBeforeTheMarkIsWritten) {
+  OpenSample s;
+  char markSeen = 0;
+  EXPECT_EQ(MARKDELETED(s.table, 1, [&] { markSeen = s.now()[s.at(1)]; }), 0);
+  EXPECT_EQ(markSeen, ' ');
+  EXPECT_EQ(s.now()[s.at(1)], '*');
+}
+
 TEST(Writers, LockedByAnotherProcess) {
   OpenSample s;
   const int64_t p = static_cast<int64_t>(s.at(2)) + 1;  // 1-based position of record 2
@@ -141,7 +151,9 @@ TEST(Writers, LockedByAnotherProcess) {
   };
   for (const Case& c : cases) {
     LockHolder other(c.offset, c.length);
-    EXPECT_EQ(MARKDELETED(s.table, 2), RecordLocked) << c.what;
+    bool reported = false;
+    EXPECT_EQ(MARKDELETED(s.table, 2, [&] { reported = true; }), RecordLocked) << c.what;
+    EXPECT_FALSE(reported) << "the step under the lock runs only when the lock is held";
     EXPECT_EQ(CLEARDELETED(s.table, 2), RecordLocked) << c.what;
     EXPECT_EQ(WRITERECORD(s.table, 2, " WHITE     DENVER  "), RecordLocked) << c.what;
     EXPECT_EQ(s.now(), s.before) << c.what;
