@@ -1,7 +1,8 @@
-// Stands in for a keymill that was stopped in the middle of merging: the
-// file's first entry has overwritten its second (one entry lost, one
-// doubled), the status word still says "written", and it exits with a
-// failure. twinx must not sort and use such a file as it is.
+// Stands in for a keymill that had no room for a working copy, sorted the
+// file in place and was stopped in the middle of merging: the file's first
+// entry has overwritten its second (one entry lost, one doubled), the
+// status word still says "written", and it exits with a failure. twinx
+// must not sort and use such a file as it is.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -305,7 +305,8 @@ TEST(Kill, KeymillKilledUnderTwinxLeavesACompleteIndex) {
   EXPECT_EQ(incomplete, 0) << "of " << kills << " builds whose keymill was killed";
 }
 
-// The same without chance: a keymill that stops half way through its merge.
+// The same without chance, for a keymill that sorted in place (no room for
+// its working copy) and stopped half way through its merge.
 TEST(Kill, KeymillStoppedHalfWayLeavesACompleteIndex) {
   test::TempDir dir;
   const std::string table = searchTable(true);
