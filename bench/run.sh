@@ -28,18 +28,40 @@ command -v sqlite3 >/dev/null 2>&1 || echo "note: sqlite3 missing (apt-get insta
   echo "note: python3-pandas or python3-dbfread missing (apt-get install python3-pandas python3-dbfread); skipped"
 
 scratch="${TWINX_BENCH_TMP:-/tmp}/twinx-bench.$$"
-trap 'rm -rf "$scratch"' EXIT INT TERM
+results="$scratch.figures"
+trap 'rm -rf "$scratch" "$results"' EXIT INT TERM
+mkdir -p "$results"
 [ $# -gt 0 ] || set -- 10000 1000000
 for records in "$@"; do
   rm -rf "$scratch"
   mkdir -p "$scratch/data" "$scratch/work"
   "$build/bench/twinx_gendbf" "$scratch/data" "$records" 1
   "$build/bench/twinx_bench" "$scratch/data" "$scratch/work" \
-    --repeat "${REPEAT:-3}" --slow-repeat "${SLOW_REPEAT:-1}"
+    --repeat "${REPEAT:-3}" --slow-repeat "${SLOW_REPEAT:-1}" | tee "$results/$records"
   # The same index build and search through the presenter on a terminal.
   for run in $(seq "${REPEAT:-3}"); do
     "$here/terminal.sh" "$build" "$scratch/data" "$scratch/terminal"
     rm -rf "$scratch/terminal"
   done
   rm -rf "$scratch"
+done
+
+# Growth between the sizes, beside n log n: the wall time of each twinx
+# figure at the larger size over the smaller one.
+set -- $(ls "$results" | sort -n)
+while [ $# -ge 2 ]; do
+  awk -v small="$1" -v large="$2" '
+    FNR == 1 { file++ }
+    /^twinx / {
+      name = substr($0, 1, 50); sub(/ +$/, "", name)
+      split(substr($0, 51), f, " ")
+      if (file == 1) a[name] = f[2]; else b[name] = f[2]
+    }
+    END {
+      nlogn = (large * log(large)) / (small * log(small))
+      printf "\n-- growth from %d to %d records (n log n: %.2f)\n", small, large, nlogn
+      for (name in b) if (a[name] > 0)
+        printf "%-50s %6.2f  %s\n", name, b[name] / a[name], b[name] / a[name] <= nlogn * 1.1 ? "" : "worse than n log n"
+    }' "$results/$1" "$results/$2"
+  shift
 done
