@@ -77,31 +77,36 @@ TEST(Concurrent, TwoAutomaticSearchesOnOneTable) {
   std::cout << "concurrent search pairs " << runs << "\n";
 }
 
-// Another program: rewrites the CITY field of random records, each time
-// under a lock of the whole record, reading it first so that a delete mark
-// written meanwhile is kept. Returns the last CITY it wrote per record.
-std::string rewriter(uint32_t seed, int writes, int64_t records) {
+// Another program: for a while, again and again, locks the first
+// `region` records as one range, rewrites the CITY field of each (read
+// first, so that a delete mark written meanwhile is kept) with the number
+// of the pass, and unlocks. Returns how often it found a lock held, then
+// the last CITY it wrote per record.
+std::string rewriter(int region, std::chrono::milliseconds duration) {
   platform::File file;
   if (!file.open("T.DBF", platform::File::Mode::ReadWrite)) return "cannot open";
-  std::mt19937 random(seed);
   std::map<int64_t, std::string> last;
-  for (int i = 0; i < writes; ++i) {
-    const int64_t r = static_cast<int64_t>(random() % static_cast<uint32_t>(records)) + 1;
-    const int64_t at = kHeader + (r - 1) * kRecordLength;
-    while (file.lockRange(at, kRecordLength) == platform::LockResult::Violation) {
-    }
-    std::string record(kRecordLength, ' ');
-    file.readAt(at, record.data(), kRecordLength);
+  int refused = 0;
+  const int64_t length = region * kRecordLength;
+  const auto end = std::chrono::steady_clock::now() + duration;
+  for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
+    while (file.lockRange(kHeader, length) == platform::LockResult::Violation) ++refused;
+    std::string records(static_cast<size_t>(length), ' ');
+    file.readAt(kHeader, records.data(), length);
     char city[16];
-    std::snprintf(city, sizeof city, "W%05d", i);
-    record.replace(9, 6, city);
-    std::this_thread::sleep_for(std::chrono::microseconds(20));  // held a while, as an editor would
-    file.writeAt(at, record.data(), kRecordLength);
-    file.unlockRange(at, kRecordLength);
-    last[r] = city;
+    std::snprintf(city, sizeof city, "W%05d", pass % 100000);
+    for (int64_t r = 1; r <= region; ++r) {
+      records.replace(static_cast<size_t>((r - 1) * kRecordLength + 9), 6, city);
+      last[r] = city;
+    }
+    file.writeAt(kHeader, records.data(), length);
+    std::this_thread::sleep_for(std::chrono::microseconds(500));  // held a while, as an editor would
+    file.unlockRange(kHeader, length);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   std::ostringstream out;
-  for (const auto& [r, city] : last) out << r << ' ' << city << '\n';
+  out << refused << '\n';
+  for (const auto& [r, c] : last) out << r << ' ' << c << '\n';
   return out.str();
 }
 
@@ -109,23 +114,27 @@ TEST(Concurrent, AutomaticSearchAgainstALockingRewriter) {
   test::TempDir dir;
   const std::string table = sortedTable();
   const int runs = 5;
+  const int region = 600;
+  int lockRefusals = 0, skipped = 0;
   for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE(run);
     test::writeBytes("T.DBF", table);
     std::filesystem::remove("R.DEL");
     pid_t search = test::startChild([] { automaticSearch("R.DEL"); });
-    const std::string rewrites = test::runChildCapture(
-        [run] { return rewriter(static_cast<uint32_t>(100 + run), 3000, 3 * kGroups); });
+    const std::string rewrites = test::runChildCapture([] { return rewriter(region, std::chrono::milliseconds(150)); });
     EXPECT_EQ(test::waitChild(search), test::kChildDone);
 
     const std::string after = test::readBytes("T.DBF");
     ASSERT_EQ(after.size(), table.size());
-    std::map<int64_t, std::string> last;
     std::istringstream in(rewrites);
+    int refused = -1;
+    in >> refused;
+    ASSERT_GE(refused, 0) << rewrites;
+    lockRefusals += refused;
+    std::map<int64_t, std::string> last;
     int64_t r;
     std::string city;
     while (in >> r >> city) last[r] = city;
-    ASSERT_FALSE(last.empty()) << rewrites;
     const std::set<int64_t> listed = reported("R.DEL");
     for (int64_t n = 1; n <= 3 * kGroups; ++n) {
       const size_t at = static_cast<size_t>(kHeader + (n - 1) * kRecordLength);
@@ -137,8 +146,16 @@ TEST(Concurrent, AutomaticSearchAgainstALockingRewriter) {
       // undone by the other program.
       EXPECT_EQ(after[at] == '*', listed.count(n) == 1) << "record " << n;
     }
+    // Equal records left live in the rewritten region: deletions the
+    // search skipped because the other program held the lock.
+    for (int64_t n = 2; n <= region; ++n) {
+      const size_t at = static_cast<size_t>(kHeader + (n - 1) * kRecordLength);
+      if (after[at] == ' ' && after.compare(at + 1, kRecordLength - 1, after, at + 1 - kRecordLength, kRecordLength - 1) == 0)
+        ++skipped;
+    }
   }
-  std::cout << "search against rewriter runs " << runs << "\n";
+  std::cout << "search against rewriter runs " << runs << ", locks the rewriter found held " << lockRefusals
+            << ", equal records the search had to leave " << skipped << "\n";
 }
 
 }  // namespace
