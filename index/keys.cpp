@@ -73,17 +73,29 @@ void makeKeyInto(const char* record, int recordLen, int fieldPos, int fieldLen, 
   // blanks past its end.
   if (fieldLen <= 0 || fieldLen > kMaxFieldLength) return;
   char raw[kMaxFieldLength];
-  for (int k = 0; k < fieldLen; ++k) {
-    int at = fieldPos - 1 + k;
-    raw[k] = (at >= 0 && at < recordLen) ? upperAscii(record[at]) : ' ';
+  // Plain keys are built straight into `out`: the bytes inside the record
+  // upper-cased in one loop the compiler vectorises, then blanks.
+  const int from = fieldPos - 1;
+  char* target = (soundex || alnum) ? raw : out;
+  if (from < 0) {
+    for (int k = 0; k < fieldLen; ++k) {
+      int at = from + k;
+      target[k] = (at >= 0 && at < recordLen) ? upperAscii(record[at]) : ' ';
+    }
+  } else {
+    const int inside = std::clamp(recordLen - from, 0, fieldLen);
+    for (int k = 0; k < inside; ++k) {
+      char c = record[from + k];
+      target[k] = static_cast<char>(c - ((c >= 'a' && c <= 'z') ? 32 : 0));
+    }
+    std::memset(target + inside, ' ', static_cast<size_t>(fieldLen - inside));
   }
+  if (target == out) return;
   if (soundex) {
     std::memset(out, ' ', static_cast<size_t>(fieldLen));
     soundexInto(raw, fieldLen, out);
-  } else if (alnum) {
-    alnumInto(raw, fieldLen, out, fieldLen);
   } else {
-    std::memcpy(out, raw, static_cast<size_t>(fieldLen));
+    alnumInto(raw, fieldLen, out, fieldLen);
   }
 }
 

@@ -232,6 +232,7 @@ int runSorter(Ui& ui, const Options& options) {
   // sorted: killed at any moment, keymill leaves every entry in the file.
   platform::ReplacementFile copy;
   if (!copy.create(options.file, file.data(), file.size())) return sortTwiFile(ui, options, file);
+  file.dropResident();
   const int status = sortTwiFile(ui, options, copy.mapping());
   if (status == tw::kSorted && copy.publish()) return status;
   if (status == tw::kSorted) {

@@ -276,7 +276,9 @@ void RECALL(Twinx& t) {
   for (tb.CurRec = 1; tb.CurRec <= tb.RecCount; ++tb.CurRec) {
     const Key key = INKEYNOW(ui);
     if (isEsc(key)) break;
-    if (!markedDeleted(readDeleteMark(t, tb.CurRec))) continue;
+    std::string record;
+    readRecordAhead(tb, tb.CurRec, record);
+    if (!markedDeleted(record)) continue;
     // A record locked by another program, or without a valid mark, stays
     // deleted and is passed over.
     if (CLEARDELETED(tb, tb.CurRec) != Written) continue;

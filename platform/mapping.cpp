@@ -53,3 +53,9 @@ void Mapping::close() {
 }
 
 }  // namespace platform
+
+namespace platform {
+void Mapping::dropResident() {
+  if (data_ && size_ > 0) ::madvise(data_, static_cast<size_t>(size_), MADV_DONTNEED);
+}
+}  // namespace platform

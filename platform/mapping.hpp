@@ -20,6 +20,9 @@ class Mapping {
   // Maps the whole file open as descriptor `fd` (which stays the caller's).
   bool map(int fd);
   void close();
+  // Gives the pages read so far back (the bytes stay in the file and are
+  // read again when touched).
+  void dropResident();
 
   uint8_t* data() { return data_; }
   int64_t size() const { return size_; }

@@ -108,6 +108,9 @@ void RawConsole::readAvailable(int timeoutMs) {
 }
 
 std::optional<Key> RawConsole::poll() {
+  // A sort polls once per step: the clock is read only every few calls.
+  if (++pollsSkipped_ < kPollsPerClockRead && !decoder_.pending()) return std::nullopt;
+  pollsSkipped_ = 0;
   auto now = Clock::now();
   if (now - lastPresent_ >= kPresentInterval) present();
   if (auto k = decoder_.next(now)) return k;

@@ -122,6 +122,9 @@ void installSignalHandlers() {
   sa.sa_handler = onEndSignal;
   sigemptyset(&sa.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+  // A write past the file size limit fails with EFBIG and reaches the
+  // failure handler instead of killing the program.
+  signal(SIGXFSZ, SIG_IGN);
   sa.sa_handler = onCrashSignal;
   for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &sa, nullptr);
 }
@@ -278,6 +281,9 @@ std::optional<Key> TerminalConsole::readKey() {
 
 std::optional<Key> TerminalConsole::poll() {
   checkSignals();
+  // Long loops poll once per record: the clock is read only every few calls.
+  if (++pollsSkipped_ < kPollsPerClockRead) return std::nullopt;
+  pollsSkipped_ = 0;
   auto now = std::chrono::steady_clock::now();
   if (now - lastPoll_ < std::chrono::milliseconds(3)) return std::nullopt;
   lastPoll_ = now;

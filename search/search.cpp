@@ -112,7 +112,7 @@ class PassReader {
         }
       }
     }
-    if (!readRecord(t_.table, n, buffer)) return false;
+    if (!(keep_ ? readRecordAhead(t_.table, n, buffer) : readRecord(t_.table, n, buffer))) return false;
     if (keep_) {
       number_[next_] = n;
       bytes_[next_] = buffer;
@@ -233,6 +233,19 @@ void AUTOBOX(Twinx& t) {
   PRINTAT(ui, "Records Deleted:", 0, ui.MidRow - 1, 27, ui.attr(DialogSlot));
 }
 
+namespace {
+
+// The pass may have read the pair from a block read ahead: before a record
+// is deleted, the pair is read again from the table itself, so that a
+// change another program made since is never deleted on old bytes.
+bool pairStillEqual(TableState& tb, const ExcludeRange* exclude) {
+  std::string top, bottom;
+  return readRecord(tb, tb.CurRec, top) && readRecord(tb, tb.BottomRec, bottom) && bottom[0] != '*' &&
+         recordsEqual(top, bottom, exclude);
+}
+
+}  // namespace
+
 void AUTODELETE(Twinx& t) {
   TableState& tb = t.table;
   SearchState& s = t.search;
@@ -246,6 +259,7 @@ void AUTODELETE(Twinx& t) {
   }
   if (!recordsEqual(tb.RecordBuffer, tb.BottomBuffer, exclude)) return;
   if (tb.BottomBuffer.empty() || tb.BottomBuffer[0] == '*' || tb.BottomRec > tb.RecCount) return;
+  if (!pairStillEqual(tb, exclude)) return;
   // The report line goes out under the record lock, before the mark.
   const bool report = !t.params.Params[10].starts_with("N");
   if (MARKDELETED(tb, tb.BottomRec, [&] { if (report) REPORTDEL(t); }) != 0) return;  // skipped

@@ -37,6 +37,27 @@ bool lockRecord(TableState& table, int64_t p) {
   return table.TableFile.lockRange(p, table.RecordLength()) != platform::LockResult::Violation;
 }
 
+// Keeps the records read ahead what the file holds after a write of
+// `size` bytes at the start of record n.
+void patchReadAhead(TableState& table, int64_t n, const char* bytes, size_t size) {
+  if (n < table.ReadAheadFirst || n >= table.ReadAheadFirst + table.ReadAheadCount) return;
+  size_t offset = static_cast<size_t>(n - table.ReadAheadFirst) * static_cast<size_t>(table.RecordLength());
+  std::memcpy(table.ReadAhead.data() + offset, bytes, size);
+}
+
+constexpr int64_t kReadAheadBytes = 64 * 1024;
+
+bool fillReadAhead(TableState& table, int64_t n) {
+  const int64_t length = table.RecordLength();
+  int64_t count = std::max<int64_t>(1, kReadAheadBytes / length);
+  count = std::min(count, std::max<int64_t>(1, table.RecCount - n + 1));
+  table.ReadAhead.resize(static_cast<size_t>(count * length));
+  int64_t got = table.TableFile.readAt(SEEKRECORD(table, n) - 1, table.ReadAhead.data(), count * length);
+  table.ReadAheadFirst = n;
+  table.ReadAheadCount = got > 0 ? got / length : 0;
+  return table.ReadAheadCount > 0;
+}
+
 // Write the delete mark of record n under the record lock; `underLock`
 // runs once the lock is held, right before the mark is written.
 int writeMark(TableState& table, int64_t n, char mark, const std::function<void()>& underLock) {
@@ -50,6 +71,7 @@ int writeMark(TableState& table, int64_t n, char mark, const std::function<void(
   int64_t written = table.TableFile.writeAt(p - 1, &mark, 1);
   table.TableFile.unlockRange(p, table.RecordLength());
   if (written != 1) writeFailed(table.TableFile);
+  patchReadAhead(table, n, &mark, 1);
   return Written;
 }
 
@@ -151,6 +173,15 @@ int fieldPosition(const TableState& table, int f) {
   return p;
 }
 
+bool readRecordAhead(TableState& table, int64_t n, std::string& buffer) {
+  if (n < 1 || !table.TableFile.isOpen()) return readRecord(table, n, buffer);
+  if ((n < table.ReadAheadFirst || n >= table.ReadAheadFirst + table.ReadAheadCount) && !fillReadAhead(table, n))
+    return readRecord(table, n, buffer);
+  const size_t length = static_cast<size_t>(table.RecordLength());
+  buffer.assign(table.ReadAhead, static_cast<size_t>(n - table.ReadAheadFirst) * length, length);
+  return true;
+}
+
 bool readRecord(TableState& table, int64_t n, std::string& buffer) {
   size_t length = static_cast<size_t>(table.RecordLength());
   buffer.resize(length);
@@ -198,6 +229,7 @@ int WRITERECORD(TableState& table, int64_t n, const std::string& record) {
   int64_t written = table.TableFile.writeAt(p - 1, record.data(), static_cast<int64_t>(record.size()));
   table.TableFile.unlockRange(p, table.RecordLength());
   if (written != static_cast<int64_t>(record.size())) writeFailed(table.TableFile);
+  patchReadAhead(table, n, record.data(), record.size());
   return Written;
 }
 

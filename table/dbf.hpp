@@ -53,6 +53,9 @@ int fieldPosition(const TableState& table, int f);
 // record-length long afterwards. False when the record cannot be read
 // whole (the buffer then holds blanks where nothing was read).
 bool readRecord(TableState& table, int64_t n, std::string& buffer);
+// readRecord through a block of about 64 KiB of records read in one read,
+// for passes that visit the table in record order.
+bool readRecordAhead(TableState& table, int64_t n, std::string& buffer);
 
 void SPLITRECORD(const TableState& table, const std::string& record, std::vector<std::string>& values);
 void JOINRECORD(const TableState& table, std::string& record, const std::vector<std::string>& values);

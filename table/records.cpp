@@ -1,6 +1,8 @@
 // The standard record layout, the notices and the record counter.
 #include "table/records.hpp"
 
+#include <cstring>
+
 #include "search/format.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
@@ -72,10 +74,22 @@ void showBottomNotices(Twinx& t) {
   tb.BottomShown = tb.BottomRec;
 }
 
+// Drawn once per index entry read during a search: the digits go straight
+// into the cells, right-aligned in 10 columns.
 void showRecordCounter(Twinx& t, int64_t rec) {
   uint8_t attr = t.ui.attr(RecordNoticesSlot);
   if (rec > t.table.RecCount) attr |= kBlink;
-  PRINTAT(t.ui, rightAlign(std::to_string(rec), 10), 0, 1, 49, attr);
+  char field[10];
+  std::memset(field, ' ', sizeof field);
+  bool negative = rec < 0;
+  uint64_t v = negative ? 0 - static_cast<uint64_t>(rec) : static_cast<uint64_t>(rec);
+  int at = 9;
+  do {
+    field[at--] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0 && at >= 0);
+  if (negative && at >= 0) field[at] = '-';
+  for (int k = 0; k < 10; ++k) t.ui.screen.put(1, 49 + k, static_cast<uint8_t>(field[k]), attr);
 }
 
 void SHOWCURRENT(Twinx& t) {

@@ -49,6 +49,12 @@ struct TableState {
   int64_t BottomShown = 0;
   int ShownRows = 0;
 
+  // Records read ahead by readRecordAhead: ReadAheadCount records from
+  // record ReadAheadFirst on; every write through this table patches them.
+  std::string ReadAhead;
+  int64_t ReadAheadFirst = 0;
+  int64_t ReadAheadCount = 0;
+
   // The memo file of the last memo shown: it stays open between views and
   // belongs to the table named MemoTableName.
   platform::File MemoFile;
