@@ -28,7 +28,7 @@ cmake --build "$build_dir" -j"$(nproc)"
 
 case "${1:-}" in
   run)
-    cd examples && exec "../$build_dir/twinx" "${@:2}"
+    cd examples && exec "../$build_dir/bin/twinx" "${@:2}"
     ;;
   test)
     ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j"$(nproc)"

@@ -13,7 +13,7 @@ cp "$data/T.DBF" "$work/T.DBF"
 sock="twinx-bench-$$"
 t() { tmux -L "$sock" "$@"; }
 trap 't kill-server 2>/dev/null || true' EXIT INT TERM
-cp "$build/keymill/keymill" "$build/twinx" "$build/TWINX.MSG" "$work/" 2>/dev/null || true
+cp "$build/bin/keymill" "$build/bin/twinx" "$build/bin/TWINX.MSG" "$work/" 2>/dev/null || true
 # The whole process's CPU time, to be read beside the headless end-to-end
 # figure (the wall times below also hold the waits of a shared machine).
 timer=""

@@ -67,7 +67,7 @@ int64_t lengthOf(const std::string& image) {
 class KeymillOnPath {
  public:
   explicit KeymillOnPath(bool reachable) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    std::string path = reachable ? std::string(TWINX_BINARY_DIR) + "/keymill:" + saved_ : "/nonexistent";
+    std::string path = reachable ? std::string(TWINX_BINARY_DIR) + ":" + saved_ : "/nonexistent";
     setenv("PATH", path.c_str(), 1);
   }
   ~KeymillOnPath() { setenv("PATH", saved_.c_str(), 1); }

@@ -10,7 +10,7 @@
 namespace twinx::test {
 namespace {
 
-const std::string kKeymill = std::string(TWINX_BINARY_DIR) + "/keymill/keymill";
+const std::string kKeymill = std::string(TWINX_BINARY_DIR) + "/keymill";
 
 TEST(KeymillProgram, SortsAFileWhoseNameHoldsShellCharacters) {
   TempDir dir;
