@@ -207,7 +207,7 @@ TEST(Kill, KeymillKilledLeavesNoFileMarkedSorted) {
     for (int i = 0; i < 4; ++i) image += static_cast<char>((r >> (8 * i)) & 0xff);
   }
   const std::vector<std::string> before = entriesOf(image, keyLength + 4);
-  const std::string keymill = std::string(TWINX_BINARY_DIR) + "/keymill/keymill";
+  const std::string keymill = std::string(TWINX_BINARY_DIR) + "/keymill";
   ASSERT_TRUE(std::filesystem::exists(keymill));
   auto runKeymill = [&] {
     int null = open("/dev/null", O_RDWR);
@@ -256,7 +256,7 @@ TEST(Kill, KeymillKilledUnderTwinxLeavesACompleteIndex) {
   test::TempDir dir;
   const std::string table = searchTable(true, 8000, 3);
   auto build = [] {
-    const std::string path = std::string(TWINX_BINARY_DIR) + "/keymill:" + std::getenv("PATH");
+    const std::string path = std::string(TWINX_BINARY_DIR) + ":" + std::getenv("PATH");
     setenv("PATH", path.c_str(), 1);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 1);

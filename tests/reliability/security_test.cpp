@@ -99,7 +99,7 @@ TEST(Security, KeymillGetsOddNamesAsNames) {
   std::vector<std::string> records = test::duplicateRecords(300, 3);
   test::writeBytes(odd / "T.DBF", test::tableImage(test::kNameCity, records));
   const std::string outcome = test::runChildCapture([&] {
-    const std::string path = std::string(TWINX_BINARY_DIR) + "/keymill:" + std::getenv("PATH");
+    const std::string path = std::string(TWINX_BINARY_DIR) + ":" + std::getenv("PATH");
     setenv("PATH", path.c_str(), 1);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
