@@ -43,10 +43,14 @@ inline void writeFile(const std::string& name, const uint8_t* data, size_t size)
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+// Copies a file of the source tree into the working directory. Streams, not
+// std::filesystem::copy_file: libFuzzer's timer signal may interrupt a
+// system call, and the streams retry where copy_file gives up.
 inline void copyFile(const std::string& relative, const std::string& as) {
   workDir();
-  std::filesystem::copy_file(std::filesystem::path(TWINX_SOURCE_DIR) / relative, as,
-                             std::filesystem::copy_options::overwrite_existing);
+  std::ifstream in(std::filesystem::path(TWINX_SOURCE_DIR) / relative, std::ios::binary);
+  std::ofstream out(as, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
 }
 
 // A booted program state whose keyboard answers with `keys` and then runs

@@ -63,7 +63,7 @@ inline int fuzzHelp(const uint8_t* data, size_t size) {
   for (const char* topic : {"General:", "OkIndex:", "CnvtIndex:", "Zz:"}) loadHelpTopic("FUZZ.HLP", topic);
   Session s("PgDn PgDn Down End PgUp Esc");
   guarded([&] {
-    std::filesystem::copy_file("FUZZ.HLP", "twinx.hlp", std::filesystem::copy_options::overwrite_existing);
+    writeFile("twinx.hlp", data, size);
     HELP(s.t.ui, "General:", 15, 1);
   });
   std::filesystem::remove("twinx.hlp");
