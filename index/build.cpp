@@ -228,9 +228,6 @@ void WRITETWIHEADER(Twinx& t, platform::File& file, int field, int keyLenField) 
 bool WRITEENTRIES(Twinx& t, IndexBuild& b) {
   Ui& ui = t.ui;
   TableState& table = t.table;
-  SAVESCREEN(ui, 1);
-  drawProgressBox(t, b);
-
   const int64_t recCount = table.RecCount;
   const int recLen = table.RecordLength();
   const int e = b.entrySize();
@@ -336,6 +333,8 @@ void BUILDINDEX(Twinx& t) {
     return;
   }
   WRITETWIHEADER(t, b.file, b.field, b.fieldLen + 8);
+  SAVESCREEN(ui, 1);
+  drawProgressBox(t, b);
   if (!WRITEENTRIES(t, b)) {
     RESTSCREEN(ui, 1);
     return;
@@ -362,7 +361,13 @@ void BUILDINDEX(Twinx& t) {
     if (status == twi::kAbandoned) {
       b.progress = kBuildAbandoned;
     } else if (status == 1 || status == twi::kWritten || status == 4) {
+      // keymill stopped before it finished: it may have left the entries
+      // half rewritten, so they are written again from the table first.
       PRINTAT(ui, "Internal      ", 0, b.top + 6, 39, attr);
+      if (!WRITEENTRIES(t, b)) {
+        RESTSCREEN(ui, 1);
+        return;
+      }
       rewriteLength = true;
       SORTENTRIES(t, b, 1, table.RecCount);
     }

@@ -34,9 +34,10 @@ void BUILDINDEX(Twinx& t);
 // table, written at offset 0.
 void WRITETWIHEADER(Twinx& t, platform::File& file, int field, int keyLenField);
 
-// Reads every record and appends one entry per record to b.file, then
-// writes status 2; sets b.unsorted. False when the user abandoned it (status
-// 3 written, file closed).
+// Reads every record and writes one entry per record into b.file from the
+// first entry on, showing its progress in the box already drawn, then writes
+// status 2; sets b.unsorted. False when the user abandoned it (status 3
+// written, file closed).
 bool WRITEENTRIES(Twinx& t, IndexBuild& b);
 
 // Sorts entries lo..hi of b.file in place: ranges that fit the sort budget
