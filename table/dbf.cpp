@@ -245,7 +245,7 @@ std::string FIELDNUMBER(const TableState& table, std::string& name) {
   std::string upper = name;
   std::transform(upper.begin(), upper.end(), upper.begin(), upperAscii);
   for (int i = 1; i <= table.FieldCount; ++i)
-    if (table.FieldTable[i].name() == upper) return " " + std::to_string(i);
+    if (table.FieldTable[i].name() == upper) return std::string(1, ' ').append(std::to_string(i));
   return "0";
 }
 
