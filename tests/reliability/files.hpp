@@ -2,7 +2,10 @@
 // Test tables and index files for the reliability tests, and the check that
 // a table kept every record: each record equal to the original or differing
 // only in its delete mark.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
