@@ -74,6 +74,22 @@ inline int compareEntries(const uint8_t* a, const uint8_t* b, int entrySize) {
   return std::memcmp(a, b, static_cast<size_t>(entrySize));
 }
 
+// The first eight bytes of an entry as one number in the entries' order.
+inline uint64_t entryPrefix(const uint8_t* a) {
+  uint64_t v;
+  std::memcpy(&v, a, sizeof v);
+  return __builtin_bswap64(v);
+}
+
+// a < b in the entries' order (unsigned bytes); the first eight bytes,
+// which nearly always decide, are compared as one number.
+inline bool entryLess(const uint8_t* a, const uint8_t* b, size_t e) {
+  if (e < 8) return std::memcmp(a, b, e) < 0;
+  uint64_t pa = entryPrefix(a), pb = entryPrefix(b);
+  if (pa != pb) return pa < pb;
+  return std::memcmp(a + 8, b + 8, e - 8) < 0;
+}
+
 // Sort `n` contiguous entries of `entrySize` bytes in place, ascending.
 void sortEntries(uint8_t* entries, int64_t n, int entrySize);
 
@@ -93,8 +109,8 @@ bool partitionEntries(uint8_t* first, int entrySize, int64_t lo, int64_t hi, int
   j = hi;
   do {
     if (interrupted()) return false;
-    while (std::memcmp(at(i), pivot.data(), e) < 0) ++i;
-    while (std::memcmp(pivot.data(), at(j), e) < 0) --j;
+    while (entryLess(at(i), pivot.data(), e)) ++i;
+    while (entryLess(pivot.data(), at(j), e)) --j;
     if (i <= j) {
       std::memcpy(spare.data(), at(i), e);
       std::memcpy(at(i), at(j), e);

@@ -86,7 +86,7 @@ void sortInMemory(Run& r, int64_t lo, int64_t hi) {
     } else if (next[0] >= count[0]) {
       from = 1;
     } else {
-      from = std::memcmp(lists[0].data() + next[0] * e, lists[1].data() + next[1] * e, e) < 0 ? 0 : 1;
+      from = tw::entryLess(lists[0].data() + next[0] * e, lists[1].data() + next[1] * e, e) ? 0 : 1;
     }
     return lists[from].data() + next[from]++ * e;
   };
