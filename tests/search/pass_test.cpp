@@ -192,6 +192,8 @@ struct AutoCase {
   std::vector<Pair> deleted;
 };
 
+void PrintTo(const AutoCase& c, std::ostream* os) { *os << c.name; }
+
 class AutomaticSearch : public ::testing::TestWithParam<AutoCase> {};
 
 TEST_P(AutomaticSearch, DeletesExactlyTheEqualBottomsAndReportsEach) {

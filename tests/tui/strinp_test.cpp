@@ -18,6 +18,8 @@ struct EditCase {
   int bells;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class StrinpTest : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(StrinpTest, EditsAsTheKeysSay) {
