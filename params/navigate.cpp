@@ -273,6 +273,7 @@ void RECALL(Twinx& t) {
   const uint8_t attr = ui.attr(DialogSlot);
   PRINTAT(ui, "Records Recalled: 0", 0, ui.MidRow - 1, 27, attr);
   int64_t count = 0;
+  forgetReadAhead(tb);
   for (tb.CurRec = 1; tb.CurRec <= tb.RecCount; ++tb.CurRec) {
     const Key key = INKEYNOW(ui);
     if (isEsc(key)) break;

@@ -82,7 +82,7 @@ bool readBottomRecord(Twinx& t, int64_t n, bool split) {
 // again as the next top; its own deletions are kept in step.
 class PassReader {
  public:
-  PassReader(Twinx& t, bool automatic) : t_(t), keep_(automatic) {}
+  PassReader(Twinx& t, bool automatic) : t_(t), keep_(automatic) { forgetReadAhead(t.table); }
   bool top(int64_t n) {
     TableState& tb = t_.table;
     if (!fetch(n, tb.RecordBuffer)) return false;

@@ -134,6 +134,7 @@ uint32_t headerRecordCount(const TableState& table) {
 
 int OPENDBF(TableState& table) {
   table.TableFile.close();
+  forgetReadAhead(table);
   if (platform::CANOPEN(table.TableName)) return CannotOpen;
   if (!table.TableFile.open(table.TableName, platform::File::Mode::ReadWrite)) return CannotOpen;
 
@@ -171,6 +172,11 @@ int fieldPosition(const TableState& table, int f) {
   int p = 2;
   for (int i = 1; i < f && i <= table.FieldCount; ++i) p += table.FieldTable[i].length();
   return p;
+}
+
+void forgetReadAhead(TableState& table) {
+  table.ReadAheadFirst = 0;
+  table.ReadAheadCount = 0;
 }
 
 bool readRecordAhead(TableState& table, int64_t n, std::string& buffer) {

@@ -54,8 +54,10 @@ int fieldPosition(const TableState& table, int f);
 // whole (the buffer then holds blanks where nothing was read).
 bool readRecord(TableState& table, int64_t n, std::string& buffer);
 // readRecord through a block of about 64 KiB of records read in one read,
-// for passes that visit the table in record order.
+// for passes that visit the table in record order. A pass starts with
+// forgetReadAhead, so that it never sees bytes read before it began.
 bool readRecordAhead(TableState& table, int64_t n, std::string& buffer);
+void forgetReadAhead(TableState& table);
 
 void SPLITRECORD(const TableState& table, const std::string& record, std::vector<std::string>& values);
 void JOINRECORD(const TableState& table, std::string& record, const std::vector<std::string>& values);

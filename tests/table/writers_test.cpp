@@ -171,3 +171,37 @@ TEST(Writers, LockedByAnotherProcess) {
 
 }  // namespace
 }  // namespace twinx
+
+namespace twinx {
+namespace {
+
+TEST(ReadAhead, ServesWhatTheTableHoldsAfterWritesAndNeverAcrossPasses) {
+  OpenSample s;
+  std::string record;
+  ASSERT_TRUE(readRecordAhead(s.table, 1, record));
+  EXPECT_EQ(record, " SMITH     BOSTON  ");
+  EXPECT_EQ(MARKDELETED(s.table, 3), 0);  // a write of this program patches the block
+  ASSERT_TRUE(readRecordAhead(s.table, 3, record));
+  EXPECT_EQ(record[0], '*');
+  // Another program rewrites record 2; a new pass must see it.
+  std::string changed = s.now();
+  changed.replace(s.at(2), 19, " GREEN     DENVER  ");
+  writeBytes("T.DBF", changed);
+  forgetReadAhead(s.table);
+  ASSERT_TRUE(readRecordAhead(s.table, 2, record));
+  EXPECT_EQ(record, " GREEN     DENVER  ");
+  // Another table opened in the same state never serves the old block.
+  ASSERT_TRUE(readRecordAhead(s.table, 1, record));
+  writeBytes("U.DBF", buildTable([] {
+               TableImage t = sample();
+               t.records[0] = "WHITE     TULSA   ";
+               return t;
+             }()));
+  s.table.TableName = "U.DBF";
+  ASSERT_EQ(OPENDBF(s.table), 0);
+  ASSERT_TRUE(readRecordAhead(s.table, 1, record));
+  EXPECT_EQ(record, " WHITE     TULSA   ");
+}
+
+}  // namespace
+}  // namespace twinx
