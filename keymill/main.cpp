@@ -6,6 +6,8 @@
 // blank display memory of its own. The outcome is the file's status word;
 // the exit status is 0 once a file was sorted or abandoned, 1 when the
 // file was no TWI file (it is left untouched), 2 without a file name.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
 
   int outcome = keymill::runSorter(ui, options);
   console.present();
-  if (!shared) std::fputs("\x1b[0m\x1b[?25h", stdout);
+  // Run by hand on a terminal: normal colours and the cursor back.
+  if (!shared && isatty(STDOUT_FILENO)) std::fputs("\x1b[0m\x1b[?25h", stdout);
+  if (outcome == keymill::kUntouched && !shared)
+    std::fprintf(stderr, "keymill: %s is missing or not a TWI index file; nothing was changed.\n",
+                 options.file.c_str());
   return outcome == keymill::kUntouched ? 1 : 0;
 }
