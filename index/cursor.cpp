@@ -7,6 +7,7 @@
 #include "shell/twinx.hpp"
 #include "table/records.hpp"
 #include "tui/keyboard.hpp"
+#include "tui/screen.hpp"
 
 namespace twinx {
 
@@ -18,19 +19,6 @@ constexpr size_t kCacheBytes = 64 * 1024;
 // Esc waiting: true. Any other waiting key is taken and ignored.
 bool escWaiting(Twinx& t) { return isEsc(INKEYNOW(t.ui)); }
 
-// The numeric value of a text as BASIC's VAL reads it: blanks, a sign and
-// digits; anything else ends the number.
-int64_t numericValue(const std::string& text) {
-  size_t k = text.find_first_not_of(' ');
-  if (k == std::string::npos) return 0;
-  bool negative = false;
-  if (text[k] == '-' || text[k] == '+') negative = text[k++] == '-';
-  int64_t v = 0;
-  for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) {
-    if (v < int64_t{1} << 40) v = v * 10 + (text[k] - '0');
-  }
-  return negative ? -v : v;
-}
 
 // ---- TWI cursor ----
 
@@ -372,7 +360,7 @@ void INDEXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int&
       return;
     default: {
       // SKIPENTRY: on by n entries, held to the first and the last entry.
-      int64_t n = numericValue(key);
+      int64_t n = basicInteger(key, -(int64_t{1} << 40), int64_t{1} << 40);
       int64_t c = std::clamp<int64_t>(s.current + n, 1, std::max<int64_t>(1, t.index.EntryCount));
       if (!moveTo(t, c)) {
         status = cursor::End;

@@ -2,10 +2,7 @@
 #include "params/navigate.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 #include "index/cursor.hpp"
 #include "params/inputbox.hpp"
@@ -69,7 +66,7 @@ void gotoNumber(Twinx& t) {
   double number = 0;
   for (;;) {
     const InputResult answer = INPUTBOX(t.ui, "GOTO", prompt, 12, std::to_string(tb.CurRec));
-    number = numericValue(answer.text);
+    number = basicValue(answer.text);
     if (number > 0 && number <= static_cast<double>(tb.RecCount)) break;
   }
   showRecord(t, std::clamp<int64_t>(std::llround(number), 1, tb.RecCount));
@@ -150,7 +147,7 @@ void advance(Twinx& t) {
   for (;;) {
     const InputResult answer =
         INPUTBOX(t.ui, "Advance", "Advance how many? ", 9, last.empty() ? "1" : last);
-    count = numericValue(answer.text);
+    count = basicValue(answer.text);
     if (count > -1 && count < 2000000000.0) {
       last = answer.text;
       break;
@@ -215,33 +212,6 @@ void redrawRecalledRecords(Twinx& t) {
 
 }  // namespace
 
-double numericValue(const std::string& text) {
-  std::string number;
-  for (char c : text) {
-    if (c != ' ' && c != '\t') number += c;
-  }
-  size_t i = 0;
-  auto digits = [&] {
-    while (i < number.size() && std::isdigit(static_cast<unsigned char>(number[i]))) ++i;
-  };
-  if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
-  digits();
-  if (i < number.size() && number[i] == '.') {
-    ++i;
-    digits();
-  }
-  if (i < number.size() && std::strchr("EeDd", number[i])) {
-    const size_t mantissaEnd = i;
-    number[i++] = 'E';
-    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
-    const size_t exponentStart = i;
-    digits();
-    if (i == exponentStart) i = mantissaEnd;
-  }
-  number.resize(i);
-  const double value = std::strtod(number.c_str(), nullptr);
-  return std::isfinite(value) ? value : 0;
-}
 
 void GOTOMENU(Twinx& t) {
   int item = 1;

@@ -14,9 +14,4 @@ void INDEXGOTO(Twinx& t);
 // Clear the delete mark of every deleted record of the table.
 void RECALL(Twinx& t);
 
-// The numeric value of a typed text, read as far as it forms a number
-// (blanks ignored, optional sign, digits, one decimal point, an exponent);
-// 0 when it does not begin with one.
-double numericValue(const std::string& text);
-
 }  // namespace twinx

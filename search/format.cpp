@@ -151,18 +151,7 @@ bool analyseLayout(const TableState& table, const std::vector<std::string>& line
   return true;
 }
 
-int valueOf(const std::string& text) {
-  size_t i = text.find_first_not_of(" \t");
-  if (i == std::string::npos) return 0;
-  bool negative = false;
-  if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 1000000) break;
-  }
-  return static_cast<int>(negative ? -value : value);
-}
+int valueOf(const std::string& text) { return static_cast<int>(basicInteger(text, -1000000, 1000000)); }
 
 void ANALYZEFORMAT(Twinx& t, std::string& fileName) {
   SearchState& s = t.search;

@@ -1,7 +1,5 @@
 #include "shell/startup.hpp"
 
-#include <cctype>
-
 #include "shell/frame.hpp"
 #include "shell/menus.hpp"
 #include "tui/colours.hpp"
@@ -10,20 +8,6 @@
 #include "tui/screen.hpp"
 
 namespace twinx {
-namespace {
-
-// The numeric value of a text as BASIC's VAL gives it: leading blanks
-// skipped, then the digits up to the first other character.
-int numericValue(const std::string& s) {
-  size_t i = s.find_first_not_of(' ');
-  int value = 0;
-  for (; i != std::string::npos && i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i)
-    value = value * 10 + (s[i] - '0');
-  return value;
-}
-
-}  // namespace
-
 CommandLine parseCommandLine(const std::string& tail) {
   std::string t = tail;
   size_t start = t.find_first_not_of(' ');
@@ -32,7 +16,7 @@ CommandLine parseCommandLine(const std::string& tail) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   CommandLine cmd;
   size_t at = t.find("/L:");
-  if (at != std::string::npos) cmd.requestedLines = numericValue(t.substr(at + 3, 2));
+  if (at != std::string::npos) cmd.requestedLines = static_cast<int>(basicInteger(t.substr(at + 3, 2), -99, 99));
   cmd.monochrome = t.find("/M") != std::string::npos;
   return cmd;
 }

@@ -6,6 +6,7 @@
 
 #include "index/twi.hpp"
 #include "tests/params/scenario.hpp"
+#include "tui/screen.hpp"
 
 namespace twinx::test {
 namespace {
@@ -19,7 +20,7 @@ TEST(NumericValue, ReadsTheLeadingNumber) {
       {".5", 0.5},  {"1e3", 1000}, {"2D2", 200},  {"1e", 1},  {"12abc", 12}, {"abc", 0},
       {"", 0},      {"-", 0},      {"1.2.3", 1.2}, {"0x10", 0}, {"inf", 0}, {"1e999", 0},
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(numericValue(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(basicValue(c.text), c.value) << c.text;
 }
 
 // The sample table open as File, Use leaves it.
