@@ -16,10 +16,6 @@ namespace {
 constexpr int64_t kPage = 512;
 constexpr size_t kCacheBytes = 64 * 1024;
 
-// Esc waiting: true. Any other waiting key is taken and ignored.
-bool escWaiting(Twinx& t) { return isEsc(INKEYNOW(t.ui)); }
-
-
 // ---- TWI cursor ----
 
 int twiEntrySize(const Twinx& t) { return t.index.KeyLenField - 4; }
@@ -73,7 +69,7 @@ void twiNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int&
   TwiCursorState& s = t.index.twi;
   for (;;) {
     showRecordCounter(t, s.recA);
-    if (escWaiting(t)) {
+    if (escWaiting(t.ui)) {
       status = cursor::Escaped;
       top = s.recA;
       return;
@@ -224,7 +220,7 @@ Step advanceA(Twinx& t) {
 void idxNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status) {
   IdxCursorState& s = t.index.idx;
   for (;;) {
-    if (escWaiting(t)) {
+    if (escWaiting(t.ui)) {
       if (s.i <= s.a.count) top = recordAt(s, s.a, s.i);
       status = cursor::Escaped;
       return;

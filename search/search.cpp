@@ -21,9 +21,6 @@ using cursor::NextEntry, cursor::NextPair, cursor::NewTop, cursor::SkipEntry;
 
 bool automaticSearch(const Twinx& t) { return t.params.Params[8].starts_with("A"); }
 
-// Esc waiting? Any other waiting key is read and dropped.
-bool escWaiting(Ui& ui) { return isEsc(INKEYNOW(ui)); }
-
 const std::string& fieldValue(const std::vector<std::string>& fields, int f) {
   static const std::string none;
   return f >= 0 && f < static_cast<int>(fields.size()) ? fields[f] : none;

@@ -24,6 +24,8 @@ inline int scanOf(const Key& key) {
   return key.size() == 2 && key[0] == '\0' ? static_cast<unsigned char>(key[1]) : 0;
 }
 inline bool isEsc(const Key& key) { return key == "\x1b"; }
+// True when the key waiting is Esc; any other waiting key is taken and ignored.
+inline bool escWaiting(Ui& ui) { return isEsc(INKEYNOW(ui)); }
 
 // Show or hide the cursor, with the overwrite or the insert shape.
 void showCursor(Ui& ui, bool visible, bool insertShape = false);
