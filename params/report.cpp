@@ -76,8 +76,17 @@ void REPORTLINE(Twinx&, const std::string& name, platform::File& handle, const s
   // One write per line, straight to the file: a line is in the report before
   // the caller goes on, even if the program is killed afterwards.
   std::string line = text + "\r\n";
-  if (!handle.isOpen() || !handle.append(line.data(), static_cast<int64_t>(line.size())))
+  if (!handle.isOpen()) {
     error = kReportFailed;
+    return;
+  }
+  const int64_t before = handle.size();
+  if (!handle.append(line.data(), static_cast<int64_t>(line.size()))) {
+    error = kReportFailed;
+    // A line cut short by a full disk is taken out again, so that the
+    // report never names a record that its line did not mean.
+    if (handle.size() > before) handle.truncate(before);
+  }
 }
 
 void REPORTHEAD(Twinx& t) {

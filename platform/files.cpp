@@ -276,14 +276,18 @@ int setLock(int fd, short type, int64_t offset, int64_t length) {
 
 }  // namespace
 
-LockResult File::lockRange(int64_t offset, int64_t length) {
+LockResult File::takeLock(short type, int64_t offset, int64_t length) {
   // A length of 0 would lock to the end of the file and beyond.
   if (fd_ < 0 || offset < 0 || length <= 0) return LockResult::Failed;
-  int err = setLock(fd_, F_WRLCK, offset, length);
+  int err = setLock(fd_, type, offset, length);
   if (err == 0) return LockResult::Locked;
   error_ = err;
   return (err == EAGAIN || err == EACCES) ? LockResult::Violation : LockResult::Failed;
 }
+
+LockResult File::lockRange(int64_t offset, int64_t length) { return takeLock(F_WRLCK, offset, length); }
+
+LockResult File::lockRangeShared(int64_t offset, int64_t length) { return takeLock(F_RDLCK, offset, length); }
 
 void File::unlockRange(int64_t offset, int64_t length) {
   if (fd_ >= 0 && offset >= 0 && length > 0) setLock(fd_, F_UNLCK, offset, length);

@@ -57,9 +57,13 @@ class File {
   // another process holds an overlapping lock (EAGAIN or EACCES), Failed for
   // any other failure.
   LockResult lockRange(int64_t offset, int64_t length);
+  // The same as a read lock: it may share its range with other read locks,
+  // and keeps others from taking a write lock over it.
+  LockResult lockRangeShared(int64_t offset, int64_t length);
   void unlockRange(int64_t offset, int64_t length);
 
  private:
+  LockResult takeLock(short type, int64_t offset, int64_t length);
   int fd_ = -1;
   int error_ = 0;
 };

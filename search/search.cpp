@@ -152,10 +152,20 @@ void reportDeletedCount(Twinx& t) {
 
 void startPass(Twinx& t) {
   t.search.ExcludeKnown = false;
+  t.search.ReportFailed = false;
   if (t.params.ReportFile.isOpen()) REPORTHEAD(t);
   t.search.PairAction = 0;
   t.search.AutoDeleted = 0;
   if (automaticSearch(t)) AUTOBOX(t);
+}
+
+constexpr int kMsgReportFailed = 17;
+
+// The pass stopped at a report line it could not write: the deletions made
+// until then are each in the report.
+void showReportFailed(Twinx& t) {
+  t.ui.MsgArgs[2] = numText(t.search.AutoDeleted);
+  showMessage(t.ui, kMsgReportFailed);
 }
 
 // Move the index cursor one entry on, past the top record in hand.
@@ -223,25 +233,49 @@ bool searchFieldsMatch(const TableState& table, int search1, int search2, bool a
   return soundexAgrees(table, search1) && soundexAgrees(table, search2);
 }
 
+namespace {
+
+// The running count of the "Automatic Delete" box.
+void showDeletedCount(Twinx& t) {
+  PRINTAT(t.ui, numText(t.search.AutoDeleted) + " ", 0, t.ui.MidRow - 1, 43, t.ui.attr(DialogSlot));
+}
+
+}  // namespace
+
 void AUTOBOX(Twinx& t) {
   Ui& ui = t.ui;
   SAVESCREEN(ui, 1);
   POPBOX(ui, ui.MidRow - 2, ui.MidRow + 1, 21, 59, "Automatic Delete");
   PRINTAT(ui, "Records Deleted:", 0, ui.MidRow - 1, 27, ui.attr(DialogSlot));
+  showDeletedCount(t);
 }
 
-namespace {
-
-// The pass may have read the pair from a block read ahead: before a record
-// is deleted, the pair is read again from the table itself, so that a
-// change another program made since is never deleted on old bytes.
-bool pairStillEqual(TableState& tb, const ExcludeRange* exclude) {
-  std::string top, bottom;
-  return readRecord(tb, tb.CurRec, top) && readRecord(tb, tb.BottomRec, bottom) && bottom[0] != '*' &&
-         recordsEqual(top, bottom, exclude);
+int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude) {
+  TableState& tb = t.table;
+  const bool reported = !t.params.Params[10].starts_with("N");
+  auto stillDuplicate = [exclude](const std::string& top, const std::string& bottom) {
+    return recordsEqual(top, bottom, exclude);
+  };
+  auto report = [&] {
+    if (!reported) return true;
+    t.params.ReportError = 0;
+    REPORTDEL(t);
+    return t.params.ReportError == 0;
+  };
+  std::string bottomNow;
+  const int status = deleteDuplicate(tb, tb.CurRec, tb.BottomRec, stillDuplicate, report, bottomNow);
+  // The buffer stays what the table holds.
+  if (status == Written || status == NoLongerDuplicate || status == ReportFailed) tb.BottomBuffer = bottomNow;
+  if (status == ReportFailed) {
+    // No further mark: the pass stops at the top in hand.
+    t.search.ReportFailed = true;
+    t.search.SearchRunning = 0;
+  }
+  if (status != Written) return status;
+  ++t.search.AutoDeleted;
+  showDeletedCount(t);
+  return status;
 }
-
-}  // namespace
 
 void AUTODELETE(Twinx& t) {
   TableState& tb = t.table;
@@ -254,15 +288,11 @@ void AUTODELETE(Twinx& t) {
     }
     exclude = &s.Exclude;
   }
+  // The pair as the pass read it: only a likely duplicate is locked and
+  // judged again.
   if (!recordsEqual(tb.RecordBuffer, tb.BottomBuffer, exclude)) return;
   if (tb.BottomBuffer.empty() || tb.BottomBuffer[0] == '*' || tb.BottomRec > tb.RecCount) return;
-  if (!pairStillEqual(tb, exclude)) return;
-  // The report line goes out under the record lock, before the mark.
-  const bool report = !t.params.Params[10].starts_with("N");
-  if (MARKDELETED(tb, tb.BottomRec, [&] { if (report) REPORTDEL(t); }) != 0) return;  // skipped
-  tb.BottomBuffer[0] = '*';  // the buffer stays what the table holds
-  ++s.AutoDeleted;
-  PRINTAT(t.ui, numText(s.AutoDeleted) + " ", 0, t.ui.MidRow - 1, 43, t.ui.attr(DialogSlot));
+  deleteBottomDuplicate(t, exclude);
 }
 
 void TESTPAIR(Twinx& t) {
@@ -322,7 +352,10 @@ void PLAINSEARCH(Twinx& t) {
     tb.BottomRec = tb.RecCount;
     readBottomRecord(t, tb.BottomRec, true);
   }
-  if (s.PairAction != 7) showMessage(t.ui, 14);
+  if (s.ReportFailed)
+    showReportFailed(t);
+  else if (s.PairAction != 7)
+    showMessage(t.ui, 14);
   if (automatic) pressAnyKey(t, t.ui.MidRow);
   SHOWCURRENT(t);
   reportDeletedCount(t);
@@ -338,7 +371,7 @@ void INDEXSEARCH(Twinx& t) {
   int64_t first = 0, second = 0;
   std::string key;
   for (;;) {
-    if (escWaiting(t.ui) || s.PairAction == 7) break;
+    if (s.ReportFailed || escWaiting(t.ui) || s.PairAction == 7) break;
     int status = NextPair;
     cursorCommand(t, NextPair, first, second, key, status);
     if (status == cursor::End || status == cursor::Escaped) {
@@ -373,6 +406,7 @@ void INDEXSEARCH(Twinx& t) {
   }
   if (tb.CurRec > tb.RecCount) tb.CurRec = tb.RecCount;
   if (tb.CurRec < 1) tb.CurRec = 1;
+  if (s.ReportFailed) showReportFailed(t);
   if (automatic) {
     pressAnyKey(t, t.ui.MidRow + 1);
     tb.BottomRec = second < 1 ? 1 : second;

@@ -19,6 +19,14 @@ void TESTPAIR(Twinx& t);
 // (leaving out the exclude field for "Auto, Exclude..."), count it and
 // report it.
 void AUTODELETE(Twinx& t);
+// The deletion of one pair, CurRec (top) and BottomRec (bottom), that the
+// pass found equal: decided again under the record locks on the bytes the
+// table holds then (deleteDuplicate), its report line written before the
+// mark, counted in AutoDeleted and shown in the box. A report line that
+// cannot be written deletes nothing and stops the pass (ReportFailed, and
+// SearchRunning 0). BottomBuffer is
+// left what the table holds. Returns the status of deleteDuplicate.
+int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude);
 // The "Automatic Delete" box with its deletion counter.
 void AUTOBOX(Twinx& t);
 

@@ -20,6 +20,8 @@ struct SearchState {
   int PairAction = 0;
   int SearchRunning = 0;
   int AutoDeleted = 0;
+  // The running pass could not write a deletion's report line: it stops.
+  bool ReportFailed = false;
   int ZoomWhich = 1;
   int FormatActive = 0;
   // Analysed format layout: Items[0..ItemCount-1] are the rows 1..ItemCount,

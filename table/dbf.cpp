@@ -58,18 +58,19 @@ bool fillReadAhead(TableState& table, int64_t n) {
   return table.ReadAheadCount > 0;
 }
 
-// Write the delete mark of record n under the record lock; `underLock`
-// runs once the lock is held, right before the mark is written.
-int writeMark(TableState& table, int64_t n, char mark, const std::function<void()>& underLock) {
+// Write the delete mark of record n, checking under the record lock that
+// the record still starts with a mark.
+int writeMark(TableState& table, int64_t n, char mark) {
   if (n < 1 || !table.TableFile.isOpen()) return NoRecordStart;
-  int64_t p = SEEKRECORD(table, n);
-  char current = 0;
-  if (table.TableFile.readAt(p - 1, &current, 1) != 1) return NoRecordStart;
-  if (current != '*' && current != ' ') return NoRecordStart;
+  if (table.BeforeLock) table.BeforeLock(n);
+  const int64_t p = SEEKRECORD(table, n);
   if (!lockRecord(table, p)) return RecordLocked;
-  if (underLock) underLock();
-  int64_t written = table.TableFile.writeAt(p - 1, &mark, 1);
+  char current = 0;
+  int64_t written = 0;
+  const bool recordStart = table.TableFile.readAt(p - 1, &current, 1) == 1 && (current == '*' || current == ' ');
+  if (recordStart) written = table.TableFile.writeAt(p - 1, &mark, 1);
   table.TableFile.unlockRange(p, table.RecordLength());
+  if (!recordStart) return NoRecordStart;
   if (written != 1) writeFailed(table.TableFile);
   patchReadAhead(table, n, &mark, 1);
   return Written;
@@ -230,6 +231,7 @@ int WRITERECORD(TableState& table, int64_t n, const std::string& record) {
   // A record of another length would overwrite its neighbours.
   if (n < 1 || !table.TableFile.isOpen() || static_cast<int>(record.size()) != table.RecordLength())
     return NoRecordStart;
+  if (table.BeforeLock) table.BeforeLock(n);
   int64_t p = SEEKRECORD(table, n);
   if (!lockRecord(table, p)) return RecordLocked;
   int64_t written = table.TableFile.writeAt(p - 1, record.data(), static_cast<int64_t>(record.size()));
@@ -239,11 +241,49 @@ int WRITERECORD(TableState& table, int64_t n, const std::string& record) {
   return Written;
 }
 
-int MARKDELETED(TableState& table, int64_t n, const std::function<void()>& underLock) {
-  return writeMark(table, n, '*', underLock);
-}
+int MARKDELETED(TableState& table, int64_t n) { return writeMark(table, n, '*'); }
 
-int CLEARDELETED(TableState& table, int64_t n) { return writeMark(table, n, ' ', {}); }
+int CLEARDELETED(TableState& table, int64_t n) { return writeMark(table, n, ' '); }
+
+int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
+                    const std::function<bool(const std::string&, const std::string&)>& stillDuplicate,
+                    const std::function<bool()>& report, std::string& bottomNow) {
+  // A record is never deleted as a duplicate of itself.
+  if (top < 1 || bottom < 1 || top == bottom || !table.TableFile.isOpen()) return NoRecordStart;
+  if (table.BeforeLock) table.BeforeLock(bottom);
+  const int64_t length = table.RecordLength();
+  const int64_t bottomAt = SEEKRECORD(table, bottom), topAt = SEEKRECORD(table, top);
+  if (!lockRecord(table, bottomAt)) return RecordLocked;
+  // The read lock keeps other programs from changing the top record while
+  // the pair is judged; other readers may share it.
+  if (table.TableFile.lockRangeShared(topAt, length) == platform::LockResult::Violation) {
+    table.TableFile.unlockRange(bottomAt, length);
+    return RecordLocked;
+  }
+  std::string topNow;
+  int status = Written;
+  int64_t written = 1;
+  if (!readRecord(table, top, topNow) || !readRecord(table, bottom, bottomNow))
+    status = NoRecordStart;
+  else if (bottomNow[0] != ' ' && bottomNow[0] != '*')
+    status = NoRecordStart;
+  else if (bottomNow[0] == '*' || topNow[0] != ' ' || !stillDuplicate(topNow, bottomNow))
+    status = NoLongerDuplicate;
+  else if (!report())
+    status = ReportFailed;
+  else
+    written = table.TableFile.writeAt(bottomAt - 1, "*", 1);
+  table.TableFile.unlockRange(topAt, length);
+  table.TableFile.unlockRange(bottomAt, length);
+  if (written != 1) writeFailed(table.TableFile);
+  if (status == Written) bottomNow[0] = '*';
+  // What was read under the locks is what the table holds.
+  if (status != NoRecordStart) {
+    patchReadAhead(table, top, topNow.data(), topNow.size());
+    patchReadAhead(table, bottom, bottomNow.data(), bottomNow.size());
+  }
+  return status;
+}
 
 std::string FIELDNUMBER(const TableState& table, std::string& name) {
   if (name.size() < 10) name.append(10 - name.size(), '\0');

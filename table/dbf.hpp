@@ -21,6 +21,10 @@ constexpr int CannotOpen = 10;
 constexpr int Written = 0;
 constexpr int RecordLocked = 85;
 constexpr int NoRecordStart = -98;
+// Further statuses of deleteDuplicate: the pair, read again under its
+// locks, is no longer a live duplicate; the report line was not written.
+constexpr int NoLongerDuplicate = 1;
+constexpr int ReportFailed = -99;
 
 // Opens TableName and fills the header, FieldTable, FieldCount, DataStart,
 // RecordBuffer (record-length blanks), TopFields and RecCount. Returns 0,
@@ -63,13 +67,25 @@ void SPLITRECORD(const TableState& table, const std::string& record, std::vector
 void JOINRECORD(const TableState& table, std::string& record, const std::vector<std::string>& values);
 
 // The writers, each under a lock of the record's range: 0 written,
-// 85 locked by another program, -98 not a record start.
+// 85 locked by another program, -98 not a record start (the delete mark
+// is read under the lock).
 int WRITERECORD(TableState& table, int64_t n, const std::string& record);
-// `underLock`, when given, runs once the lock is held and before the mark is
-// written: a deletion's report line is written there, so that a program
-// killed at any moment never leaves a deletion unreported.
-int MARKDELETED(TableState& table, int64_t n, const std::function<void()>& underLock = {});
+int MARKDELETED(TableState& table, int64_t n);
 int CLEARDELETED(TableState& table, int64_t n);
+
+// Deletes record `bottom` as a duplicate of record `top`, everything
+// decided under the locks: with the write lock of `bottom` and a read lock
+// on `top` held, both records are read again; unless both are live and
+// `stillDuplicate(top, bottom)` holds for the bytes read, nothing is
+// written (NoLongerDuplicate). Then `report` writes the deletion's report
+// line, and the mark is written only when it returned true (else
+// ReportFailed), so that no deletion is ever left unreported. Both locks
+// are released before the return. After 0, 1 and -99, `bottomNow` holds
+// the bottom record as the table holds it. Returns 0 (deleted), 1, 85,
+// -98 or -99.
+int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
+                    const std::function<bool(const std::string&, const std::string&)>& stillDuplicate,
+                    const std::function<bool()>& report, std::string& bottomNow);
 
 // " 3" for the field named `name` (padded in place with zero bytes to 10
 // characters when shorter), "0" when no field has that name.

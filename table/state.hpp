@@ -2,6 +2,7 @@
 // The open table and the pair of records under review.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ struct TableState {
   std::string ReadAhead;
   int64_t ReadAheadFirst = 0;
   int64_t ReadAheadCount = 0;
+
+  // Runs right before a write takes its record lock, with the number of
+  // the record to be written. Empty in the program; a test plays another
+  // program there, one that changes the record after it was read.
+  std::function<void(int64_t)> BeforeLock;
 
   // The memo file of the last memo shown: it stays open between views and
   // belongs to the table named MemoTableName.

@@ -25,7 +25,7 @@ MESSAGES = [
     (["Search complete: no further", "duplicates were found.", ""], ["OK"], 1, "None"),
     (["The end of the table has been", "reached.", ""], ["OK"], 1, "None"),
     (["Both windows show the same", "record: there is nothing to swap.", ""], ["OK"], 1, "None"),
-    (["(not used)", "", ""], ["OK"], 1, "None"),
+    (["The report cannot be written, so", "the search stopped after@", "deletions, each in the report."], ["OK"], 1, "None"),
     (["Index unusable: @", "Index and Sort Field are now", "Not defined."], ["OK", "Help"], 1, "OkIndex:"),
     (["The file exists but cannot be", "opened for reading and writing:", "it may be read-only or in use."], ["OK"], 1, "None"),
     (["File @", "is not a dBASE table.", ""], ["OK"], 1, "None"),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -45,8 +46,15 @@ std::string automaticSearch(const std::string& report) {
   return "done";
 }
 
+// The number of the report's closing line "Number of records deleted: n".
+int64_t closingCount(const std::string& report) {
+  const std::string words = "Number of records deleted:";
+  size_t at = report.rfind(words);
+  return at == std::string::npos ? -1 : std::atoll(report.c_str() + at + words.size());
+}
+
 std::set<int64_t> reported(const std::string& report) {
-  auto listed = test::reportedDeletions(test::readBytes(report));
+  auto listed = test::reportedDeletions(report);
   return {listed.begin(), listed.end()};
 }
 
@@ -65,11 +73,19 @@ TEST(Concurrent, TwoAutomaticSearchesOnOneTable) {
     EXPECT_EQ(test::waitChild(second), test::kChildDone);
     const auto c = test::compareTables(table, test::readBytes("T.DBF"), kHeader, kRecordLength);
     EXPECT_TRUE(c.damaged.empty());
-    // Two of every three equal records deleted, whichever search did it,
-    // and each deletion in one of the reports.
+    // Two of every three equal records deleted, whichever search did it;
+    // each deletion in one of the reports and in one only, so that the two
+    // reports' lines and closing counts add up to the marks written.
     EXPECT_EQ(c.deleted.size(), static_cast<size_t>(2 * kGroups));
-    std::set<int64_t> both = reported("R1.DEL");
-    for (int64_t r : reported("R2.DEL")) both.insert(r);
+    const std::string r1 = test::readBytes("R1.DEL"), r2 = test::readBytes("R2.DEL");
+    const std::set<int64_t> listed1 = reported(r1), listed2 = reported(r2);
+    std::vector<int64_t> inBoth;
+    std::set_intersection(listed1.begin(), listed1.end(), listed2.begin(), listed2.end(), std::back_inserter(inBoth));
+    EXPECT_EQ(inBoth.size(), 0u) << "record " << inBoth.front() << " and others reported by both searches";
+    EXPECT_EQ(test::reportedDeletions(r1).size() + test::reportedDeletions(r2).size(), c.deleted.size());
+    EXPECT_EQ(closingCount(r1) + closingCount(r2), static_cast<int64_t>(c.deleted.size()));
+    std::set<int64_t> both = listed1;
+    both.insert(listed2.begin(), listed2.end());
     for (int64_t r : c.deleted) EXPECT_TRUE(both.count(r)) << "record " << r << " deleted, not reported";
     for (int64_t r : both)
       EXPECT_TRUE(std::binary_search(c.deleted.begin(), c.deleted.end(), r)) << "record " << r << " reported, not deleted";
@@ -135,7 +151,7 @@ TEST(Concurrent, AutomaticSearchAgainstALockingRewriter) {
     int64_t r;
     std::string city;
     while (in >> r >> city) last[r] = city;
-    const std::set<int64_t> listed = reported("R.DEL");
+    const std::set<int64_t> listed = reported(test::readBytes("R.DEL"));
     for (int64_t n = 1; n <= 3 * kGroups; ++n) {
       const size_t at = static_cast<size_t>(kHeader + (n - 1) * kRecordLength);
       std::string expected = table.substr(at + 1, kRecordLength - 1);

@@ -76,7 +76,8 @@ TEST(Faults, WriteFailuresNeverDamageTheTable) {
          BUILDINDEX(t);
        },
        "failure handler: end 1 after message 29"},
-      {"report lines fill the disk during an automatic search", 10, 1000,
+      // The limit cuts a line right after "Deleted Record  3" (of 32).
+      {"report lines fill the disk during an automatic search", 12, 1008,
        [](Headless& h) {
          Twinx& t = h.t;
          t.params.Params[8] = "Automatic";
@@ -85,7 +86,7 @@ TEST(Faults, WriteFailuresNeverDamageTheTable) {
          h.console.push("Enter Enter Enter");
          PLAINSEARCH(t);
        },
-       "went on, message 14, report error -99"},
+       "went on, message 17, report error -99"},
       {"the parameter file cannot be written", 10, 10,
        [](Headless& h) {
          Twinx& t = h.t;
@@ -126,8 +127,12 @@ TEST(Faults, WriteFailuresNeverDamageTheTable) {
     EXPECT_TRUE(changes.damaged.empty());
     EXPECT_FALSE(changes.sizeChanged);
     // Only records the disk could hold were deleted, each a later one of
-    // its group.
+    // its group, and each in the report when there is one.
     for (int64_t r : changes.deleted) EXPECT_LT(kHeader + (r - 1) * kRecordLength, static_cast<int64_t>(c.limit));
+    if (std::filesystem::exists("R.DEL")) {
+      EXPECT_FALSE(changes.deleted.empty());
+      EXPECT_EQ(test::reportedDeletions(test::readBytes("R.DEL")), changes.deleted);
+    }
   }
 }
 
@@ -184,7 +189,7 @@ TEST_F(FullDisk, IndexReportAndParametersOnAFullFileSystem) {
          h.console.push("Enter Enter Enter");
          PLAINSEARCH(t);
        },
-       "went on, message 14, report error -99"},
+       "went on, message 17, report error -99"},
       {"a parameter file",
        [](Headless& h) {
          Twinx& t = h.t;
@@ -203,7 +208,10 @@ TEST_F(FullDisk, IndexReportAndParametersOnAFullFileSystem) {
       return underFailureHandler(h, [&] { c.command(h); });
     });
     EXPECT_EQ(outcome, c.outcome);
-    EXPECT_TRUE(test::compareTables(table, test::readBytes(tablePath), kHeader, kRecordLength).damaged.empty());
+    const auto changes = test::compareTables(table, test::readBytes(tablePath), kHeader, kRecordLength);
+    EXPECT_TRUE(changes.damaged.empty());
+    const std::string report = mountPoint_ + "/R.DEL";
+    if (std::filesystem::exists(report)) EXPECT_EQ(test::reportedDeletions(test::readBytes(report)), changes.deleted);
   }
 }
 

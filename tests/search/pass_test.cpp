@@ -2,6 +2,7 @@
 // records, resuming, and automatic searches with their report.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 #include "params/report.hpp"
@@ -58,6 +59,7 @@ TEST(PlainPass, PairsFollowTheSortGroups) {
       {"a table of one record", {rec("A")}, {}},
       {"different sort values pair with the next record only", {rec("A"), rec("B"), rec("C")},
        {{1, 2}, {2, 3}}},
+      {"sort values that differ in their last byte", {rec("AB"), rec("AC"), rec("AB")}, {{1, 2}, {2, 3}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(shownPairs({kSortName, c.records}, Pass::Plain), c.pairs) << c.name;
@@ -151,18 +153,23 @@ TEST(AutomaticPass, TheBoxCountsAndWaitsForAKey) {
   } cases[] = {{Pass::Plain, "Enter", 0}, {Pass::Index, "", 1}};
   for (const Case& c : cases) {
     for (bool keyPressed : {false, true}) {
-      test::Harness h;
-      h.boot();
-      test::openSearchTable(h, {kSortName, {rec("A"), rec("A"), rec("B")}}, 1, "Automatic");
-      if (c.pass == Pass::Index) test::openTwi(h, "SORT", {{"A ", 1}, {"A ", 2}, {"B ", 3}});
-      h.keys(std::string(c.keys) + (keyPressed ? " x" : ""));
-      h.run([&c](Twinx& t) { c.pass == Pass::Plain ? PLAINSEARCH(t) : INDEXSEARCH(t); });
-      const int mid = h.t.ui.MidRow;
-      if (!keyPressed) {
-        EXPECT_TEXT_AT(h, mid - 1, 27, "Records Deleted: 1 ");
-        EXPECT_TEXT_AT(h, mid + c.waitRow, 27, "Press Any Key to Continue");
-      } else {
-        EXPECT_EQ(h.dump().find("Records Deleted"), std::string::npos) << h.dump();
+      // A table with one duplicate, and one without: the count is shown
+      // from the start.
+      for (bool duplicate : {true, false}) {
+        test::Harness h;
+        h.boot();
+        test::openSearchTable(h, {kSortName, {rec("A"), rec("A", duplicate ? "X" : "Y"), rec("B")}}, 1,
+                              "Automatic");
+        if (c.pass == Pass::Index) test::openTwi(h, "SORT", {{"A ", 1}, {"A ", 2}, {"B ", 3}});
+        h.keys(std::string(c.keys) + (keyPressed ? " x" : ""));
+        h.run([&c](Twinx& t) { c.pass == Pass::Plain ? PLAINSEARCH(t) : INDEXSEARCH(t); });
+        const int mid = h.t.ui.MidRow;
+        if (!keyPressed) {
+          EXPECT_TEXT_AT(h, mid - 1, 27, duplicate ? "Records Deleted: 1 " : "Records Deleted: 0 ");
+          EXPECT_TEXT_AT(h, mid + c.waitRow, 27, "Press Any Key to Continue");
+        } else {
+          EXPECT_EQ(h.dump().find("Records Deleted"), std::string::npos) << h.dump();
+        }
       }
     }
   }
@@ -184,6 +191,14 @@ const std::vector<std::string> kAutoRecords = {
     arec("BB", "JONES", "3333"),                                      // 6 equals 4
     arec("CC", "LOCKD", "4444"), arec("CC", "LOCKD", "4444"),       // 8 locked by another program
 };
+
+// The report of one automatic pass that deleted the bottoms of `deleted`.
+std::string reportOf(const std::vector<Pair>& deleted) {
+  std::string report;
+  for (const std::string& line : reportHeadLines("T.DBF", platform::today())) report += line + "\r\n";
+  for (const Pair& p : deleted) report += deletionLine(p.first, p.second) + "\r\n";
+  return report + " \r\n" + deletedCountLine(static_cast<int>(deleted.size())) + "\r\n";
+}
 
 struct AutoCase {
   const char* name;
@@ -224,12 +239,8 @@ TEST_P(AutomaticSearch, DeletesExactlyTheEqualBottomsAndReportsEach) {
   EXPECT_EQ(test::readBytes("T.DBF"), expected);
   EXPECT_EQ(h.t.search.AutoDeleted, static_cast<int>(c.deleted.size()));
 
-  std::string report;
-  for (const std::string& line : reportHeadLines("T.DBF", platform::today())) report += line + "\r\n";
-  for (const Pair& p : c.deleted) report += deletionLine(p.first, p.second) + "\r\n";
-  report += " \r\n" + deletedCountLine(static_cast<int>(c.deleted.size())) + "\r\n";
   h.t.params.ReportFile.close();
-  EXPECT_EQ(test::readBytes("AUTO.DEL"), report);
+  EXPECT_EQ(test::readBytes("AUTO.DEL"), reportOf(c.deleted));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,6 +250,135 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoCase{"IndexAutomatic", Pass::Index, "Automatic", {{1, 2}, {4, 6}}},
                       AutoCase{"IndexExclude", Pass::Index, "Auto, Exclude...", {{1, 2}, {1, 3}, {4, 6}}}),
     [](const ::testing::TestParamInfo<AutoCase>& i) { return i.param.name; });
+
+}  // namespace
+}  // namespace twinx
+
+namespace twinx {
+namespace {
+
+constexpr int64_t kAutoHeader = 32 + 32 * 3 + 1, kAutoLength = 13;
+
+size_t autoAt(int64_t n) { return static_cast<size_t>(kAutoHeader + (n - 1) * kAutoLength); }
+
+// Another program writes `bytes` at `offset` inside record n, under its own
+// lock of the record.
+void anotherProgramWrites(int64_t n, size_t offset, const std::string& bytes) {
+  platform::File other;
+  ASSERT_TRUE(other.open("T.DBF", platform::File::Mode::ReadWrite));
+  const int64_t at = static_cast<int64_t>(autoAt(n));
+  ASSERT_EQ(other.lockRange(at + 1, kAutoLength), platform::LockResult::Locked);
+  other.writeAt(at + static_cast<int64_t>(offset), bytes.data(), static_cast<int64_t>(bytes.size()));
+  other.unlockRange(at + 1, kAutoLength);
+}
+
+// Runs an automatic search with a report on three equal records; the first
+// time the search is about to lock record 2, `change` plays another program.
+struct ChangedPair {
+  std::string table;   // after the search
+  std::string report;
+  int counted;
+};
+ChangedPair searchWhileAnotherProgramChanges(Pass pass, const std::string& type,
+                                             const std::function<void()>& change) {
+  test::Harness h;
+  h.boot();
+  const std::string same = arec("AA", "SMITH", "1111");
+  test::openSearchTable(h, {kAutoFields, {same, same, same}}, 1, type);
+  h.t.params.ExcludeFieldNo = 3;  // PHONE, for "Auto, Exclude..."
+  if (pass == Pass::Index) test::openTwi(h, "SORT", {{"AA", 1}, {"AA", 2}, {"AA", 3}});
+  EXPECT_TRUE(h.t.params.ReportFile.open("AUTO.DEL", platform::File::Mode::Append));
+  h.t.params.Params[10] = "AUTO.DEL";
+  bool changed = false;
+  h.t.table.BeforeLock = [&](int64_t n) {
+    if (n != 2 || changed) return;
+    changed = true;
+    change();
+  };
+  h.keys(pass == Pass::Plain ? "Enter Enter" : "Enter");
+  h.run([pass](Twinx& t) { pass == Pass::Plain ? PLAINSEARCH(t) : INDEXSEARCH(t); });
+  EXPECT_TRUE(changed);
+  h.t.params.ReportFile.close();
+  return {test::readBytes("T.DBF"), test::readBytes("AUTO.DEL"), h.t.search.AutoDeleted};
+}
+
+// Between the pass's read of a pair and its locks another program changes
+// a record: the pair is judged on what the table holds under the locks,
+// and a record that no longer matches, or that is deleted already, is
+// left alone, not counted and not reported.
+TEST(AutomaticPass, APairIsJudgedAgainUnderItsLocks) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<Pair> automatic, exclude;  // the pairs deleted
+  } cases[] = {
+      {"nothing changes", [] {}, {{1, 2}, {1, 3}}, {{1, 2}, {1, 3}}},
+      {"the bottom's NAME changes", [] { anotherProgramWrites(2, 3, "SMYTH"); }, {{1, 3}}, {{1, 3}}},
+      {"the bottom is deleted by the other program", [] { anotherProgramWrites(2, 0, "*"); }, {{1, 3}},
+       {{1, 3}}},
+      {"the top's NAME changes", [] { anotherProgramWrites(1, 3, "SMYTH"); }, {{2, 3}}, {{2, 3}}},
+      {"the top is deleted", [] { anotherProgramWrites(1, 0, "*"); }, {{2, 3}}, {{2, 3}}},
+      {"the bottom's exclude field changes", [] { anotherProgramWrites(2, 9, "9999"); }, {{1, 3}},
+       {{1, 2}, {1, 3}}},
+  };
+  for (Pass pass : {Pass::Plain, Pass::Index}) {
+    for (const Case& c : cases) {
+      for (const std::string type : {"Automatic", "Auto, Exclude..."}) {
+        SCOPED_TRACE(std::string(c.what) + (pass == Pass::Plain ? ", record order, " : ", index order, ") + type);
+        // What the table holds after the other program's change alone.
+        test::TempDir scratch;
+        const std::string same = arec("AA", "SMITH", "1111");
+        test::writeBytes("T.DBF", test::dbfImage(kAutoFields, {same, same, same}));
+        c.change();
+        std::string expected = test::readBytes("T.DBF");
+        const std::vector<Pair>& deleted = type == "Automatic" ? c.automatic : c.exclude;
+        for (const Pair& p : deleted) expected[autoAt(p.second)] = '*';
+
+        const ChangedPair got = searchWhileAnotherProgramChanges(pass, type, c.change);
+        EXPECT_EQ(got.table, expected);
+        EXPECT_EQ(got.counted, static_cast<int>(deleted.size()));
+        EXPECT_EQ(got.report, reportOf(deleted));
+      }
+    }
+  }
+}
+
+// The report destination fails at the second deletion: that deletion is
+// not made, the pass stops there and says how many the report holds.
+TEST(AutomaticPass, ADeletionWhoseReportLineCannotBeWrittenIsNotMade) {
+  for (Pass pass : {Pass::Plain, Pass::Index}) {
+    SCOPED_TRACE(pass == Pass::Plain ? "record order" : "index order");
+    test::Harness h;
+    h.boot();
+    const std::string a = arec("AA", "SMITH", "1111"), b = arec("BB", "JONES", "2222");
+    test::openSearchTable(h, {kAutoFields, {a, a, a, b, b}}, 1, "Automatic");
+    if (pass == Pass::Index)
+      test::openTwi(h, "SORT", {{"AA", 1}, {"AA", 2}, {"AA", 3}, {"BB", 4}, {"BB", 5}});
+    ASSERT_TRUE(h.t.params.ReportFile.open("AUTO.DEL", platform::File::Mode::Append));
+    h.t.params.Params[10] = "AUTO.DEL";
+    const std::string before = test::readBytes("T.DBF");
+    h.t.table.BeforeLock = [&](int64_t n) {
+      // The disk fills up: from here on nothing can be added to the report.
+      if (n == 3) ASSERT_TRUE(h.t.params.ReportFile.open("AUTO.DEL", platform::File::Mode::Read));
+    };
+    h.run([pass](Twinx& t) { pass == Pass::Plain ? PLAINSEARCH(t) : INDEXSEARCH(t); });
+
+    EXPECT_EQ(h.t.ui.MsgNo, 17);
+    const int mid = h.t.ui.MidRow;
+    EXPECT_TEXT_AT(h, mid - 2, 22, "The report cannot be written, so ");
+    EXPECT_TEXT_AT(h, mid - 1, 22, "the search stopped after 1 ");
+    EXPECT_TEXT_AT(h, mid, 22, "deletions, each in the report.");
+    std::string expected = before;
+    expected[autoAt(2)] = '*';
+    EXPECT_EQ(test::readBytes("T.DBF"), expected) << "no mark after the failed line";
+    EXPECT_EQ(h.t.search.AutoDeleted, 1);
+    EXPECT_EQ(h.t.table.CurRec, 1) << "the next search starts at the top in hand";
+    h.t.params.ReportFile.close();
+    const std::string report = test::readBytes("AUTO.DEL");
+    EXPECT_NE(report.find(deletionLine(1, 2) + "\r\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find(deletionLine(1, 3)), std::string::npos) << report;
+  }
+}
 
 }  // namespace
 }  // namespace twinx

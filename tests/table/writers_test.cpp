@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "table/dbf.hpp"
 #include "tests/harness/harness.hpp"
@@ -32,8 +33,8 @@ struct OpenSample {
   TempDir dir;
   TableState table;
   std::string before;
-  OpenSample() {
-    before = buildTable(sample());
+  explicit OpenSample(const TableImage& image = sample()) {
+    before = buildTable(image);
     writeBytes("T.DBF", before);
     table.TableName = "T.DBF";
     EXPECT_EQ(OPENDBF(table), 0);
@@ -129,12 +130,143 @@ class LockHolder {
   int done_ = -1;
 };
 
-TEST(Writers, TheStepUnderTheLockRunsBeforeTheMarkIsWritten) {
-  OpenSample s;
+// Whether a second process, through its own open file description, can
+// take a write lock over [offset, offset + length) of T.DBF right now.
+bool anotherProcessCanLock(int64_t offset, int64_t length) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int fd = ::open("T.DBF", O_RDWR);
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = length;
+    ::_exit(fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A table whose records 1, 2 and 4 are equal and 3 differs.
+TableImage pairs() {
+  TableImage t;
+  t.fields = {{"NAME", 'C', 10}, {"CITY", 'C', 8}};
+  t.records = {"SMITH     BOSTON  ", "SMITH     BOSTON  ", "JONES     DALLAS  ", "SMITH     BOSTON  "};
+  return t;
+}
+
+bool sameBytes(const std::string& top, const std::string& bottom) { return top == bottom; }
+
+TEST(Writers, ADuplicateIsJudgedAgainAndReportedUnderBothLocks) {
+  OpenSample s(pairs());
+  const int64_t length = s.table.RecordLength();
+  bool bottomFree = true, topWritable = true;
   char markSeen = 0;
-  EXPECT_EQ(MARKDELETED(s.table, 1, [&] { markSeen = s.now()[s.at(1)]; }), 0);
-  EXPECT_EQ(markSeen, ' ');
-  EXPECT_EQ(s.now()[s.at(1)], '*');
+  auto report = [&] {
+    markSeen = s.now()[s.at(2)];
+    bottomFree = anotherProcessCanLock(static_cast<int64_t>(s.at(2)) + 1, length);
+    topWritable = anotherProcessCanLock(static_cast<int64_t>(s.at(1)) + 1, length);
+    return true;
+  };
+  std::string bottomNow;
+  EXPECT_EQ(deleteDuplicate(s.table, 1, 2, sameBytes, report, bottomNow), Written);
+  EXPECT_EQ(markSeen, ' ') << "the report line comes before the mark";
+  EXPECT_FALSE(bottomFree) << "the bottom record is locked while the report line is written";
+  EXPECT_FALSE(topWritable) << "the top record cannot be changed meanwhile";
+  EXPECT_EQ(bottomNow, "*SMITH     BOSTON  ");
+  std::string expected = s.before;
+  expected[s.at(2)] = '*';
+  EXPECT_EQ(s.now(), expected);
+}
+
+TEST(Writers, APairNoLongerEqualUnderTheLocksIsLeftAlone) {
+  struct Case {
+    const char* what;
+    int64_t top, bottom;
+    std::function<void(std::string&, size_t top, size_t bottom)> change;  // another program's, before the lock
+    bool reportWritten;
+    int status;
+  } cases[] = {
+      {"an equal pair", 1, 2, [](std::string&, size_t, size_t) {}, true, Written},
+      {"the bottom changed", 1, 2, [](std::string& f, size_t, size_t b) { f[b + 11] = 'N'; }, true, NoLongerDuplicate},
+      {"the top changed", 1, 2, [](std::string& f, size_t t, size_t) { f[t + 18] = 'X'; }, true, NoLongerDuplicate},
+      {"the bottom deleted", 1, 2, [](std::string& f, size_t, size_t b) { f[b] = '*'; }, true, NoLongerDuplicate},
+      {"the top deleted", 1, 2, [](std::string& f, size_t t, size_t) { f[t] = '*'; }, true, NoLongerDuplicate},
+      {"the bottom no record start", 1, 2, [](std::string& f, size_t, size_t b) { f[b] = 'X'; }, true, NoRecordStart},
+      {"a record with itself", 2, 2, [](std::string&, size_t, size_t) {}, true, NoRecordStart},
+      {"a pair far apart", 1, 4, [](std::string&, size_t, size_t) {}, true, Written},
+      {"the report line not written", 1, 2, [](std::string&, size_t, size_t) {}, false, ReportFailed},
+  };
+  for (const Case& c : cases) {
+    OpenSample s(pairs());
+    const size_t bottomAt = s.at(static_cast<int>(c.bottom));
+    std::string changed;
+    s.table.BeforeLock = [&](int64_t n) {
+      EXPECT_EQ(n, c.bottom) << c.what;
+      changed = s.now();
+      c.change(changed, s.at(static_cast<int>(c.top)), bottomAt);
+      writeBytes("T.DBF", changed);
+    };
+    int reports = 0;
+    std::string bottomNow;
+    const int status = deleteDuplicate(s.table, c.top, c.bottom, sameBytes, [&] {
+      ++reports;
+      return c.reportWritten;
+    }, bottomNow);
+    EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_EQ(reports, status == Written || status == ReportFailed ? 1 : 0) << c.what;
+    if (changed.empty()) changed = s.before;  // refused before the lock
+    if (status == Written) changed[bottomAt] = '*';
+    EXPECT_EQ(s.now(), changed) << c.what << ": at most the mark is written";
+    if (status != NoRecordStart) EXPECT_EQ(bottomNow, s.now().substr(bottomAt, 19)) << c.what;
+  }
+}
+
+TEST(Writers, EveryWriterReleasesItsLocks) {
+  struct Case {
+    const char* what;
+    std::function<int(OpenSample&)> write;
+    int status;
+  } cases[] = {
+      {"a mark", [](OpenSample& s) { return MARKDELETED(s.table, 2); }, Written},
+      {"a mark cleared", [](OpenSample& s) { return CLEARDELETED(s.table, 2); }, Written},
+      {"a whole record", [](OpenSample& s) { return WRITERECORD(s.table, 2, " WHITE     DENVER  "); }, Written},
+      {"a mark on a damaged record",
+       [](OpenSample& s) {
+         std::string image = s.now();
+         image[s.at(2)] = 'X';
+         writeBytes("T.DBF", image);
+         return MARKDELETED(s.table, 2);
+       },
+       NoRecordStart},
+      {"a duplicate deleted",
+       [](OpenSample& s) {
+         std::string now;
+         return deleteDuplicate(s.table, 1, 2, sameBytes, [] { return true; }, now);
+       },
+       Written},
+      {"a pair no longer equal",
+       [](OpenSample& s) {
+         std::string now;
+         return deleteDuplicate(s.table, 3, 2, sameBytes, [] { return true; }, now);
+       },
+       NoLongerDuplicate},
+      {"a report line not written",
+       [](OpenSample& s) {
+         std::string now;
+         return deleteDuplicate(s.table, 1, 2, sameBytes, [] { return false; }, now);
+       },
+       ReportFailed},
+  };
+  for (const Case& c : cases) {
+    OpenSample s(pairs());
+    EXPECT_EQ(c.write(s), c.status) << c.what;
+    const int64_t length = s.table.RecordLength();
+    for (int n = 1; n <= 3; ++n)
+      EXPECT_TRUE(anotherProcessCanLock(static_cast<int64_t>(s.at(n)) + 1, length)) << c.what << ", record " << n;
+  }
 }
 
 TEST(Writers, LockedByAnotherProcess) {
@@ -152,8 +284,12 @@ TEST(Writers, LockedByAnotherProcess) {
   for (const Case& c : cases) {
     LockHolder other(c.offset, c.length);
     bool reported = false;
-    EXPECT_EQ(MARKDELETED(s.table, 2, [&] { reported = true; }), RecordLocked) << c.what;
-    EXPECT_FALSE(reported) << "the step under the lock runs only when the lock is held";
+    std::string now;
+    const auto report = [&] { return reported = true; };
+    EXPECT_EQ(MARKDELETED(s.table, 2), RecordLocked) << c.what;
+    EXPECT_EQ(deleteDuplicate(s.table, 3, 2, sameBytes, report, now), RecordLocked) << c.what;
+    EXPECT_EQ(deleteDuplicate(s.table, 2, 3, sameBytes, report, now), RecordLocked) << c.what << " (the top)";
+    EXPECT_FALSE(reported) << "the report line is written only when the locks are held";
     EXPECT_EQ(CLEARDELETED(s.table, 2), RecordLocked) << c.what;
     EXPECT_EQ(WRITERECORD(s.table, 2, " WHITE     DENVER  "), RecordLocked) << c.what;
     EXPECT_EQ(s.now(), s.before) << c.what;
