@@ -262,7 +262,7 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
   }
   std::string topNow;
   int status = Written;
-  int64_t written = 1;
+  bool markLost = false;
   if (!readRecord(table, top, topNow) || !readRecord(table, bottom, bottomNow))
     status = NoRecordStart;
   else if (bottomNow[0] != ' ' && bottomNow[0] != '*')
@@ -272,10 +272,10 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
   else if (!report())
     status = ReportFailed;
   else
-    written = table.TableFile.writeAt(bottomAt - 1, "*", 1);
+    markLost = table.TableFile.writeAt(bottomAt - 1, "*", 1) != 1;
   table.TableFile.unlockRange(topAt, length);
   table.TableFile.unlockRange(bottomAt, length);
-  if (written != 1) writeFailed(table.TableFile);
+  if (markLost) writeFailed(table.TableFile);
   if (status == Written) bottomNow[0] = '*';
   // What was read under the locks is what the table holds.
   if (status != NoRecordStart) {
