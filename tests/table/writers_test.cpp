@@ -86,6 +86,20 @@ TEST(Writers, RefuseWhatIsNoRecordStart) {
   EXPECT_EQ(s.now(), image);
 }
 
+// Opens T.DBF anew, as another program would, and takes a write lock over
+// [offset, offset + length). The file is left open: in a child process the
+// lock holds until the child ends.
+bool openAndLock(int64_t offset, int64_t length) {
+  int fd = ::open("T.DBF", O_RDWR);
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
 // A child process that holds a write lock over [offset, offset + length)
 // of T.DBF through its own open file description until it is told to go.
 class LockHolder {
@@ -98,14 +112,7 @@ class LockHolder {
     if (pid_ == 0) {
       ::close(ready[0]);
       ::close(done[1]);
-      int fd = ::open("T.DBF", O_RDWR);
-      struct flock fl;
-      std::memset(&fl, 0, sizeof fl);
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      fl.l_start = offset;
-      fl.l_len = length;
-      char ok = (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0) ? 'y' : 'n';
+      char ok = openAndLock(offset, length) ? 'y' : 'n';
       (void)!::write(ready[1], &ok, 1);
       char go;
       (void)!::read(done[0], &go, 1);
@@ -134,16 +141,7 @@ class LockHolder {
 // take a write lock over [offset, offset + length) of T.DBF right now.
 bool anotherProcessCanLock(int64_t offset, int64_t length) {
   pid_t pid = ::fork();
-  if (pid == 0) {
-    int fd = ::open("T.DBF", O_RDWR);
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = length;
-    ::_exit(fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : 1);
-  }
+  if (pid == 0) ::_exit(openAndLock(offset, length) ? 0 : 1);
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
