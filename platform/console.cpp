@@ -94,6 +94,11 @@ std::optional<Key> ScriptedConsole::poll() {
   return std::nullopt;
 }
 
+void ScriptedConsole::discardWaiting() {
+  ++discards;
+  while (next_ < keys_.size() && keys_[next_].typedAhead) ++next_;
+}
+
 Key ScriptedConsole::wait() {
   if (next_ >= keys_.size()) throw ScriptExhausted{};
   return keys_[next_++].key;

@@ -40,6 +40,9 @@ class Console {
   virtual std::optional<Key> poll() = 0;
   // Present the display, then wait for a key.
   virtual Key wait() = 0;
+  // Throw away every key typed so far and not yet read, from the terminal
+  // itself (a burst of keys that arrived in one read is all discarded).
+  virtual void discardWaiting() = 0;
   virtual void bell() = 0;
   // Present the display now (changed cells only).
   virtual void present() = 0;
@@ -52,19 +55,23 @@ class Console {
 // A console for tests: keys come from a script, nothing is presented.
 // poll() hands out only keys marked as typed ahead ("!Esc"); wait() hands out
 // the next key of the script whatever it is, and throws ScriptExhausted when
-// none is left.
+// none is left. Keys marked as typed ahead are the ones already waiting:
+// discardWaiting() drops the run of them at the head of the script, as the
+// real consoles drop what the terminal holds, and the keys after it stay.
 class ScriptedConsole : public Console {
  public:
   explicit ScriptedConsole(const std::string& script = "");
   void push(const std::string& script);
   std::optional<Key> poll() override;
   Key wait() override;
+  void discardWaiting() override;
   void bell() override { ++bells; }
   void present() override {}
   void releaseForChild() override {}
   void reclaimAfterChild() override {}
   bool exhausted() const { return next_ >= keys_.size(); }
   int bells = 0;
+  int discards = 0;  // calls of discardWaiting()
 
  private:
   struct Scripted {

@@ -93,18 +93,31 @@ RawConsole::~RawConsole() {
   if (raw_) tcsetattr(in_, TCSANOW, &saved_);
 }
 
-void RawConsole::readAvailable(int timeoutMs) {
+bool RawConsole::readAvailable(int timeoutMs) {
+  if (endOfInput_) return false;
   pollfd p{in_, POLLIN, 0};
   int ready = ::poll(&p, 1, timeoutMs);
   lastRead_ = Clock::now();
-  if (ready <= 0 || !(p.revents & (POLLIN | POLLHUP))) return;
+  if (ready < 0) {
+    if (errno != EINTR) endOfInput_ = true;
+    return false;
+  }
+  if (ready == 0) return false;
+  // A descriptor that is closed or in error can never give a key: waiting
+  // on it again would return at once, for ever.
+  if (p.revents & (POLLNVAL | POLLERR)) {
+    endOfInput_ = true;
+    return false;
+  }
+  if (!(p.revents & (POLLIN | POLLHUP))) return false;
   char buf[64];
   ssize_t n = ::read(in_, buf, sizeof buf);
   if (n > 0) {
     decoder_.feed(std::string(buf, static_cast<size_t>(n)), Clock::now());
-  } else if (n == 0) {
-    endOfInput_ = true;
+    return true;
   }
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) endOfInput_ = true;
+  return false;
 }
 
 std::optional<Key> RawConsole::poll() {
@@ -128,6 +141,13 @@ Key RawConsole::wait() {
     // With a partial sequence waiting, look again once the Esc delay is up.
     readAvailable(decoder_.pending() ? static_cast<int>(KeyDecoder::escDelay.count()) : -1);
   }
+}
+
+void RawConsole::discardWaiting() {
+  if (raw_) tcflush(in_, TCIFLUSH);
+  while (readAvailable(0)) {
+  }
+  decoder_.clear();
 }
 
 void RawConsole::bell() {

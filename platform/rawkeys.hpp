@@ -23,6 +23,7 @@ class KeyDecoder {
   void feed(const std::string& bytes, std::chrono::steady_clock::time_point now);
   // The next whole key; a lone Esc only once `escDelay` has passed quietly.
   std::optional<Key> next(std::chrono::steady_clock::time_point now);
+  void clear() { buffer_.clear(); }
   bool pending() const { return !buffer_.empty(); }
   static constexpr std::chrono::milliseconds escDelay{30};
 
@@ -46,13 +47,16 @@ class RawConsole : public Console {
   }
   std::optional<Key> poll() override;
   Key wait() override;
+  void discardWaiting() override;
   void bell() override;
   void present() override;
   void releaseForChild() override {}
   void reclaimAfterChild() override {}
 
  private:
-  void readAvailable(int timeoutMs);
+  // Read what the terminal holds, waiting up to `timeoutMs` (-1: until
+  // input comes); true when bytes were read.
+  bool readAvailable(int timeoutMs);
   Display* display_ = nullptr;
   int in_;
   int out_;

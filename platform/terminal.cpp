@@ -98,9 +98,15 @@ std::vector<CursesAttr> buildAttrMap(RenderMode mode) {
   return map;
 }
 
+std::string unknownTerminalMessage(const std::string& type) {
+  if (type.empty()) return "twinx: the terminal type is not set (TERM is empty); set TERM to the terminal's type.";
+  return "twinx: unknown terminal type \"" + type + "\" (not in the terminal database); set TERM to a known type.";
+}
+
 TerminalInfo probeTerminal() {
   TerminalInfo info;
   info.isTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (const char* term = getenv("TERM")) info.type = term;
   if (!info.isTerminal) return info;
   struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
@@ -108,7 +114,8 @@ TerminalInfo probeTerminal() {
     info.columns = ws.ws_col;
   }
   int err = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
+  if (!info.type.empty() && setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
+    info.knownType = true;
     info.colours = tigetnum(const_cast<char*>("colors")) >= 8;
     if (info.lines == 0) info.lines = tigetnum(const_cast<char*>("lines"));
     if (info.columns == 0) info.columns = tigetnum(const_cast<char*>("cols"));
@@ -137,7 +144,11 @@ void TerminalConsole::start() {
   unsetenv("COLUMNS");
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
-  newterm(nullptr, stdout, stdin);
+  // Without a terminal description nothing can be drawn or read: every
+  // later call would fail and the key loop would spin.
+  const char* term = getenv("TERM");
+  screen_ = (term && *term) ? newterm(nullptr, stdout, stdin) : nullptr;
+  if (!screen_) throw ProgramEnd{1, unknownTerminalMessage(term ? term : "")};
   raw();
   noecho();
   nonl();
@@ -188,6 +199,8 @@ void TerminalConsole::shutdown() {
   started_ = false;
   curs_set(1);
   endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
 }
 
 void TerminalConsole::checkSignals() {
@@ -301,6 +314,13 @@ Key TerminalConsole::wait() {
     const CursorState& cur = display_->cursor();
     if (cur.visible) move(cur.row - 1, cur.col - 1);
   }
+}
+
+// Keys typed ahead are still in the terminal's input queue (ncurses reads
+// them one byte at a time) or in ncurses' own buffer: flushinp() empties both.
+void TerminalConsole::discardWaiting() {
+  checkSignals();
+  if (started_) flushinp();
 }
 
 void TerminalConsole::bell() { beep(); }

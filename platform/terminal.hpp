@@ -10,10 +10,17 @@
 #include "platform/console.hpp"
 #include "platform/display.hpp"
 
+typedef struct screen SCREEN;  // ncurses' own, kept opaque here
+
 namespace platform {
+
+// The one line said when TERM names a type the terminal database lacks.
+std::string unknownTerminalMessage(const std::string& type);
 
 struct TerminalInfo {
   bool isTerminal = false;  // standard input and output are terminals
+  bool knownType = false;   // the terminal database describes TERM
+  std::string type;         // TERM, or empty when it is not set
   int lines = 0;
   int columns = 0;
   bool colours = false;
@@ -44,13 +51,15 @@ class TerminalConsole : public Console {
     monochrome_ = monochrome;
   }
   ~TerminalConsole() override;
-  // Switch the terminal to full-screen mode.
+  // Switch the terminal to full-screen mode; throws ProgramEnd{1, ...}
+  // naming the terminal type when the terminal library cannot drive it.
   void start();
   // Restore the terminal (idempotent).
   void shutdown();
 
   std::optional<Key> poll() override;
   Key wait() override;
+  void discardWaiting() override;
   void bell() override;
   void present() override;
   void releaseForChild() override;
@@ -64,6 +73,7 @@ class TerminalConsole : public Console {
   Display* display_ = nullptr;
   bool monochrome_ = false;
   bool started_ = false;
+  SCREEN* screen_ = nullptr;
   bool utf8_ = true;
   RenderMode mode_ = RenderMode::Monochrome;
   std::vector<CursesAttr> attrMap_;

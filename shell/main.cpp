@@ -66,6 +66,10 @@ int run(twinx::Twinx& t, platform::TerminalConsole& console, const twinx::Comman
     std::fprintf(stderr, "twinx: standard input and output must be a terminal.\n");
     return 1;
   }
+  if (!info.knownType) {
+    std::fprintf(stderr, "%s\n", platform::unknownTerminalMessage(info.type).c_str());
+    return 1;
+  }
   int code = twinx::DETECTDISPLAY(info.lines, info.colours);
   twinx::ScreenChoice choice = twinx::decideScreen(code, cmd);
   twinx::setGeometry(t.ui, choice.lines, choice.colour);

@@ -9,10 +9,9 @@ Key INKEYNOW(Ui& ui) {
 
 Key GETKEY(Ui& ui) { return ui.console.wait(); }
 
-void KBCLEAR(Ui& ui) {
-  while (ui.console.poll()) {
-  }
-}
+// Not a loop of polls: a poll looks at the terminal only now and then, so
+// it would leave a burst of typed-ahead keys where they are.
+void KBCLEAR(Ui& ui) { ui.console.discardWaiting(); }
 
 // Two tones cannot be made on a terminal: the terminal bell stands for them.
 void ERRBUZZ(Ui& ui) { ui.console.bell(); }

@@ -106,6 +106,15 @@ TEST(EndToEnd, TooSmallATerminalIsRefusedAndCtrlCRestoresTheTerminal) {
   }
 }
 
+// A terminal type without a terminal description: one line naming it and
+// status 1, not a blank screen that spins.
+TEST(EndToEnd, UnknownTerminalTypeIsNamedAndEndsTheProgram) {
+  test::TempDir dir;
+  TmuxSession s(twinxIn(), dir.path().string(), 80, 25, "xterm-nosuchtype");
+  EXPECT_EQ(s.waitExit(), 1);
+  EXPECT_TRUE(s.waitFor("twinx: unknown terminal type \"xterm-nosuchtype\"")) << s.dump();
+}
+
 TEST(EndToEnd, FunctionKeysAndEscReachTheProgram) {
   test::TempDir dir;
   TmuxSession s(twinxIn(), dir.path().string(), 80, 25);

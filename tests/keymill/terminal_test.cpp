@@ -1,6 +1,9 @@
 // keymill's own terminal pieces: key decoding and changed-cell output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/cellwriter.hpp"
 #include "platform/rawkeys.hpp"
 
@@ -70,6 +73,41 @@ TEST(CellWriter, PcColoursInTheTerminalOrder) {
   EXPECT_EQ(attributeSequence(0x5F), "\x1b[0;97;45m");
   EXPECT_EQ(attributeSequence(0xC4), "\x1b[0;31;41;5m");  // blinking red on red
   EXPECT_EQ(attributeSequence(0x08), "\x1b[0;90;40m");
+}
+
+// Input that can never give a key ends a wait as Esc does, at once, instead
+// of polling a dead descriptor for ever: a closed descriptor, an end of file.
+TEST(RawConsole, InputThatCannotGiveAKeyEndsAWaitAsEsc) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ::close(fds[1]);  // end of file on the read side
+  int closedFd = ::dup(fds[0]);
+  ::close(closedFd);
+  int devnull = ::open("/dev/null", O_WRONLY);
+  for (int in : {fds[0], closedFd}) {
+    RawConsole console(in, devnull);
+    EXPECT_EQ(console.wait(), "\x1b") << in;
+    EXPECT_EQ(console.wait(), "\x1b") << in;
+  }
+  ::close(fds[0]);
+  ::close(devnull);
+}
+
+// Keys typed ahead are all thrown away, however many came in one read;
+// keys typed afterwards are read.
+TEST(RawConsole, DiscardThrowsAwayEveryWaitingKey) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int devnull = ::open("/dev/null", O_WRONLY);
+  RawConsole console(fds[0], devnull);
+  const std::string burst = "1\x1b[B\r" + std::string(200, 'x');
+  ASSERT_EQ(::write(fds[1], burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+  console.discardWaiting();
+  ASSERT_EQ(::write(fds[1], "q", 1), 1);
+  EXPECT_EQ(console.wait(), "q");
+  ::close(fds[0]);
+  ::close(fds[1]);
+  ::close(devnull);
 }
 
 }  // namespace

@@ -90,6 +90,17 @@ TEST_F(ParamsBoxTest, FieldPicksStoreNameAndNumber) {
   EXPECT_EQ(h.t.params.Search1FieldNo, 0);
 }
 
+// Keys typed ahead of the field list ("1" then Down Enter in one burst) are
+// thrown away when the list opens: it waits on "Not defined".
+TEST_F(ParamsBoxTest, KeysTypedAheadOfTheFieldListAreDiscarded) {
+  dialog("1 !Down !Enter");
+  EXPECT_TEXT_AT(h, 15, 35, "Not defined");
+  EXPECT_ATTR_AT(h, 15, 35, h.t.ui.attr(PickItemSlot));
+  dialog("Esc Esc");
+  EXPECT_EQ(param(Search1Param), NotDefined);
+  EXPECT_EQ(h.t.params.Search1FieldNo, 0);
+}
+
 TEST_F(ParamsBoxTest, ExcludeFieldNeedsMoreThanOneField) {
   writeBytes("ONE.DBF", oneFieldTable());
   useTable(h, "ONE.DBF");

@@ -135,6 +135,27 @@ TEST_F(Workflow, SearchInteractivelyDeleteADuplicateAndRecallIt) {
   quit();
 }
 
+// "1 Down Enter" sent in one burst: the field list opens on "1" and throws
+// the rest away, so it waits on "Not defined" and nothing is picked.
+TEST_F(Workflow, AKeyBurstIntoTheFieldListIsDiscarded) {
+  dir.copy("params/people.dbf", "PEOPLE.DBF");
+  start();
+  openPeople();
+  openParams();
+  s->send("1 Down Enter");
+  ASSERT_TRUE(s->waitFor("Not defined", fieldListRow(1))) << s->dump();
+  EXPECT_TRUE(highlighted(fieldListRow(1), FieldListColumn)) << s->dump();
+  s->send("Escape");  // the field list; the dialog's last item shows again
+  ASSERT_TRUE(s->waitFor("Print Report    : None", fieldListRow(1))) << s->dump();
+  s->send("Escape");
+  ASSERT_TRUE(s->waitGone("1st Search Field")) << s->dump();
+  EXPECT_TRUE(press("P", "1st Search Field: Not defined", paramRow(1))) << s->dump();
+  s->send("Escape");
+  ASSERT_TRUE(s->waitGone("1st Search Field")) << s->dump();
+  ASSERT_TRUE(press("R", "File   Search", MenuRow)) << s->dump();
+  quit();
+}
+
 TEST_F(Workflow, AutomaticSearchWritesTheDeletionReport) {
   dir.copy("params/people.dbf", "PEOPLE.DBF");
   start();

@@ -25,4 +25,16 @@ TEST(ScriptedConsole, PollsSeeOnlyTypedAheadKeysAndWaitsEndTheScript) {
   EXPECT_THROW(c.wait(), platform::ScriptExhausted);
 }
 
+// Discarding drops the keys already waiting and keeps the ones typed later.
+TEST(ScriptedConsole, DiscardDropsTheWaitingKeysOnly) {
+  platform::ScriptedConsole c("a !1 !Down !Enter b !c");
+  c.discardWaiting();
+  EXPECT_EQ(c.wait(), "a");
+  c.discardWaiting();
+  EXPECT_FALSE(c.poll());
+  EXPECT_EQ(c.wait(), "b");
+  c.discardWaiting();
+  EXPECT_TRUE(c.exhausted());
+}
+
 }  // namespace
