@@ -3,6 +3,7 @@
 #include "tui/pick.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/files.hpp"
 #include "table/state.hpp"
@@ -331,7 +332,9 @@ void PICKFIELD(Ui& ui, const TableState& table) {
 
 void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen) {
   const std::string pattern = mask.empty() ? "*.*" : mask;
-  std::vector<std::string> names = GETDIR(pattern, kMaxPickEntries);
+  // Every name is read and sorted before the list is cut to what the box
+  // holds, so the names kept are the first ones in order, without gaps.
+  std::vector<std::string> names = GETDIR(pattern, SIZE_MAX);
   if (names.empty()) {
     ui.MsgArgs[2] = pattern;
     ui.MsgNo = 27;
@@ -340,6 +343,7 @@ void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen) {
     return;
   }
   std::sort(names.begin(), names.end());  // by character codes
+  if (names.size() > kMaxPickEntries) names.resize(kMaxPickEntries);
   resetPickList(ui);
   const int n = static_cast<int>(names.size());
   size_t longest = 0;

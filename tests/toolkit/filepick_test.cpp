@@ -91,6 +91,17 @@ TEST_F(FilePick, NoMatchShowsMessage27WithTheMask) {
   EXPECT_EQ(h.row(6).find("╔"), std::string::npos);
 }
 
+// More names than the box holds: all are sorted, then the first 400 kept.
+TEST_F(FilePick, MoreThan400NamesKeepTheFirst400InOrder) {
+  for (int i = 409; i >= 0; --i) {
+    const std::string digits = std::to_string(i);
+    writeBytes("N" + std::string(3 - digits.size(), '0') + digits + ".DBF", "x");
+  }
+  EXPECT_EQ(pickFile("*.DBF", "Enter"), "N000.DBF");
+  EXPECT_EQ(pickFile("*.DBF", "End Enter"), "N399.DBF");
+  EXPECT_EQ(ui().PickHotPos[0], 400);
+}
+
 TEST_F(FilePick, LongNamesWidenTheBoxInsteadOfOverrunningIt) {
   writeBytes("a-rather-long-table-name-2026.dbf", "x");
   pickFile("*.dbf", "");
