@@ -108,6 +108,35 @@ TEST(Messages, PlaceholderButtonsAndHelpTopic) {
   EXPECT_TEXT_AT(h, 1, 1, "┌");  // the screen under the box is back
 }
 
+// Help is offered on the last button, also when that is a message's only
+// button; Esc (result 0) and a topic of "None" offer none.
+TEST(Messages, TheLastButtonShowsTheHelpTopicEvenWhenItIsTheOnlyOne) {
+  const struct {
+    const char* name;
+    int count;
+    const char* topic;
+    const char* keys;
+    int result;
+    bool help;
+  } cases[] = {
+      {"one button, Enter", 1, "FileHelp:", "Enter", 1, true},
+      {"one button, its letter", 1, "FileHelp:", "o", 1, true},
+      {"one button, Esc", 1, "FileHelp:", "Esc", 0, false},
+      {"one button, no topic", 1, "None", "Enter", 1, false},
+      {"two buttons, the first", 2, "FileHelp:", "Enter", 1, false},
+      {"two buttons, the last", 2, "FileHelp:", "Tab Enter", 2, true},
+  };
+  for (const auto& c : cases) {
+    test::Harness h(25);
+    h.boot();
+    parseMessages(h.t.ui, messageImage(5, "A message", c.count == 1 ? "OK" : "OK    Help", c.count, 1, c.topic));
+    h.keys(c.keys);
+    h.run([](Twinx& t) { showMessage(t.ui, 5); });  // the help viewer waits for a key
+    EXPECT_EQ(h.dump().find("Help!") != std::string::npos, c.help) << c.name << "\n" << h.dump();
+    EXPECT_EQ(h.t.ui.DlgResult, c.result) << c.name;
+  }
+}
+
 TEST(Messages, ShippedFileHasEveryRecordAndTheCallersButtons) {
   test::Harness h(25);
   h.boot();
