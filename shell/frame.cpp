@@ -75,7 +75,7 @@ void DRAWFRAME(Twinx& t) {
     PRINTAT(ui, kNoFile, 0, 1, 2, w.attr);
   } else {
     uint8_t notices = ui.attr(RecordNoticesSlot);
-    PRINTAT(ui, "(File: " + t.table.TableName + " )", 0, 1, 2, notices);
+    PRINTAT(ui, fileTitle(t.table.TableName), 0, 1, 2, notices);
     PRINTAT(ui, "(Reading:           )", 0, 1, 40, notices);
     showRecordCounter(t, t.table.CurRec);
     if (t.search.FormatActive) {

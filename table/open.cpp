@@ -45,11 +45,17 @@ void titleLine(Twinx& t) {
   Ui& ui = t.ui;
   PRINTAT(ui, std::string(78, kHorizontal), 0, 1, 2, ui.attr(RecordWindowSlot));
   uint8_t notices = ui.attr(RecordNoticesSlot);
-  PRINTAT(ui, "(File: " + t.table.TableName + " )", 0, 1, 2, notices);
+  PRINTAT(ui, fileTitle(t.table.TableName), 0, 1, 2, notices);
   PRINTAT(ui, "(Reading:         1 )", 0, 1, 40, notices);
 }
 
 }  // namespace
+
+std::string fileTitle(const std::string& name) {
+  constexpr size_t kRoom = 38 - 9;  // columns 2..39 less "(File: " and " )"
+  const std::string shown = name.size() <= kRoom ? name : ".." + name.substr(name.size() - (kRoom - 2));
+  return "(File: " + shown + " )";
+}
 
 std::string DIRPART(const std::string& path) {
   size_t sep = path.find_last_of("\\/");

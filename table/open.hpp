@@ -22,6 +22,10 @@ void FIELDLIST(Twinx& t);
 void BOTTOMNAMES(Twinx& t);
 // The File menu's Info box.
 void TABLEINFO(Twinx& t);
+// The title of the record window, "(File: " + name + " )", made to end
+// before "(Reading:" at column 40: a longer name keeps its end (the file's
+// own name) after "..".
+std::string fileTitle(const std::string& name);
 // Everything of `path` up to and including its last "\" or "/"; empty when
 // it has none.
 std::string DIRPART(const std::string& path);

@@ -80,7 +80,10 @@ void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int
   uint8_t normal = makeAttr(fore, back), high = makeAttr(highFore, highBack);
   DRAWBOX(ui, left, top, right, bottom, "", 1, 0, fore, back, 0);
   SHADOW(ui, top, bottom + 2, left + 1, right + 2);
-  for (int i = 1; i <= textLines; ++i) PRINTAT(ui, ui.DlgLines[i], 0, top + i, left + 2, normal);
+  // A line longer than the box (a long file name in a message) is cut at
+  // its right edge: it never runs over the frame.
+  const size_t room = static_cast<size_t>(right - left - 1);
+  for (int i = 1; i <= textLines; ++i) PRINTAT(ui, ui.DlgLines[i].substr(0, room), 0, top + i, left + 2, normal);
   buttonCount = std::clamp(buttonCount, 1, 3);
   int start = buttonCount == 1 ? 36 : (buttonCount == 2 ? 31 : 26);
   int buttonRow = bottom - 2;

@@ -48,6 +48,8 @@ struct Editor {
   std::string mask;
   int row, col;
   int pos;
+  int width;      // cells of the field on the screen: the caller's mask
+  int first = 1;  // the position shown in the field's first cell
   bool insert = false;
   int dir = 1;  // skip direction
 
@@ -55,7 +57,16 @@ struct Editor {
   bool fixed(int p) const { return mask[p - 1] == ' '; }
   char& at(int p) { return field[p - 1]; }
 
-  void show() { PRINTAT(ui, field, 0, row, col, ui.CurrentAttr); }
+  // A text longer than the field scrolls inside it: the cells show the
+  // positions first..first + width - 1, moved just enough to hold the cursor.
+  void show() {
+    if (pos < first) first = pos;
+    if (pos > first + width - 1) first = pos - width + 1;
+    first = std::clamp(first, 1, std::max(1, len() - width + 1));
+    PRINTAT(ui, field.substr(static_cast<size_t>(first - 1), static_cast<size_t>(width)), 0, row, col,
+            ui.CurrentAttr);
+  }
+  int cursorColumn() const { return col + pos - first; }
   void buzz() { ERRBUZZ(ui); }
 
   // The run of positions from p onward with the same mask character.
@@ -190,7 +201,8 @@ struct Editor {
 }  // namespace
 
 void STRINP(Ui& ui, std::string& text, const std::string& mask, int& pos, Key& exitKey) {
-  Editor ed{ui, text, mask, ui.screen.cursor().row, ui.screen.cursor().col, pos};
+  Editor ed{ui, text, mask, ui.screen.cursor().row, ui.screen.cursor().col, pos,
+            std::max(1, static_cast<int>(mask.size()))};
   size_t n = std::max(text.size(), mask.size());
   ed.field.resize(n, kFill);
   ed.mask.resize(n, '?');
@@ -201,7 +213,8 @@ void STRINP(Ui& ui, std::string& text, const std::string& mask, int& pos, Key& e
     ed.keepInRange();
     ed.show();
     ed.skipFixed();
-    gotoRC(ui, ed.row, ed.col + ed.pos - 1);
+    ed.show();
+    gotoRC(ui, ed.row, ed.cursorColumn());
     showCursor(ui, true, ed.insert);
     Key key = GETKEY(ui);
     showCursor(ui, false);
@@ -213,7 +226,7 @@ void STRINP(Ui& ui, std::string& text, const std::string& mask, int& pos, Key& e
     }
     text = ed.result();
     std::string shown = text;
-    shown.resize(std::max(shown.size(), mask.size()), ' ');
+    shown.resize(static_cast<size_t>(ed.width), ' ');
     PRINTAT(ui, shown, 0, ed.row, ed.col, ui.CurrentAttr);
     pos = ed.pos;
     exitKey = key;

@@ -4,6 +4,7 @@
 
 #include "table/dbf.hpp"
 #include "table/open.hpp"
+#include "tui/dialog.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/table/table_files.hpp"
 
@@ -97,6 +98,39 @@ TEST(Use, MasksListTheFiles) {
       EXPECT_TEXT_AT(h, 3, 14, "SMITH");
     }
   }
+}
+
+// A picked name of 100 characters: the title keeps clear of "(Reading:" and
+// the frame's corner, the next Use shows it inside the input field, and a
+// message naming it stays inside its box.
+TEST(Use, ALongNameStaysInsideTheTitleTheFieldAndTheMessage) {
+  const std::string name = std::string(92, 'n') + "_END.dbf";
+  Harness h(25);
+  writeBytes(name, buildTable(customers()));
+  writeBytes("S.DBF", buildTable(customers()));
+  h.boot();
+  h.keys("F U \"*.dbf\" Enter End Enter");  // the list: S.DBF, then the long name
+  h.mainMenu();
+  ASSERT_EQ(h.t.table.TableName, name) << h.dump();
+  EXPECT_TEXT_AT(h, 1, 2, "(File: .." + std::string(19, 'n') + "_END.dbf )");
+  EXPECT_TEXT_AT(h, 1, 40, "(Reading:         1 )");
+  EXPECT_TEXT_AT(h, 1, 61, "───────────────────┐");
+
+  h.keys("F U n");  // no saving first; the input box, preset with the long name
+  h.mainMenu();
+  EXPECT_TEXT_AT(h, 11, 28, "[" + name.substr(0, 38) + "]");
+  EXPECT_TEXT_AT(h, 11, 71, "║");
+  EXPECT_TEXT_AT(h, 11, 72, std::string(8, ' ') + "│");
+
+  h.keys("Home CtrlEnd \"S\" Enter");  // a short name: the title is clean again
+  h.run([](Twinx& t) { USETABLE(t); });
+  EXPECT_TEXT_AT(h, 1, 1, "┌(File: S.dbf )────");
+  EXPECT_TEXT_AT(h, 1, 80, "┐");
+
+  h.run([&](Twinx& t) { showMessage(t.ui, 3, name); });  // the box waits
+  EXPECT_TEXT_AT(h, 8, 61, "┐");
+  for (int row = 9; row <= 16; ++row) EXPECT_TEXT_AT(h, row, 61, "│") << row;
+  EXPECT_TEXT_AT(h, 17, 61, "┘");
 }
 
 TEST(Use, EscapeLeavesNoTableOpen) {

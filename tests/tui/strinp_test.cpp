@@ -99,6 +99,46 @@ TEST(InputBox, GeometryOn25And43Lines) {
   }
 }
 
+// A text longer than the field scrolls inside its brackets: the box frame
+// and the screen beside it stay as they are, and the whole text is kept.
+TEST(InputBox, ALongTextScrollsInsideTheField) {
+  std::string name;
+  for (int i = 0; i < 10; ++i) name += "dir" + std::to_string(i) + "abcde/";
+  name.resize(96);
+  name += ".dbf";  // 100 characters
+  // The field: " Enter File Name: " at column 10, "[" at 28, 38 cells from 29,
+  // "]" at 67, the frame at column 71.
+  auto edit = [&](const std::string& keys, test::Harness& h) {
+    h.boot();
+    h.keys(keys);
+    InputResult r;
+    h.run([&](Twinx& t) { r = INPUTBOX(t.ui, "GetFile", " Enter File Name: ", 38, name); });
+    return r;
+  };
+  {
+    test::Harness h(25);
+    edit("", h);
+    EXPECT_TEXT_AT(h, 11, 28, "[" + name.substr(0, 38) + "]");  // opens on the start
+    EXPECT_EQ(h.t.ui.screen.cursor().col, 29);
+  }
+  {
+    test::Harness h(25);
+    edit("End", h);
+    EXPECT_TEXT_AT(h, 11, 28, "[" + name.substr(62) + "]");  // End shows the last 38
+    EXPECT_EQ(h.t.ui.screen.cursor().col, 66);
+    EXPECT_TEXT_AT(h, 10, 71, "╗");
+    EXPECT_TEXT_AT(h, 11, 71, "║   ");
+  }
+  {
+    test::Harness h(25);
+    EXPECT_EQ(edit("End Home Enter", h).text, name);
+  }
+  {
+    test::Harness h(25);
+    EXPECT_EQ(edit("End BS \"xy\" Enter", h).text, name.substr(0, 98) + "xy");
+  }
+}
+
 TEST(InputBox, ArrowsResumeEditingAndEscCancels) {
   test::Harness h(25);
   h.boot();
