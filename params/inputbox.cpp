@@ -1,5 +1,6 @@
 #include "params/inputbox.hpp"
 
+#include "platform/files.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/screen.hpp"
 
@@ -28,7 +29,10 @@ InputResult INPUTBOX(Ui& ui, const std::string& title, const std::string& prompt
   uint8_t attr = ui.attr(DialogSlot);
   PRINTAT(ui, prompt + "[" + std::string(static_cast<size_t>(width), ' ') + "]", 0, row, promptCol, attr);
   setColour(ui, DialogSlot);
-  InputResult result{text, false, ""};
+  // The field shows a file name as the screen can; a text left as it was
+  // gives back the caller's bytes, an edited one is a typed name.
+  const std::string shown = platform::displayName(text);
+  InputResult result{shown, false, ""};
   std::string mask(static_cast<size_t>(width), fieldClass(title));
   int fieldCol = promptCol + static_cast<int>(prompt.size()) + 1;
   for (;;) {
@@ -38,6 +42,7 @@ InputResult INPUTBOX(Ui& ui, const std::string& title, const std::string& prompt
     if (result.endKey.size() == 1 && result.endKey != "\t") break;
   }
   RESTSCREEN(ui, 3);
+  result.text = result.text == shown ? text : platform::typedName(result.text);
   result.cancelled = isEsc(result.endKey);
   return result;
 }

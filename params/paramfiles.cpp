@@ -172,7 +172,8 @@ void fileLoad(Twinx& t) {
   std::string chosen;
   PICKFILE(ui, "*.spt", chosen);
   if (ui.MenuKey != 13 || ui.PickFailed != 0 || ui.DlgResult != 0) return;
-  t.params.ParamFileName = chosen.substr(0, chosen.find('.'));
+  // The name without its last extension: "A.B.spt" is the file A.B.
+  t.params.ParamFileName = chosen.substr(0, chosen.rfind('.'));
   LOADPARAMS(t);
 }
 

@@ -3,6 +3,7 @@
 #include "params/params.hpp"
 
 #include "index/open.hpp"
+#include "platform/files.hpp"
 #include "params/inputbox.hpp"
 #include "params/layouts.hpp"
 #include "params/paramrules.hpp"
@@ -40,7 +41,7 @@ void loadParamItems(Twinx& t) {
   Ui& ui = t.ui;
   const auto disabled = disabledParamItems(t.params.Params);
   for (int k = 1; k <= ParamItems; ++k) {
-    ui.PickItems[k] = menus::ParamList.items[k - 1] + t.params.Params[k];
+    ui.PickItems[k] = menus::ParamList.items[k - 1] + platform::displayName(t.params.Params[k]);
     ui.PickHotPos[k] = menus::ParamList.positions[k - 1] - '0';
     ui.PickMarks[k] = disabled[k] ? 1 : 0;
   }

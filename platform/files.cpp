@@ -52,13 +52,45 @@ std::string uniqueCaseBlindEntry(const std::string& dir, const std::string& part
   return matches == 1 ? found : std::string();
 }
 
-// Separators as "/", text as UTF-8.
+// Separators as "/"; the bytes are kept.
 std::string unixName(const std::string& name) {
-  std::string s = cp437ToUtf8(name);
+  std::string s = name;
   for (char& c : s)
     if (c == '\\') c = '/';
   return s;
 }
+
+// The length of the UTF-8 sequence at `i` (2-4 bytes, well formed, no
+// surrogates or overlong forms), or 0 when there is none there.
+size_t utf8Sequence(const std::string& s, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(i);
+  size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  const unsigned char d = byte(i + 1);
+  if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90))
+    return 0;
+  return len;
+}
+
+bool isUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+    } else if (size_t len = utf8Sequence(s, i)) {
+      i += len;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A part of a path as it is looked for: the bytes as they stand, or read as
+// code page 437 when they are no UTF-8.
+std::string legacyPart(const std::string& part) { return isUtf8(part) ? part : cp437ToUtf8(part); }
 
 // Index of the last separator ("\" or "/") of a program name, npos if none.
 size_t lastSeparator(const std::string& name) { return name.find_last_of("\\/"); }
@@ -103,18 +135,27 @@ std::string osPath(const std::string& name) {
   if (path.empty() || exists(path)) return path;
   std::string resolved = path[0] == '/' ? "/" : "";
   size_t pos = path[0] == '/' ? 1 : 0;
+  bool found = true;  // every part so far exists
   while (pos <= path.size()) {
     size_t end = path.find('/', pos);
     if (end == std::string::npos) end = path.size();
     std::string part = path.substr(pos, end - pos);
     if (!part.empty()) {
-      std::string candidate = resolved + part;
-      if (part != "." && part != ".." && !exists(candidate)) {
-        std::string match = uniqueCaseBlindEntry(resolved, part);
-        if (match.empty()) return resolved + path.substr(pos);  // does not exist
-        candidate = resolved + match;
+      std::string chosen = part;
+      if (!found) {
+        chosen = legacyPart(part);  // to be created: as given
+      } else if (part != "." && part != ".." && !exists(resolved + part)) {
+        const std::string legacy = legacyPart(part);
+        if (legacy != part && exists(resolved + legacy)) {
+          chosen = legacy;
+        } else {
+          std::string match = uniqueCaseBlindEntry(resolved, part);
+          if (match.empty() && legacy != part) match = uniqueCaseBlindEntry(resolved, legacy);
+          found = !match.empty();
+          chosen = found ? match : legacy;
+        }
       }
-      resolved = candidate;
+      resolved += chosen;
       if (end < path.size()) resolved += '/';
     } else if (end < path.size() && !resolved.empty() && resolved.back() != '/') {
       resolved += '/';
@@ -123,6 +164,28 @@ std::string osPath(const std::string& name) {
   }
   return resolved;
 }
+
+std::string displayName(const std::string& name) {
+  const bool utf8 = isUtf8(name);
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x80) {
+      out += (c >= 0x20 || c == 0) ? static_cast<char>(c) : '?';
+      ++i;
+    } else if (!utf8) {
+      out += static_cast<char>(c);  // a DOS name in code page 437
+      ++i;
+    } else {
+      const size_t len = utf8Sequence(name, i);
+      out += utf8ToCp437(name.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
+std::string typedName(const std::string& cp437) { return cp437ToUtf8(cp437); }
 
 File::~File() { close(); }
 
@@ -313,6 +376,8 @@ std::vector<std::string> listFiles(const std::string& mask, size_t limit) {
   std::string dirName = sep == std::string::npos ? "" : mask.substr(0, sep + 1);
   std::string pattern = sep == std::string::npos ? mask : mask.substr(sep + 1);
   if (pattern.empty()) pattern = "*.*";
+  // Masks match names as the screen shows them: one "?" per character.
+  const std::string shownPattern = displayName(pattern);
   std::string dir = dirName.empty() ? "." : osPath(dirName);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   DIR* d = ::opendir(dir.c_str());
@@ -321,9 +386,9 @@ std::vector<std::string> listFiles(const std::string& mask, size_t limit) {
     dirent* e = ::readdir(d);
     if (!e) break;
     if (e->d_name[0] == '.') continue;
-    std::string name = utf8ToCp437(e->d_name);
-    if (!matchMask(pattern, name)) continue;
-    if (!isRegular(dir + "/" + e->d_name)) continue;
+    const std::string name = e->d_name;
+    if (!matchMask(shownPattern, displayName(name))) continue;
+    if (!isRegular(dir + "/" + name)) continue;
     names.push_back(name);
   }
   ::closedir(d);

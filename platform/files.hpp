@@ -1,12 +1,16 @@
 #pragma once
 // Files, names, directory listings and record locks.
 //
-// Names inside the program are code page 437 text as the user typed them
-// ("\" or "/" separate directories). At the operating system they are UTF-8.
-// DOS names are case-blind and this file system is not: when a file to be
-// opened does not exist with the exact case, the unique name in the same
-// directory that matches case-insensitively is used. Files that are created
-// get the name as given. All offsets and sizes are 64-bit.
+// Names inside the program are the bytes the file system holds: a name
+// picked from a listing is opened as exactly those bytes, whatever they are.
+// A name typed on the screen (code page 437) becomes UTF-8 when it is typed
+// (typedName); the screen shows a name through displayName. "\" and "/"
+// both separate directories. DOS names are case-blind and this file system
+// is not: when a file to be opened does not exist with the exact case, the
+// unique name in the same directory that matches case-insensitively is used.
+// A name that is no UTF-8 and does not exist as it stands is read as code
+// page 437, as parameter files of the DOS program hold it. Files that are
+// created get the name as given. All offsets and sizes are 64-bit.
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -15,10 +19,18 @@
 
 namespace platform {
 
-// The operating-system path for a program name: separators turned into "/",
-// code page 437 turned into UTF-8, and, when no file of the exact name
-// exists, the unique case-insensitive match in its directory.
+// The operating-system path for a program name: separators turned into "/"
+// and each part of the path as it exists: its exact bytes, else the part
+// read as code page 437 when it is no UTF-8, else the unique
+// case-insensitive match in its directory.
 std::string osPath(const std::string& name);
+
+// A file name as the screen shows it, in code page 437: a name in UTF-8
+// character by character ("?" for a character the code page lacks), any
+// other name byte by byte as a DOS name; control characters as "?".
+std::string displayName(const std::string& name);
+// The file-system name for a text typed on the screen (code page 437).
+std::string typedName(const std::string& cp437);
 
 enum class LockResult { Locked, Violation, Failed };
 
@@ -78,8 +90,9 @@ bool fileExists(const std::string& name);
 
 // The regular files (no directories, no hidden dot files) in the directory
 // of `mask` whose names match its last part, case-insensitively, DOS-style
-// ("*.*" also matches a name without a dot). At most `limit` names, in
-// directory order, converted to code page 437.
+// ("*.*" also matches a name without a dot; "?" is one character as the
+// screen shows it). At most `limit` names, in directory order, as the file
+// system holds them.
 std::vector<std::string> listFiles(const std::string& mask, size_t limit);
 
 // DOS mask matching of one name, case-insensitive.

@@ -2,6 +2,7 @@
 #include "table/open.hpp"
 
 #include "index/open.hpp"
+#include "platform/files.hpp"
 #include "params/inputbox.hpp"
 #include "shell/frame.hpp"
 #include "table/dbf.hpp"
@@ -53,7 +54,8 @@ void titleLine(Twinx& t) {
 
 std::string fileTitle(const std::string& name) {
   constexpr size_t kRoom = 38 - 9;  // columns 2..39 less "(File: " and " )"
-  const std::string shown = name.size() <= kRoom ? name : ".." + name.substr(name.size() - (kRoom - 2));
+  std::string shown = platform::displayName(name);
+  if (shown.size() > kRoom) shown = ".." + shown.substr(shown.size() - (kRoom - 2));
   return "(File: " + shown + " )";
 }
 
@@ -184,7 +186,7 @@ void TABLEINFO(Twinx& t) {
   Ui& ui = t.ui;
   const TableState& tb = t.table;
   SAVESCREEN(ui, 1);
-  POPBOX(ui, ui.MidRow - 3, ui.MidRow + 2, 21, 59, "File: " + tb.TableName);
+  POPBOX(ui, ui.MidRow - 3, ui.MidRow + 2, 21, 59, "File: " + platform::displayName(tb.TableName));
   ui.BoxTitle.clear();
   const int top = ui.MidRow - 3;
   const uint8_t attr = ui.attr(DialogSlot);

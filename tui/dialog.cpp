@@ -133,7 +133,8 @@ void SHOWMSG(Ui& ui) {
   const MessageRecord& m = ui.Messages[ui.MsgNo];
   for (int i = 1; i <= 3; ++i) {
     ui.DlgButtons[i] = trimRight(m.buttons[i]);
-    ui.DlgLines[i] = fillPlaceholder(m.lines[i], ui.MsgArgs[i]);
+    // Arguments are numbers and file names: a name is shown as the screen can.
+    ui.DlgLines[i] = fillPlaceholder(m.lines[i], platform::displayName(ui.MsgArgs[i]));
   }
   ui.HelpTopic = m.helpTopic;
   SAVESCREEN(ui, 2);

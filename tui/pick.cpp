@@ -342,14 +342,14 @@ void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen) {
     ui.PickFailed = 1;
     return;
   }
-  std::sort(names.begin(), names.end());  // by character codes
+  std::sort(names.begin(), names.end());  // by the names' bytes
   if (names.size() > kMaxPickEntries) names.resize(kMaxPickEntries);
   resetPickList(ui);
   const int n = static_cast<int>(names.size());
   size_t longest = 0;
   for (int i = 1; i <= n; ++i) {
-    ui.PickItems[i] = names[i - 1];
-    longest = std::max(longest, names[i - 1].size());
+    ui.PickItems[i] = platform::displayName(names[i - 1]);
+    longest = std::max(longest, ui.PickItems[i].size());
   }
   ui.PickHotPos[0] = n;
   auto [left, right] = fileBoxColumns(n);
@@ -368,8 +368,9 @@ void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen) {
   SAVESCREEN(ui, 2);
   PICKLIST(ui);
   RESTSCREEN(ui, 2);
-  if (ui.MenuKey == 13) {
-    chosen = ui.PickItems[ui.PickChoice];
+  // The entry shows the name; the name chosen is the file system's own.
+  if (ui.MenuKey == 13 && ui.PickChoice >= 1 && ui.PickChoice <= n) {
+    chosen = names[static_cast<size_t>(ui.PickChoice - 1)];
     ui.PickFailed = 0;
   }
 }

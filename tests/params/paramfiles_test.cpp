@@ -128,6 +128,19 @@ TEST_F(ParamFileTest, ATablePathWithBackslashesLoads) {
   }
 }
 
+// File, Load reads the file picked: A.B.spt is A.B, not A.
+TEST_F(ParamFileTest, LoadReadsTheFilePickedWithItsDots) {
+  writeBytes("A.B.spt", sptImage(peopleLines()));
+  auto other = peopleLines();
+  other[0] = "OTHER.DBF";
+  writeBytes("A.spt", sptImage(other));
+  h.keys("F L Enter Esc");  // A.B.spt sorts first
+  h.mainMenu();
+  EXPECT_EQ(h.t.params.ParamFileName, "A.B");
+  EXPECT_EQ(h.t.table.TableName, "PEOPLE.DBF") << h.dump();
+  EXPECT_EQ(h.t.table.NoTableOpen, 0);
+}
+
 TEST_F(ParamFileTest, AFailedLoadLeavesNoTableAndTheDefaults) {
   writeBytes("JUNK.DBF", "this is not a table at all, just some text\r\n");
   auto nine = peopleLines();

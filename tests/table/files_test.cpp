@@ -39,15 +39,49 @@ TEST(FileNames, ExactCaseBlindAndAmbiguousNames) {
   EXPECT_EQ(platform::osPath(dir.path().string() + "\\CUST.dbt"), (dir.path() / "cust.dbt").string());
 }
 
-TEST(FileNames, CodePage437NamesBecomeUtf8) {
+// Names are the file system's bytes: every one is listed, shown as the
+// screen can show it, and opened as itself; typed names become UTF-8, and a
+// DOS parameter file's code page 437 name still finds its file.
+TEST(FileNames, NamesAreTheFileSystemsBytes) {
   TempDir dir;
-  // 0x82 is e-acute in code page 437.
-  EXPECT_EQ(platform::osPath("CAF\x82.DBF"), "CAF\xc3\xa9.DBF");
-  writeBytes("caf\xc3\xa9.dbf", "x");
+  const struct {
+    const char* what;
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"UTF-8 the code page has", "caf\xc3\xa9.dbf", "caf\x82.dbf"},
+      {"UTF-8 it lacks", "\xe6\x97\xa5\xe6\x9c\xac.dbf", "??.dbf"},
+      {"a byte that is no UTF-8", "cav\xe9.dbf", "cav\xe9.dbf"},  // code page 437 theta
+      {"a control character", "a\tb.dbf", "a?b.dbf"},
+      {"two dots", "A.B.dbf", "A.B.dbf"},
+  };
+  std::vector<std::string> all;
+  for (const auto& c : cases) {
+    writeBytes(c.name, c.what);
+    all.push_back(c.name);
+  }
+  auto listed = platform::listFiles("*.dbf", 100);
+  std::sort(listed.begin(), listed.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(listed, all);
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::displayName(c.name), c.shown) << c.what;
+    EXPECT_EQ(platform::osPath(c.name), c.name) << c.what;
+    platform::File f;
+    ASSERT_TRUE(f.open(c.name, platform::File::Mode::Read)) << c.what;
+    std::string text(64, '\0');
+    text.resize(static_cast<size_t>(f.readAt(0, text.data(), 64)));
+    EXPECT_EQ(text, c.what);
+  }
+  // One "?" of a mask is one character as shown.
+  EXPECT_EQ(platform::listFiles("ca??.dbf", 100).size(), 2u);
+  // Typed in code page 437 (0x82 is e-acute): UTF-8, found case-blind.
+  EXPECT_EQ(platform::typedName("CAF\x82.DBF"), "CAF\xc3\xa9.DBF");
+  EXPECT_EQ(platform::osPath(platform::typedName("CAF\x82.DBF")), "caf\xc3\xa9.dbf");
+  // A code page 437 name as a DOS parameter file holds it.
+  EXPECT_EQ(platform::osPath("caf\x82.dbf"), "caf\xc3\xa9.dbf");
   EXPECT_EQ(platform::osPath("CAF\x82.DBF"), "caf\xc3\xa9.dbf");
-  auto names = platform::listFiles("*.dbf", 10);
-  ASSERT_EQ(names.size(), 1u);
-  EXPECT_EQ(names[0], "caf\x82.dbf");
+  EXPECT_EQ(platform::osPath("NEW\x82.TWI"), "NEW\xc3\xa9.TWI");  // to be created
 }
 
 TEST(FileNames, DosMasks) {

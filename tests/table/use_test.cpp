@@ -133,6 +133,39 @@ TEST(Use, ALongNameStaysInsideTheTitleTheFieldAndTheMessage) {
   EXPECT_TEXT_AT(h, 17, 61, "┘");
 }
 
+// A picked name is opened as the bytes the directory holds, whatever they
+// are, and the title shows it as the screen can.
+TEST(Use, APickedNameOpensAsItsOwnBytes) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"\xe6\x97\xa5\xe6\x9c\xac.dbf", "??.dbf"},
+      {"caf\xc3\xa9.dbf", "café.dbf"},
+      {"cav\xe9.dbf", "cavΘ.dbf"},  // no UTF-8: the bytes in code page 437
+  };
+  for (const auto& c : cases) {
+    Harness h(25);
+    writeBytes(c.name, buildTable(customers()));
+    h.boot();
+    use(h, "\"*.dbf\" Enter");  // the list waits
+    EXPECT_TEXT_AT(h, 7, 34, c.shown + " ");
+    const std::string title = "(File: " + c.shown + " )";
+    h.keys("Enter Enter");  // the field holds the mask still; the name is picked
+    h.run([](Twinx& t) { USETABLE(t); });
+    EXPECT_EQ(h.t.table.NoTableOpen, 0) << title << "\n" << h.dump();
+    EXPECT_EQ(h.t.table.TableName, c.name);
+    EXPECT_EQ(h.t.params.Params[0], c.name);
+    EXPECT_TEXT_AT(h, 1, 2, title);
+    EXPECT_EQ(h.t.table.RecCount, 2);
+    // Use again: Enter on the name as the field shows it opens the same file.
+    h.keys("F U n Enter");
+    h.mainMenu();
+    EXPECT_EQ(h.t.table.NoTableOpen, 0) << title << "\n" << h.dump();
+    EXPECT_EQ(h.t.table.TableName, c.name);
+  }
+}
+
 TEST(Use, EscapeLeavesNoTableOpen) {
   struct Case {
     const char* what;
