@@ -58,7 +58,9 @@ int menuPass(Twinx& t, const MenuList& list, const std::string& hotLetters, int&
   if (withLegend) FKEYLINE(ui);
   ui.MenuChoice = item;
   MENUBAR(ui);
-  item = ui.MenuChoice;
+  // Esc (item n + 1) leaves the highlight where it stood, so a menu that
+  // stays up after Esc shows its bar as before.
+  item = ui.MenuChoice <= static_cast<int>(list.items.size()) ? ui.MenuChoice : ui.MenuHighlight;
   if (ui.MenuScan >= 59 && ui.MenuScan <= 68) {
     ui.HelpTopic = helpTopic;
     FKEYACTION(t, ui.MenuScan);

@@ -130,6 +130,7 @@ void PICK1234(Ui& ui, int page, int row, int left, int right, int& current, uint
       key[0] = c;
       ui.MenuKey = static_cast<unsigned char>(c);
     }
+    ui.MenuHighlight = current;
     if (key == "\r") break;
     if (!scan) {
       if (int q = hotKeyPosition(hotKeys, key[0])) {

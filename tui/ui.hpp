@@ -104,6 +104,7 @@ struct Ui {
   int MenuScan = 0;
   int MenuKey = 0;
   int MenuFirstShown = 1;  // first item of the page shown by PICK1234
+  int MenuHighlight = 1;   // the item highlighted when PICK1234 ended
 
   // Pick box state.
   std::vector<std::string> PickItems = std::vector<std::string>(401);

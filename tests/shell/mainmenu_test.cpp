@@ -38,6 +38,20 @@ TEST(MainMenu, EscChangesNothingAndSubmenusReturn) {
   EXPECT_TEXT_AT(h, 25, 3, "File   Search");
 }
 
+TEST(MainMenu, EscLeavesTheHighlightWhereItWas) {
+  test::Harness h(25);
+  h.boot();
+  h.keys("Right Esc Esc");
+  h.mainMenu();
+  const uint8_t highlight = h.t.ui.attr(MenuItemSlot), normal = h.t.ui.attr(MenuBarSlot);
+  EXPECT_ATTR_AT(h, 25, 10, highlight);  // Search
+  EXPECT_ATTR_AT(h, 25, 39, normal);     // the "u" of Quit
+  h.keys("Enter Enter");  // Search, not Quit: no table is open
+  h.mainMenu();
+  EXPECT_FALSE(h.exitStatus.has_value());
+  EXPECT_EQ(h.t.ui.MsgNo, 21);
+}
+
 TEST(MainMenu, CommandsThatNeedATableShowMessage21) {
   for (const char* keys : {"s", "g", "f i", "f p", "f s", "f n", "f e", "F I"}) {
     test::Harness h(25);
