@@ -329,7 +329,7 @@ void BUILDINDEX(Twinx& t) {
   b.fieldLen = table.FieldTable[b.field].length();
   if (!enoughSpace(t, b)) return;
   if (!b.file.open(b.name, platform::File::Mode::Create)) {
-    showMessage(ui, 10);
+    showMessage(ui, 10, b.name);
     return;
   }
   WRITETWIHEADER(t, b.file, b.field, b.fieldLen + 8);

@@ -9,6 +9,7 @@
 #include "params/params.hpp"
 #include "params/validname.hpp"
 #include "platform/console.hpp"
+#include "platform/wholefile.hpp"
 #include "search/format.hpp"
 #include "shell/frame.hpp"
 #include "table/dbf.hpp"
@@ -16,6 +17,7 @@
 #include "table/open.hpp"
 #include "table/records.hpp"
 #include "tui/dialog.hpp"
+#include "tui/menu.hpp"
 #include "tui/pick.hpp"
 #include "tui/screen.hpp"
 
@@ -74,11 +76,17 @@ void showLoadedRecords(Twinx& t) {
   t.table.CurRec = 1;
   readTop(t);
   if (t.search.FormatActive) {
-    t.params.FmtName = t.params.Params[FormatParam];
-    ANALYZEFORMAT(t, t.params.FmtName);
+    std::string& format = t.params.Params[FormatParam];
+    t.params.FmtName = format;
+    if (!EXIST(format)) {
+      showMessage(ui, 3, format);
+      t.params.FmtName.clear();
+    } else {
+      ANALYZEFORMAT(t, t.params.FmtName);
+      if (t.params.FmtName.empty()) showMessage(ui, t.search.FormatStatus == 1 ? 19 : 32);
+    }
     if (t.params.FmtName.empty()) {
-      showMessage(ui, t.search.FormatStatus == 1 ? 19 : 32);
-      t.params.Params[FormatParam] = NotDefined;
+      format = NotDefined;
       t.search.FormatActive = 0;
     }
   }
@@ -104,32 +112,49 @@ void applyLoadedIndex(Twinx& t) {
   }
 }
 
+// The item label of parameter k, without its colon: "Sort Field".
+std::string paramLabel(int k) {
+  std::string label = menus::ParamList.items[static_cast<size_t>(k - 1)];
+  label.erase(label.find_last_not_of(" :") + 1);
+  return label;
+}
+
+// The field numbers of the four field parameters. A field the table does
+// not have is named in a message and its parameter becomes "Not defined",
+// so that no search runs on a field number that means nothing. While an
+// index is in use the Sort Field names the index key, not a field.
 void restoreFieldNumbers(Twinx& t) {
   ParamState& p = t.params;
   for (int k : {Search1Param, Search2Param, SortParam, ExcludeParam}) {
-    p.Params[k] = paddedFieldName(p.Params[k]);
+    std::string& value = p.Params[k];
+    int& number = k == Search1Param   ? p.Search1FieldNo
+                  : k == Search2Param ? p.Search2FieldNo
+                  : k == SortParam    ? p.SortFieldNo
+                                      : p.ExcludeFieldNo;
+    number = 0;
+    if (value == NotDefined || (k == SortParam && t.index.IndexInUse)) continue;
+    value = paddedFieldName(value);
+    number = fieldNumberOfName(t.table, value);
+    if (number != 0) continue;
+    std::string shown = value;
+    shown.erase(shown.find_last_not_of(std::string(" \0", 2)) + 1);
+    t.ui.MsgArgs[2] = paramLabel(k);
+    showMessage(t.ui, 33, shown);
+    value = NotDefined;
   }
-  p.Search1FieldNo = fieldNumberOfName(t.table, p.Params[Search1Param]);
-  p.Search2FieldNo = fieldNumberOfName(t.table, p.Params[Search2Param]);
-  p.SortFieldNo = fieldNumberOfName(t.table, p.Params[SortParam]);
-  p.ExcludeFieldNo = fieldNumberOfName(t.table, p.Params[ExcludeParam]);
 }
 
 }  // namespace
 
-void SAVEPARAMS(Twinx& t) {
+int SAVEPARAMS(Twinx& t) {
   if (!VALIDNAME(t.params.ParamFileName)) {
     showMessage(t.ui, 5);
-    return;
+    return -1;
   }
-  const std::string image = paramFileImage(t.params.Params);
-  const auto size = static_cast<int64_t>(image.size());
-  platform::File file;
-  if (!file.open(paramFilePath(t.params), platform::File::Mode::Create) ||
-      file.writeAt(0, image.data(), size) != size) {
-    throw platform::IoFailure(file.lastError() ? file.lastError() : 61,
-                              "cannot write " + paramFilePath(t.params));
-  }
+  // The old file stays whole until the new one is complete.
+  const int error = platform::writeWholeFile(paramFilePath(t.params), paramFileImage(t.params.Params));
+  if (error) showMessage(t.ui, 10, paramFilePath(t.params));
+  return error;
 }
 
 void LOADPARAMS(Twinx& t) {
@@ -154,15 +179,17 @@ void LOADPARAMS(Twinx& t) {
   applyLoadedIndex(t);
   restoreFieldNumbers(t);
   PARAMSBOX(t);
-  t.table.CurRec = 1;
+  // The current record is the one the window shows: the first in index
+  // order when an index was opened.
+  t.table.CurRec = t.table.TopShown;
 }
 
-void paramSaveDialog(Twinx& t) {
+int paramSaveDialog(Twinx& t) {
   const InputResult answer =
       INPUTBOX(t.ui, "Parameters", " Save as (.SPT added): ", 8, t.params.ParamFileName);
-  if (answer.cancelled || answer.text.empty()) return;
+  if (answer.cancelled || answer.text.empty()) return 0;
   t.params.ParamFileName = answer.text;
-  SAVEPARAMS(t);
+  return SAVEPARAMS(t);
 }
 
 void fileLoad(Twinx& t) {

@@ -6,13 +6,16 @@ namespace twinx {
 
 // The dialog of the ten search parameters; needs an open table.
 void PARAMSBOX(Twinx& t);
-// Write ParamFileName + ".spt" (message 5 when the name is not valid).
-void SAVEPARAMS(Twinx& t);
+// Write ParamFileName + ".spt" (message 5 when the name is not valid, 10
+// when the file cannot be written, the old file then kept as it was).
+// Returns 0 when the file was written.
+int SAVEPARAMS(Twinx& t);
 // Read ParamFileName + ".spt": open its table, restore the parameters,
 // apply the index and format they name, then show the dialog.
 void LOADPARAMS(Twinx& t);
-// Ask for the parameter file name (default ParamFileName), then SAVEPARAMS.
-void paramSaveDialog(Twinx& t);
+// Ask for the parameter file name (default ParamFileName), then SAVEPARAMS;
+// returns what SAVEPARAMS returned, 0 when nothing was to be saved.
+int paramSaveDialog(Twinx& t);
 // File, Load: pick a parameter file of the current directory and load it.
 void fileLoad(Twinx& t);
 

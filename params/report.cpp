@@ -30,7 +30,12 @@ void chooseReportFile(Twinx& t) {
   std::string name = base + ".DEL";
   platform::File file;
   if (!file.open(name, platform::File::Mode::Append)) {
-    showMessage(t.ui, 19);
+    // A report that is there but refuses to be written to, or one that
+    // cannot be made at all (a read-only directory, a full disk).
+    if (platform::fileExists(name))
+      showMessage(t.ui, 19);
+    else
+      showMessage(t.ui, 10, name);
     return;
   }
   t.params.Params[10] = name;

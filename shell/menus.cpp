@@ -99,7 +99,8 @@ void fileUse(Twinx& t) {
   t.ui.DlgResult = 0;
   if (!t.table.NoTableOpen) {
     int answer = showMessage(t.ui, 1);
-    if (answer == 1) paramSaveDialog(t);
+    // Parameters that could not be saved are not given up for another table.
+    if (answer == 1 && paramSaveDialog(t) != 0) return;
     if (answer == 3) return;
   }
   USETABLE(t);
@@ -226,14 +227,12 @@ void ERRTRAP(Twinx& t, int errorNumber) {
     ui.Colors[DialogHighSlot] = ColourSlot{0, 7, makeAttr(0, 7), "0", "7"};
   }
   if (!t.table.NoTableOpen) {
+    // The last chance to keep the parameters: the program ends either way,
+    // and says why when they could not be saved.
     if (showMessage(ui, 29) != 2) {
-      try {
-        paramSaveDialog(t);
-      } catch (const platform::IoFailure& failure) {
-        // The program ends anyway; say why the parameters were not saved.
-        throw platform::ProgramEnd{1, "Error #:" + numText(failure.code) + " encountered." +
-                                          "Terminating program."};
-      }
+      const int error = paramSaveDialog(t);
+      if (error > 0)
+        throw platform::ProgramEnd{1, "Error #:" + numText(error) + " encountered." + "Terminating program."};
     }
     throw platform::ProgramEnd{1, ""};
   }

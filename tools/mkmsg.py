@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes data/TWINX.MSG: 32 records of 139 bytes (137 characters and CR LF).
+"""Writes data/TWINX.MSG: 33 records of 139 bytes (137 characters and CR LF).
 
 Record layout: three text lines of 34 characters, three button labels of 6,
 one unused byte, the button count, the default button, the help topic key
@@ -18,7 +18,7 @@ MESSAGES = [
     (["Keep only letters and digits in", "the index keys, leaving out blanks", "and punctuation?"], ["Yes", "No"], 2, "None"),
     (["Recall (undelete) every deleted", "record of this table?", ""], ["Yes", "No"], 2, "None"),
     (["The parameter file ended before", "all ten lines were read.", "No table is open."], ["OK"], 1, "None"),
-    (["The index file cannot be created.", "Check the name and the disk.", ""], ["OK"], 1, "None"),
+    (["File @", "cannot be created or written.", "Check the name, disk and access."], ["OK"], 1, "None"),
     (["Stop building the index?", "", ""], ["Yes", "No"], 2, "None"),
     (["There is no record in that", "direction.", ""], ["OK"], 1, "None"),
     (["That printer cannot be opened.", "The report destination stays", "as it was."], ["OK"], 1, "None"),
@@ -41,6 +41,7 @@ MESSAGES = [
     (["The index file already exists.", "Overwrite it?", ""], ["Yes", "No"], 2, "None"),
     (["The memo file cannot be found", "or cannot be opened.", ""], ["OK"], 1, "None"),
     (["The format file holds no layout", "that can be used. Format is", "Not defined again."], ["OK", "Help"], 1, "FmtHelp:"),
+    (["Field @ is not in the table:", "@ is Not defined.", ""], ["OK"], 1, "None"),
 ]
 
 
@@ -58,7 +59,7 @@ def record(lines, buttons, default, topic):
 
 
 def main():
-    assert len(MESSAGES) == 32
+    assert len(MESSAGES) == 33
     data = "".join(record(*m) for m in MESSAGES)
     target = pathlib.Path(__file__).resolve().parent.parent / "data" / "TWINX.MSG"
     target.write_bytes(data.encode("cp437"))

@@ -38,7 +38,7 @@ std::string fillPlaceholder(const std::string& line, const std::string& arg) {
 }  // namespace
 
 void parseMessages(Ui& ui, const std::string& image) {
-  for (int n = 1; n <= 32; ++n) {
+  for (int n = 1; n <= MessageCount; ++n) {
     std::string rec(kRecordSize, ' ');
     size_t start = (n - 1) * kRecordSize;
     if (start < image.size()) rec = image.substr(start, kRecordSize);
@@ -59,7 +59,7 @@ void LOADMSGS(Ui& ui) {
   platform::File f;
   if (path.empty() || !f.open(path, platform::File::Mode::Read))
     throw platform::ProgramEnd{1, "TWINX.MSG file not found.  Cannot continue."};
-  std::string image(32 * kRecordSize, ' ');
+  std::string image(MessageCount * kRecordSize, ' ');
   int64_t got = f.readAt(0, image.data(), static_cast<int64_t>(image.size()));
   image.resize(got > 0 ? static_cast<size_t>(got) : 0);
   parseMessages(ui, image);
@@ -129,7 +129,7 @@ void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int
 }
 
 void SHOWMSG(Ui& ui) {
-  if (ui.MsgNo < 1 || ui.MsgNo > 32) return;
+  if (ui.MsgNo < 1 || ui.MsgNo > MessageCount) return;
   const MessageRecord& m = ui.Messages[ui.MsgNo];
   for (int i = 1; i <= 3; ++i) {
     ui.DlgButtons[i] = trimRight(m.buttons[i]);

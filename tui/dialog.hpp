@@ -6,7 +6,7 @@
 
 namespace twinx {
 
-// Parse the 32 records of a message file image (139 bytes each; a shorter
+// Parse the MessageCount records of a message file image (139 bytes each; a shorter
 // image leaves the missing records blank).
 void parseMessages(Ui& ui, const std::string& image);
 // Read TWINX.MSG; throws platform::ProgramEnd{1, "TWINX.MSG file not found.  Cannot continue."}

@@ -50,6 +50,9 @@ struct MessageRecord {
   std::string helpTopic;  // trailing blanks removed
 };
 
+// The number of messages in the message file.
+constexpr int MessageCount = 33;
+
 struct Ui {
   Ui(platform::Console& keys, int lines = 25) : console(keys), screen(lines) {}
 
@@ -88,7 +91,7 @@ struct Ui {
   int OverStart = 0, OverStop = 7, InsStart = 4, InsStop = 7;
 
   // Dialogs and messages.
-  std::array<MessageRecord, 33> Messages;  // 1..32
+  std::array<MessageRecord, MessageCount + 1> Messages;  // 1..MessageCount
   int MsgNo = 0;
   std::array<std::string, 4> MsgArgs;     // 1..3
   std::array<std::string, 7> DlgLines;    // 0 = "BIG" or empty, 1..6

@@ -8,6 +8,7 @@
 #include "params/params.hpp"
 #include "shell/menus.hpp"
 #include "tests/params/scenario.hpp"
+#include "tests/reliability/child.hpp"
 
 namespace twinx::test {
 namespace {
@@ -77,6 +78,42 @@ TEST_F(ParamFileTest, NothingIsWrittenWithoutAValidName) {
   }
 }
 
+// A save is made whole or not at all. With no room for the new file (a
+// size limit, as on a full disk) the old file stays as it was and nothing
+// else is left beside it; File, Save says so and the File menu stays up,
+// while the failure handler's save, the last one, ends with the error.
+TEST_F(ParamFileTest, AFailedSaveKeepsTheOldFileAndTheSession) {
+  const struct {
+    const char* what;
+    std::function<void(Twinx&)> body;
+    const char* outcome;
+  } cases[] = {
+      {"File, Save", [](Twinx& t) { FILEMENU(t); }, "message 10 KEEP.spt; menu Use    Info"},
+      {"failure handler", [](Twinx& t) { ERRTRAP(t, 5); },
+       "message 10 KEEP.spt; ended 1 Error #: 27 encountered.Terminating program."},
+  };
+  const std::string old = sptImage(peopleLines());
+  for (const auto& c : cases) {
+    writeBytes("KEEP.spt", old);
+    useTable(h, "PEOPLE.DBF");
+    h.t.params.ParamFileName = "KEEP";
+    const std::string outcome = runChildCapture([&] {
+      limitFileSize(10);
+      h.keys("s Enter Enter");
+      h.run(c.body);
+      std::string seen = "message " + std::to_string(h.t.ui.MsgNo) + " " + h.t.ui.MsgArgs[1] + "; ";
+      if (h.exitStatus) return seen + "ended " + std::to_string(*h.exitStatus) + " " + h.exitMessage;
+      return seen + "menu " + h.row(25, 3, 11);
+    });
+    EXPECT_EQ(outcome, c.outcome) << c.what;
+    EXPECT_EQ(readBytes("KEEP.spt"), old) << c.what;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "KEEP.spt" || name == "PEOPLE.DBF" || name == "PZIP.IDX") << name;
+    }
+  }
+}
+
 TEST_F(ParamFileTest, ARoundTripRestoresValuesAndFieldNumbers) {
   writeBytes("P1.spt", sptImage(peopleLines()));
   useTable(h, "PEOPLE.DBF");
@@ -104,14 +141,45 @@ TEST_F(ParamFileTest, NamesAreMatchedWithOrWithoutTheirNulFill) {
   auto lines = peopleLines();
   lines[1] = "LAST";
   lines[2] = "FIRST\0\0\0\0\0"s;
-  lines[9] = "GONE";
   writeBytes("P1.spt", sptImage(lines));
   load("P1", "Esc");
   EXPECT_EQ(param(Search1Param), "LAST\0\0\0\0\0\0"s);
   EXPECT_EQ(h.t.params.Search1FieldNo, 1);
   EXPECT_EQ(h.t.params.Search2FieldNo, 2);
-  EXPECT_EQ(param(ExcludeParam), "GONE\0\0\0\0\0\0"s);  // kept as text
-  EXPECT_EQ(h.t.params.ExcludeFieldNo, 0);
+  EXPECT_EQ(h.t.params.ExcludeFieldNo, 7);
+}
+
+TEST_F(ParamFileTest, AFieldTheTableDoesNotHaveIsNamedAndNotDefined) {
+  const struct {
+    int line;  // of the parameter file, 0-based
+    const char* label;
+  } cases[] = {
+      {Search1Param, "1st Search Field"},
+      {Search2Param, "2nd Search Field"},
+      {SortParam, "Sort Field"},
+      {ExcludeParam, "Exclude Field"},
+  };
+  for (const auto& c : cases) {
+    auto lines = peopleLines();
+    lines[c.line] = "GONE\0\0\0\0\0\0"s;
+    writeBytes("P1.spt", sptImage(lines));
+    load("P1", "");  // the message waits for its key
+    EXPECT_EQ(h.t.ui.MsgNo, 33) << c.label;
+    EXPECT_TEXT_AT(h, 10, 22, "Field GONE is not in the table:") << c.label;
+    EXPECT_TEXT_AT(h, 11, 22, std::string(c.label) + " is Not defined.") << c.label;
+    load("P1", "Enter Esc");
+    EXPECT_TRUE(h.console.exhausted()) << c.label;
+    EXPECT_EQ(param(c.line), NotDefined) << c.label;
+    const ParamState& p = h.t.params;
+    EXPECT_EQ(p.Search1FieldNo + p.Search2FieldNo + p.SortFieldNo + p.ExcludeFieldNo,
+              (c.line == Search1Param ? 0 : 1) + (c.line == SortParam ? 0 : 6) +
+                  (c.line == ExcludeParam ? 0 : 7))
+        << c.label;
+    // The other parameters are as the file gave them.
+    for (int k = 1; k <= 9; ++k) {
+      if (k != c.line) EXPECT_EQ(param(k), lines[static_cast<size_t>(k)]) << c.label << " " << k;
+    }
+  }
 }
 
 TEST_F(ParamFileTest, ATablePathWithBackslashesLoads) {
@@ -182,13 +250,33 @@ TEST_F(ParamFileTest, AFailedLoadLeavesNoTableAndTheDefaults) {
 }
 
 TEST_F(ParamFileTest, ATableThatCannotBeOpenedStopsWithMessage19) {
-  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the super-user";
-  std::filesystem::permissions("PEOPLE.DBF", std::filesystem::perms::owner_read);
+  const struct {
+    const char* what;
+    std::function<void()> make;  // PEOPLE.DBF as a table that cannot be opened
+    bool forOthersOnly;          // permissions do not bind the super-user
+  } cases[] = {
+      {"a read-only file",
+       [] { std::filesystem::permissions("PEOPLE.DBF", std::filesystem::perms::owner_read); }, true},
+      // A program that is running cannot be opened for writing by anyone.
+      {"a running program",
+       [] {
+         std::filesystem::remove("PEOPLE.DBF");
+         std::filesystem::create_symlink("/proc/self/exe", "PEOPLE.DBF");
+       },
+       false},
+  };
   writeBytes("P1.spt", sptImage(peopleLines()));
-  load("P1", "Enter");
-  EXPECT_EQ(h.t.ui.MsgNo, 19);
-  EXPECT_EQ(h.t.table.NoTableOpen, 1);
-  EXPECT_EQ(param(SearchTypeParam), "Interactive");
+  for (const auto& c : cases) {
+    if (c.forOthersOnly && geteuid() == 0) continue;
+    std::filesystem::remove("PEOPLE.DBF");
+    h.dir.copy("params/people.dbf", "PEOPLE.DBF");
+    c.make();
+    load("P1", "Enter");
+    EXPECT_EQ(h.t.ui.MsgNo, 19) << c.what;
+    EXPECT_EQ(h.t.table.NoTableOpen, 1) << c.what;
+    EXPECT_EQ(param(SearchTypeParam), "Interactive") << c.what;
+    EXPECT_TRUE(h.console.exhausted()) << c.what;
+  }
 }
 
 TEST_F(ParamFileTest, TheNamedIndexIsOpenedOrDropped) {
@@ -222,11 +310,12 @@ TEST_F(ParamFileTest, TheNamedFormatLaysOutTheRecords) {
   EXPECT_TEXT_AT(h, 3, 2, "Name SMITH");
   EXPECT_TEXT_AT(h, 4, 2, "City SPRINGFIELD");
 
-  // A format file that is gone is reported and not used.
+  // A format file that is gone is reported as gone and not used.
   lines[5] = "GONE.FMT";
   writeBytes("P1.spt", sptImage(lines));
   load("P1", "Enter Esc");
-  EXPECT_EQ(h.t.ui.MsgNo, 19);
+  EXPECT_EQ(h.t.ui.MsgNo, 3);
+  EXPECT_EQ(h.t.ui.MsgArgs[1], "GONE.FMT");
   EXPECT_EQ(h.t.search.FormatActive, 0);
   EXPECT_EQ(param(FormatParam), NotDefined);
   EXPECT_TEXT_AT(h, 3, 3, "LAST");

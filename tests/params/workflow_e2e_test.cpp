@@ -247,6 +247,29 @@ TEST_F(Workflow, SavedParametersGiveTheSameSearchAfterARestart) {
   quit();
 }
 
+// With no file allowed to grow (ulimit -f 0, as on a full disk), File,
+// Save says the file cannot be written, the old file stays as it was and
+// the program goes on.
+TEST_F(Workflow, ASaveThatCannotBeWrittenKeepsTheOldFileAndTheSession) {
+  dir.copy("params/people.dbf", "PEOPLE.DBF");
+  const std::string old = "PEOPLE.DBF\r\nkept as it was\r\n";
+  test::writeBytes(dir.path() / "WORK.spt", old);
+  s = std::make_unique<TmuxSession>("(ulimit -f 0; exec " + binary("twinx") + ")", dir.path().string());
+  ASSERT_TRUE(s->waitFor("Hit Any Key")) << s->dump();
+  s->send("x");
+  ASSERT_TRUE(mainMenu()) << s->dump();
+  openPeople();
+  ASSERT_TRUE(press("S", "Save as (.SPT added)")) << s->dump();
+  ASSERT_TRUE(type("work", "cannot be created or written.")) << s->dump();
+  EXPECT_TRUE(s->waitFor("File WORK.spt")) << s->dump();
+  s->send("Enter");
+  ASSERT_TRUE(s->waitGone("cannot be created")) << s->dump();
+  ASSERT_TRUE(s->waitFor("Use    Info", MenuRow)) << s->dump();
+  EXPECT_EQ(test::readBytes(dir.path() / "WORK.spt"), old);
+  ASSERT_TRUE(press("R", "File   Search", MenuRow)) << s->dump();
+  quit();
+}
+
 TEST_F(Workflow, ConvertADbaseIndexAndSearchInItsOrder) {
   dir.copy("params/lopeople.dbf", "PEOPLE.DBF");
   dir.copy("params/lopeople.dbt", "PEOPLE.DBT");

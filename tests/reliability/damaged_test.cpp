@@ -485,7 +485,7 @@ TEST(DamagedParams, LongOrBrokenLinesStopTheLoad) {
 }
 
 TEST(DamagedToolkitFiles, MessageHelpAndColourFilesFallBack) {
-  for (size_t size : {size_t{32 * 139}, size_t{100}}) {
+  for (size_t size : {size_t{MessageCount * 139}, size_t{100}}) {
     SCOPED_TRACE("a binary message file of " + std::to_string(size) + " bytes");
     Harness h;
     std::string image;
@@ -493,7 +493,7 @@ TEST(DamagedToolkitFiles, MessageHelpAndColourFilesFallBack) {
     test::writeBytes("TWINX.MSG", image);  // found before the shipped one
     h.boot();
     EXPECT_FALSE(h.exitStatus.has_value());
-    for (int m = 1; m <= 32; ++m) {
+    for (int m = 1; m <= MessageCount; ++m) {
       h.keys("Enter");
       h.run([m](Twinx& t) { showMessage(t.ui, m, std::string(300, 'Q')); });
     }

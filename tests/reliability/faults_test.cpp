@@ -91,9 +91,10 @@ TEST(Faults, WriteFailuresNeverDamageTheTable) {
        [](Headless& h) {
          Twinx& t = h.t;
          t.params.ParamFileName = "P";
+         h.console.push("Enter");
          SAVEPARAMS(t);
        },
-       "failure handler: end 1 after message 29"},
+       "went on, message 10, report error 0"},
       {"delete marks past the end of the disk", 300, 2000,
        [](Headless& h) {
          Twinx& t = h.t;
@@ -194,9 +195,10 @@ TEST_F(FullDisk, IndexReportAndParametersOnAFullFileSystem) {
        [](Headless& h) {
          Twinx& t = h.t;
          t.params.ParamFileName = "P";
+         h.console.push("Enter");
          SAVEPARAMS(t);
        },
-       "failure handler: end 1 after message 29"},
+       "went on, message 10, report error 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,7 +2,10 @@
 // choice of destination.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "params/report.hpp"
 #include "tests/harness/harness.hpp"
@@ -72,16 +75,45 @@ TEST_F(ReportTest, FileDestinationAppendsAndAHeadFollowsEarlierRuns) {
       << text;
 }
 
+// A report that cannot be opened keeps the previous destination, with the
+// message that says why: a file that is there but may not be written to,
+// or one that cannot be made at all.
 TEST_F(ReportTest, AFileThatCannotBeOpenedKeepsThePreviousDestination) {
-  std::filesystem::create_directory(h.dir.path() / "BAD.DEL");
-  h.keys("\"KEEP\" Enter \"BAD\" Enter Enter");
-  h.run([](Twinx& t) {
-    REPORTDEST(t, 5);
-    REPORTDEST(t, 5);
-  });
-  EXPECT_EQ(h.t.ui.MsgNo, 19);
-  EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL");
-  ASSERT_TRUE(h.t.params.ReportFile.isOpen());
+  namespace fs = std::filesystem;
+  const bool superUser = geteuid() == 0;  // permissions do not bind it
+  const struct {
+    const char* what;
+    const char* name;  // as typed
+    std::function<void()> make;
+    int msg;
+    const char* arg;
+    bool forOthersOnly;
+  } cases[] = {
+      {"a directory of that name", "BAD", [] { fs::create_directory("BAD.DEL"); }, 10, "BAD.DEL", false},
+      {"a read-only directory", "NEW",
+       [] { fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec); }, 10, "NEW.DEL", true},
+      {"a read-only file", "LOCKED",
+       [] {
+         test::writeBytes("LOCKED.DEL", "earlier\r\n");
+         fs::permissions("LOCKED.DEL", fs::perms::owner_read);
+       },
+       19, "", true},
+  };
+  for (const auto& c : cases) {
+    if (c.forOthersOnly && superUser) continue;
+    h.keys("\"KEEP\" Enter");
+    h.run([](Twinx& t) { REPORTDEST(t, 5); });
+    c.make();
+    h.t.ui.MsgArgs[1].clear();
+    h.keys("\"" + std::string(c.name) + "\" Enter Enter");
+    h.run([](Twinx& t) { REPORTDEST(t, 5); });
+    fs::permissions(".", fs::perms::owner_all);
+    EXPECT_EQ(h.t.ui.MsgNo, c.msg) << c.what;
+    EXPECT_EQ(h.t.ui.MsgArgs[1], c.arg) << c.what;
+    EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL") << c.what;
+    ASSERT_TRUE(h.t.params.ReportFile.isOpen()) << c.what;
+    EXPECT_TRUE(h.console.exhausted()) << c.what;
+  }
   h.run([](Twinx& t) { REPORTDEL(t); });
   EXPECT_EQ(file("KEEP.DEL"), "Record  0 = Record  0. Deleted Record  0\r\n");
 }

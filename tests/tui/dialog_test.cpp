@@ -11,7 +11,7 @@ namespace {
 std::string messageImage(int no, const std::string& line1, const std::string& buttons, int count,
                          int def, const std::string& topic) {
   std::string image;
-  for (int i = 1; i <= 32; ++i) {
+  for (int i = 1; i <= MessageCount; ++i) {
     std::string rec(137, ' ');
     if (i == no) {
       rec.replace(0, line1.size(), line1);
@@ -145,7 +145,7 @@ TEST(Messages, ShippedFileHasEveryRecordAndTheCallersButtons) {
   EXPECT_EQ(m[29].buttonCount, 2);  // 2 = end at once
   EXPECT_EQ(m[1].buttonCount, 3);   // 3 = abandon Use
   EXPECT_EQ(m[6].buttonCount, 2);   // 2 = Soundex
-  for (int i = 1; i <= 32; ++i) EXPECT_FALSE(m[i].helpTopic.empty()) << i;
+  for (int i = 1; i <= MessageCount; ++i) EXPECT_FALSE(m[i].helpTopic.empty()) << i;
   EXPECT_NE(m[26].lines[2].find('@'), std::string::npos);
   EXPECT_NE(m[26].lines[3].find('@'), std::string::npos);
   EXPECT_NE(m[27].lines[2].find('@'), std::string::npos);
