@@ -24,6 +24,7 @@ namespace {
 constexpr int MsgNoNext = 15;
 constexpr int MsgNoPrev = 12;
 constexpr int MsgNoRecords = 22;
+constexpr int MsgBeyondTable = 4;
 
 struct CursorResult {
   int64_t record = 0;
@@ -41,6 +42,14 @@ CursorResult indexCommand(Twinx& t, int command, std::string key = "") {
 void showRecord(Twinx& t, int64_t record) {
   t.table.CurRec = record;
   SHOWCURRENT(t);
+}
+
+// An index may name records the table no longer has (the table was cut
+// short after the index was built): such an entry is shown as the index
+// gives it, and said, as Delete 1 would say it.
+void showEntry(Twinx& t, int64_t record) {
+  showRecord(t, record);
+  if (record > t.table.RecCount) showMessage(t.ui, MsgBeyondTable);
 }
 
 bool keyWaiting(Ui& ui) { return !INKEYNOW(ui).empty(); }
@@ -109,7 +118,7 @@ void nextDeletedEntry(Twinx& t) {
     t.table.CurRec = next.record;
     record = readDeleteMark(t, next.record);
   }
-  SHOWCURRENT(t);
+  showEntry(t, t.table.CurRec);
 }
 
 void indexStep(Twinx& t, int command, int msgAtEnd) {
@@ -118,7 +127,7 @@ void indexStep(Twinx& t, int command, int msgAtEnd) {
     showMessage(t.ui, msgAtEnd);
     return;
   }
-  showRecord(t, step.record);
+  showEntry(t, step.record);
 }
 
 // The FoxBase cursor moves one entry at a time, with the steps counted in
@@ -137,7 +146,7 @@ void advanceFoxBase(Twinx& t, int64_t count) {
   }
   indexCommand(t, cursor::NewTop);
   RESTSCREEN(ui, 3);
-  SHOWCURRENT(t);
+  showEntry(t, t.table.CurRec);
 }
 
 // Advance: moves on by a count of entries (0 stays).
@@ -157,7 +166,7 @@ void advance(Twinx& t) {
   if (t.index.IndexKind == "FoxBase") {
     advanceFoxBase(t, steps);
   } else {
-    showRecord(t, indexCommand(t, cursor::SkipEntry, std::to_string(steps)).record);
+    showEntry(t, indexCommand(t, cursor::SkipEntry, std::to_string(steps)).record);
   }
 }
 
@@ -186,7 +195,7 @@ void gotoAction(Twinx& t, int choice) {
 
 void indexGotoAction(Twinx& t, int choice) {
   switch (choice) {
-    case 1: showRecord(t, indexCommand(t, cursor::FirstEntry).record); break;
+    case 1: showEntry(t, indexCommand(t, cursor::FirstEntry).record); break;
     case 2: indexStep(t, cursor::NextEntry, MsgNoNext); break;
     case 3: indexStep(t, cursor::PrevEntry, MsgNoPrev); break;
     case 4: advance(t); break;

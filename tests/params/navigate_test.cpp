@@ -259,6 +259,35 @@ TEST_F(TwiGotoTest, AdvanceSkipsEntriesAndStopsOnTheLast) {
   }
 }
 
+// An index built before the table lost its last records names records
+// the table no longer has: such an entry is shown and said, as F3 says it.
+TEST_F(TwiGotoTest, AnEntryBeyondTheTableIsSaid) {
+  std::string file = zipIndex();
+  std::string entry = "99999" + std::string(4, '\0');
+  twi::putInt32(reinterpret_cast<uint8_t*>(entry.data()) + 5, PeopleCount + 7);
+  file += entry;
+  twi::putInt32(reinterpret_cast<uint8_t*>(file.data()) + twi::kFileLengthOffset,
+                static_cast<int64_t>(file.size()));
+  writeBytes("LONG.TWI", file);
+  h.keys("Enter");
+  h.run([](Twinx& t) {
+    t.index.IndexName = "LONG.TWI";
+    OPENINDEX(t);
+  });
+  ASSERT_EQ(h.t.index.IndexInUse, 1);
+  for (const char* script : {"T A \"33\" Enter", "T A \"32\" Enter N", "T A \"500\" Enter"}) {
+    indexGoto(std::string(script) + " Enter");
+    EXPECT_EQ(h.t.table.CurRec, PeopleCount + 7) << script;
+    EXPECT_EQ(h.t.ui.MsgNo, 4) << script;
+    EXPECT_TEXT_AT(h, 12, 70, "        40") << script;
+    EXPECT_TRUE(h.console.exhausted()) << script;
+  }
+  // Entries of the table say nothing.
+  indexGoto("T A \"32\" CtrlEnd Enter");
+  EXPECT_EQ(h.t.table.CurRec, 21);
+  EXPECT_EQ(h.t.ui.MsgNo, 0);
+}
+
 class RecallTest : public GotoTest {
  protected:
   void recall(const std::string& script) {
@@ -280,6 +309,17 @@ TEST_F(RecallTest, RecallsEveryDeletedRecordAndCountsThem) {
   EXPECT_NE(h.row(9).find("Recall Records"), std::string::npos) << h.dump();
   EXPECT_TEXT_AT(h, 11, 27, "Records Recalled: 2");
   EXPECT_TEXT_AT(h, 13, 27, "Press Any Key to Continue");
+}
+
+TEST_F(RecallTest, TheFirstAndTheLastRecordAreRecalledToo) {
+  std::string bytes = readBytes("PEOPLE.DBF");
+  for (int r : {1, PeopleCount}) bytes[peopleOffset(r)] = '*';
+  h.run([](Twinx& t) { t.table.TableFile.close(); });
+  writeBytes("PEOPLE.DBF", bytes);
+  useTable(h, "PEOPLE.DBF");
+  recall("y");
+  EXPECT_EQ(marks(), marksWith({}));
+  EXPECT_TEXT_AT(h, 11, 27, "Records Recalled: 4");
 }
 
 TEST_F(RecallTest, TheBoxStandsAroundTheMiddleRowOnTallScreens) {
@@ -358,6 +398,57 @@ TEST_F(RecallTest, TheShownRecordLosesItsDeletedNotice) {
   recall("y x");
   EXPECT_EQ(h.row(12).find("Deleted"), std::string::npos) << h.dump();
   EXPECT_EQ(h.t.table.CurRec, 9);
+}
+
+}  // namespace
+}  // namespace twinx::test
+
+namespace twinx::test {
+namespace {
+
+// However a record came to be shown (a parameter file that names an index,
+// an index chosen in the dialog, another table, a Goto), F3 in the main
+// menu deletes the record whose number the top window shows.
+TEST(ShownRecord, F3DeletesTheRecordTheWindowShows) {
+  const std::string spt = "PEOPLE.DBF\r\nNot defined\r\nNot defined\r\nIndex = ZIP\r\nPZIP.IDX\r\n"
+                          "Not defined\r\nNO\r\nNO\r\nInteractive\r\nNot defined\r\n";
+  const char* const loadWithIndex = "f l Enter Enter Esc Esc";  // pick, confirm the index, dialog, menu
+  const struct {
+    const char* what;
+    std::string keys;
+    const char* table;  // the table F3 writes into
+    int64_t shown;
+  } cases[] = {
+      {"File, Load of a parameter file naming an index", loadWithIndex, "PEOPLE.DBF", 10},
+      {"an index chosen in the dialog", "f u \"PEOPLE\" CtrlEnd Enter p i \"PZIP.IDX\" Enter Enter Esc Esc",
+       "PEOPLE.DBF", 10},
+      {"another table after an index", std::string(loadWithIndex) + " f u n \"OTHER\" CtrlEnd Enter Esc",
+       "OTHER.DBF", 1},
+      {"Goto in index order", std::string(loadWithIndex) + " g n n r", "PEOPLE.DBF", 12},
+      {"Goto by number", "f u \"PEOPLE\" CtrlEnd Enter Esc g g \"7\" CtrlEnd Enter r", "PEOPLE.DBF", 7},
+  };
+  for (const auto& c : cases) {
+    Harness h(25);
+    h.dir.copy("params/people.dbf", "PEOPLE.DBF");
+    h.dir.copy("params/people.dbf", "OTHER.DBF");
+    h.dir.copy("params/pzip.idx", "PZIP.IDX");
+    writeBytes("P.spt", spt);
+    h.boot();
+    h.keys(c.keys);
+    h.mainMenu();
+    const std::string number = std::to_string(c.shown);
+    ASSERT_TRUE(h.textAt(12, 70, std::string(10 - number.size(), ' ') + number)) << c.what;
+    h.keys("F3 !x");
+    h.mainMenu();
+    std::string asShipped(PeopleCount, ' ');
+    asShipped[8] = asShipped[20] = '*';  // records 9 and 21
+    for (const char* table : {"PEOPLE.DBF", "OTHER.DBF"}) {
+      std::string expected = asShipped;
+      if (std::string(table) == c.table) expected[static_cast<size_t>(c.shown - 1)] = '*';
+      EXPECT_EQ(deleteMarks(table), expected) << c.what << ": " << table;
+    }
+    EXPECT_TEXT_AT(h, 12, 41, " Deleted") << c.what;
+  }
 }
 
 }  // namespace
