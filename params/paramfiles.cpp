@@ -161,6 +161,7 @@ void LOADPARAMS(Twinx& t) {
   closeEverything(t);
   auto& params = t.params.Params;
   std::string image;
+  if (!EXIST(paramFilePath(t.params))) return stopLoad(t, 3, paramFilePath(t.params));
   if (!readParamFile(paramFilePath(t.params), image)) return stopLoad(t, 19);
   const std::vector<std::string> lines = paramFileLines(image);
   if (lines.empty()) return stopLoad(t, 9);

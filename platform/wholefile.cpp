@@ -39,6 +39,8 @@ int writeWholeFile(const std::string& name, const std::string& bytes) {
   if (::stat(path.c_str(), &old) == 0) {
     replacing = true;
     if (!S_ISREG(old.st_mode)) return EISDIR;
+    // A file its owner made read-only is not replaced behind its back.
+    if (::access(path.c_str(), W_OK) != 0) return errno;
     char real[PATH_MAX];
     if (::realpath(path.c_str(), real)) path = real;
     mode = old.st_mode & 07777;

@@ -86,19 +86,26 @@ TEST_F(ParamFileTest, AFailedSaveKeepsTheOldFileAndTheSession) {
   const struct {
     const char* what;
     std::function<void(Twinx&)> body;
+    rlim_t limit;  // bytes any file may reach
+    bool readOnly;  // the old file, for users the permissions bind
     const char* outcome;
   } cases[] = {
-      {"File, Save", [](Twinx& t) { FILEMENU(t); }, "message 10 KEEP.spt; menu Use    Info"},
-      {"failure handler", [](Twinx& t) { ERRTRAP(t, 5); },
+      {"File, Save", [](Twinx& t) { FILEMENU(t); }, 10, false, "message 10 KEEP.spt; menu Use    Info"},
+      {"failure handler", [](Twinx& t) { ERRTRAP(t, 5); }, 10, false,
        "message 10 KEEP.spt; ended 1 Error #: 27 encountered.Terminating program."},
+      {"a read-only file", [](Twinx& t) { FILEMENU(t); }, RLIM_INFINITY, true,
+       "message 10 KEEP.spt; menu Use    Info"},
   };
   const std::string old = sptImage(peopleLines());
   for (const auto& c : cases) {
+    if (c.readOnly && geteuid() == 0) continue;
+    std::filesystem::remove("KEEP.spt");
     writeBytes("KEEP.spt", old);
+    if (c.readOnly) std::filesystem::permissions("KEEP.spt", std::filesystem::perms::owner_read);
     useTable(h, "PEOPLE.DBF");
     h.t.params.ParamFileName = "KEEP";
     const std::string outcome = runChildCapture([&] {
-      limitFileSize(10);
+      if (c.limit != RLIM_INFINITY) limitFileSize(c.limit);
       h.keys("s Enter Enter");
       h.run(c.body);
       std::string seen = "message " + std::to_string(h.t.ui.MsgNo) + " " + h.t.ui.MsgArgs[1] + "; ";
@@ -223,7 +230,7 @@ TEST_F(ParamFileTest, AFailedLoadLeavesNoTableAndTheDefaults) {
     int msg;
     std::string arg;
   } cases[] = {
-      {"no parameter file", std::nullopt, 19, ""},
+      {"no parameter file", std::nullopt, 3, "P1.spt"},
       {"empty file", "", 9, ""},
       {"nine lines", sptImage(nine), 9, ""},
       {"table missing", sptImage(missing), 3, "GONE.DBF"},
