@@ -102,19 +102,27 @@ bool readHeader(TableState& table, const std::string& header, int64_t fileSize) 
   }
   if (count < 1 || count > kMaxFields) return false;
 
-  // The fields must fit in the record after its delete mark.
-  int sum = 0;
+  // The fields must fit in the record after its delete mark. A character
+  // field's decimals byte is the high byte of its length only when the
+  // lengths read so add up to the record: a dBASE III C(10) may carry a
+  // decimals byte of 2, and is ten bytes long all the same.
+  int lowSum = 0;
+  int wideSum = 0;
   for (int i = 1; i <= count; ++i) {
-    const bool wide = byteAt(header, 32 * i + 11) == 'C';  // the decimals byte is the high byte
-    sum += byteAt(header, 32 * i + 16) + (wide ? 256 * byteAt(header, 32 * i + 17) : 0);
+    const int low = static_cast<int>(byteAt(header, 32 * i + 16));
+    lowSum += low;
+    wideSum += low + (byteAt(header, 32 * i + 11) == 'C' ? 256 * static_cast<int>(byteAt(header, 32 * i + 17)) : 0);
   }
-  if (sum > recordLength - 1) return false;
+  const bool wide = wideSum == recordLength - 1;
+  if ((wide ? wideSum : lowSum) > recordLength - 1) return false;
 
   table.TableVersion = static_cast<int>(byteAt(header, 0));
   table.FieldCount = count;
   table.FieldTable = {};
-  for (int i = 1; i <= count; ++i)
+  for (int i = 1; i <= count; ++i) {
     std::memcpy(table.FieldTable[i].bytes.data(), header.data() + 32 * i, 18);
+    table.FieldTable[i].lowByteLength = !wide;
+  }
   table.RecordSize = recordLength;
   table.HeaderLength = headerLength;
   return true;

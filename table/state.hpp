@@ -17,8 +17,10 @@ struct FieldDescriptor {
   std::string name() const { return std::string(reinterpret_cast<const char*>(bytes.data()), 10); }
   char type() const { return static_cast<char>(bytes[11]); }
   // Character fields longer than 255 bytes keep the high byte of their
-  // length in the decimals byte, which is 0 for every other character field.
-  int length() const { return type() == 'C' ? bytes[16] + 256 * bytes[17] : bytes[16]; }
+  // length in the decimals byte. Writers of short character fields may
+  // leave any value there; the table's opener then sets lowByteLength.
+  bool lowByteLength = false;
+  int length() const { return type() == 'C' && !lowByteLength ? bytes[16] + 256 * bytes[17] : bytes[16]; }
   int decimals() const { return type() == 'C' ? 0 : bytes[17]; }
 };
 

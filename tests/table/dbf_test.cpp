@@ -113,6 +113,41 @@ TEST(OpenTable, HeaderChecks) {
   }
 }
 
+// A character field's decimals byte is the high byte of its length only
+// when the lengths so read fill the record; otherwise it is left out.
+TEST(OpenTable, CharacterFieldLengths) {
+  struct Case {
+    const char* what;
+    std::vector<FieldSpec> fields;  // lengths as stored: low byte, decimals byte
+    int recordLength;
+    std::vector<int> lengths;
+  };
+  const std::vector<Case> cases = {
+      {"dBASE III C(10) with decimals byte 2", {{"NAME", 'C', 10, 2}, {"N", 'N', 5, 2}}, 16, {10, 5}},
+      {"a long character field of 300", {{"NAME", 'C', 44, 1}, {"N", 'N', 5, 2}}, 306, {300, 5}},
+      {"two fields, one with a stray byte", {{"A", 'C', 4, 0}, {"B", 'C', 6, 1}}, 11, {4, 6}},
+      {"a stray byte and slack in the record", {{"A", 'C', 10, 3}}, 20, {10}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    TableImage image;
+    image.fields = c.fields;
+    image.recordLength = c.recordLength;
+    image.records = {std::string(static_cast<size_t>(c.recordLength - 1), 'x')};
+    TableState table;
+    ASSERT_EQ(openImage(buildTable(image), table), 0) << c.what;
+    ASSERT_EQ(table.FieldCount, static_cast<int>(c.lengths.size())) << c.what;
+    std::string record;
+    std::vector<std::string> values;
+    ASSERT_TRUE(readRecord(table, 1, record)) << c.what;
+    SPLITRECORD(table, record, values);
+    for (int i = 1; i <= table.FieldCount; ++i) {
+      EXPECT_EQ(table.FieldTable[i].length(), c.lengths[i - 1]) << c.what << ", field " << i;
+      EXPECT_EQ(values[i].size(), static_cast<size_t>(c.lengths[i - 1])) << c.what << ", field " << i;
+    }
+  }
+}
+
 TEST(OpenTable, FilesThatCannotBeOpened) {
   TempDir dir;
   std::filesystem::create_directory("DIR.DBF");
