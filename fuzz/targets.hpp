@@ -103,7 +103,7 @@ inline int fuzzKeymill(const uint8_t* data, size_t size) {
 inline int fuzzMemo(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   // First byte: the memo kind; second: the block asked for.
-  const MemoLayout layout = static_cast<MemoLayout>(data[0] % 3);
+  const MemoLayout layout = static_cast<MemoLayout>(data[0] % 4);
   const int64_t block = data[1];
   writeFile("MEMO.BIN", data + 2, size - 2);
   Session s("Esc Esc Esc");
@@ -117,8 +117,9 @@ inline int fuzzMemo(const uint8_t* data, size_t size) {
   // The viewer over a table of the matching version with its memo file.
   static constexpr const char* kTables[] = {"tests/data/table/pydbf/PEOPLE3M.DBF",
                                             "tests/data/table/xbase64/PEOPLE4M.DBF",
-                                            "tests/data/table/pydbf/PEOPLEFP.DBF"};
-  static constexpr const char* kMemos[] = {"TABLE.DBT", "TABLE.DBT", "TABLE.FPT"};
+                                            "tests/data/table/pydbf/PEOPLEFP.DBF",
+                                            "tests/data/table/perl-xbase/people84.dbf"};
+  static constexpr const char* kMemos[] = {"TABLE.DBT", "TABLE.DBT", "TABLE.FPT", "TABLE.DBT"};
   const int kind = static_cast<int>(layout);
   copyFile(kTables[kind], "TABLE.DBF");
   std::filesystem::rename("MEMO.BIN", kMemos[kind]);

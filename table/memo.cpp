@@ -74,6 +74,14 @@ std::string readCounted(platform::File& file, MemoLayout layout, int64_t block) 
   return readBytesAt(file, offset + 8, static_cast<size_t>(std::min<int64_t>(length, kMostText)));
 }
 
+// dBASE IV opens every block with FF FF 08 00; no dBASE III text starts so.
+bool dBase4Block(platform::File& file, int64_t block) {
+  std::string head = readBytesAt(file, 20, 2);
+  if (head.size() < 2) return false;
+  const int64_t blockSize = littleEndian(reinterpret_cast<const unsigned char*>(head.data()), 2);
+  return blockSize > 0 && readBytesAt(file, block * blockSize, 4) == std::string("\xff\xff\x08\x00", 4);
+}
+
 // Whether the memo file open belongs to the table open now.
 bool memoFileCurrent(const Twinx& t) {
   return t.table.MemoFile.isOpen() && t.table.MemoTableName == t.table.TableName;
@@ -108,7 +116,8 @@ void showSlots(Ui& ui, const std::vector<std::string>& lines, int offset) {
 MemoLayout memoLayout(int version) {
   if (version == 0xF5) return MemoLayout::FoxPro;
   if (version == 0x8B) return MemoLayout::DBase4;
-  return MemoLayout::DBase3;
+  if (version == 0x83) return MemoLayout::DBase3;
+  return MemoLayout::DBaseByBlock;
 }
 
 std::string memoFileName(const std::string& tableName, int version) {
@@ -135,6 +144,8 @@ int64_t memoBlockNumber(const std::string& value) {
 
 std::string readMemo(platform::File& file, MemoLayout layout, int64_t block) {
   if (block <= 0 || !file.isOpen()) return {};
+  if (layout == MemoLayout::DBaseByBlock)
+    layout = dBase4Block(file, block) ? MemoLayout::DBase4 : MemoLayout::DBase3;
   return layout == MemoLayout::DBase3 ? readDBase3(file, block) : readCounted(file, layout, block);
 }
 

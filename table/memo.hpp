@@ -8,7 +8,10 @@
 
 namespace twinx {
 
-enum class MemoLayout { DBase3 = 0, DBase4 = 1, FoxPro = 2 };
+// DBaseByBlock is a .DBT of a table whose version byte does not say which
+// dBASE layout it has: a block that starts FF FF 08 00 is read as dBASE IV,
+// any other as dBASE III.
+enum class MemoLayout { DBase3 = 0, DBase4 = 1, FoxPro = 2, DBaseByBlock = 3 };
 
 // Which memo file a table of version byte `version` has, and its name:
 // the table name without its last three characters, then "fpt" or "dbt".

@@ -35,6 +35,8 @@ TEST(MemoFiles, OtherWritersMemos) {
       {"xbase64/PEOPLE4F.DBF", "xbase64/PEOPLE4F.DBT", MemoLayout::DBase4, "shortened"},
       {"perl-xbase/people3m.dbf", "perl-xbase/people3m.dbt", MemoLayout::DBase3},
       {"perl-xbase/people8b.dbf", "perl-xbase/people8b.dbt", MemoLayout::DBase4},
+      // Version byte 84 hex says no layout: the blocks are dBASE IV's.
+      {"perl-xbase/people84.dbf", "perl-xbase/people84.dbt", MemoLayout::DBaseByBlock},
       {"perl-xbase/peoplefp.dbf", "perl-xbase/peoplefp.fpt", MemoLayout::FoxPro},
       {"libreoffice-base/PEOPLE.dbf", "libreoffice-base/PEOPLE.dbt", MemoLayout::DBase3},
   };
@@ -65,7 +67,7 @@ TEST(MemoFiles, OtherWritersMemos) {
       SPLITRECORD(tb, buffer, values);
       int64_t block = memoBlockNumber(values[11]);
       EXPECT_EQ(block > 0, !text.empty()) << "record " << record << " '" << values[11] << "'";
-      EXPECT_EQ(readMemo(memo, c.layout, block), text) << "record " << record;
+      EXPECT_EQ(readMemo(memo, memoLayout(tb.TableVersion), block), text) << "record " << record;
     }
   }
 }
@@ -130,6 +132,11 @@ TEST(MemoFiles, LayoutsAndLimits) {
       {"dBASE IV length below its header", dbase4(64, "").replace(68, 4, le(3, 4)), MemoLayout::DBase4, 1, ""},
       {"dBASE IV block beyond the file", dbase4(64, "Hi"), MemoLayout::DBase4, 2147483647, ""},
       {"a memo file shorter than its header", "abc", MemoLayout::DBase4, 1, ""},
+      {"by block: dBASE IV", dbase4(512, "Hello"), MemoLayout::DBaseByBlock, 1, "Hello"},
+      {"by block: dBASE IV blocks of 64", dbase4(64, "Hello"), MemoLayout::DBaseByBlock, 1, "Hello"},
+      {"by block: dBASE III", std::string(512, '\0') + "AB\r\nXY\x1a\x1a", MemoLayout::DBaseByBlock, 1, "AB\r\nXY"},
+      {"by block: dBASE III with a block size at 20", std::string(20, '\0') + le(512, 2) + std::string(490, '\0') + "AB\x1a",
+       MemoLayout::DBaseByBlock, 1, "AB"},
   };
   for (const Case& c : cases) {
     writeBytes("M.DBT", c.file);
