@@ -1,5 +1,6 @@
 #include "search/format.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "shell/frame.hpp"
@@ -21,11 +22,39 @@ std::string upper(std::string s) {
   return s;
 }
 
+char closerOf(char opener) {
+  switch (opener) {
+    case '\'':
+    case '"':
+      return opener;
+    case '[':
+      return ']';
+    default:
+      return 0;
+  }
+}
+
+// The line with every quoted text blanked out, marks included, so that a
+// keyword inside a screen text is not taken for one (an unclosed text runs
+// to the end of the line). Positions stay those of the line.
+std::string outsideQuotes(const std::string& line) {
+  std::string kept = line;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const char closer = closerOf(kept[i]);
+    if (closer == 0) continue;
+    size_t end = kept.find(closer, i + 1);
+    if (end == std::string::npos) end = kept.size() - 1;
+    std::fill(kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(end) + 1, ' ');
+    i = end;
+  }
+  return kept;
+}
+
 bool startsRead(const std::string& line) { return upper(line.substr(0, 4)) == "READ"; }
 
 // A line that starts the layout: READ, or a SAY/GET line (not a box command).
 bool startsLayout(const std::string& line) {
-  return startsRead(line) || (!line.empty() && line[0] == '@' && line.find(" TO ") == std::string::npos);
+  return startsRead(line) || (!line.empty() && line[0] == '@' && outsideQuotes(line).find(" TO ") == std::string::npos);
 }
 
 bool isComment(const std::string& line) {
@@ -34,10 +63,10 @@ bool isComment(const std::string& line) {
 }
 
 // Cut the line before the first PICTURE, then before the first VALID (both
-// found in capitals), then drop trailing blanks.
+// found in capitals, outside screen texts), then drop trailing blanks.
 std::string withoutClauses(std::string line) {
   for (const char* word : {"PICTURE", "VALID"}) {
-    size_t at = upper(line).find(word);
+    size_t at = upper(outsideQuotes(line)).find(word);
     if (at != std::string::npos) line.resize(at);
   }
   size_t end = line.find_last_not_of(' ');
@@ -143,12 +172,20 @@ bool analyseLayout(const TableState& table, const std::vector<std::string>& line
   for (FormatItem& item : items) {
     if (isPageBreak(item)) continue;
     if (valueOf(item[1]) > 0) {
-      if (!item[4].starts_with("\"")) item[4] = resolveName(table, item[4]);
+      if (!isQuotedText(item[4])) item[4] = resolveName(table, item[4]);
     } else {
       item[2] = resolveName(table, item[2]);
     }
   }
   return true;
+}
+
+bool isQuotedText(const std::string& word) { return !word.empty() && closerOf(word[0]) != 0; }
+
+std::string quotedText(const std::string& word) {
+  if (!isQuotedText(word)) return word;
+  const bool closed = word.size() >= 2 && word.back() == closerOf(word[0]);
+  return word.substr(1, word.size() - (closed ? 2 : 1));
 }
 
 int valueOf(const std::string& text) { return static_cast<int>(basicInteger(text, -1000000, 1000000)); }

@@ -28,6 +28,10 @@ std::vector<std::string> textLines(const std::string& image);
 // The lines that form the layout, from the first starting line up to a line
 // holding "EOP:" or the 255th stored line. Empty when no line starts it.
 std::vector<std::string> layoutLines(const std::vector<std::string>& lines);
+// A screen text as the line parser keeps it: in single or double quotes or
+// in square brackets, the marks included; quotedText gives it without them.
+bool isQuotedText(const std::string& word);
+std::string quotedText(const std::string& word);
 // The numeric value of a text read as a number: leading blanks, a sign and
 // digits; 0 when it does not start with one.
 int valueOf(const std::string& text);

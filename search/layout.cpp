@@ -55,7 +55,7 @@ struct Painter {
 // What a SAY shows: a literal without its quotes, "!" for a name that is
 // no field, and a field's value for a field.
 std::string sayText(const Painter& p, const std::string& argument) {
-  if (argument.starts_with("\"")) return argument.size() >= 2 ? argument.substr(1, argument.size() - 2) : "";
+  if (isQuotedText(argument)) return quotedText(argument);
   if (argument == "!") return "!";
   return p.field(valueOf(argument));
 }

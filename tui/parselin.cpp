@@ -1,5 +1,6 @@
 // The line parser: words separated by delimiters, with bracketed and quoted
-// texts kept whole (brackets and quotes included, no nesting).
+// texts kept whole (brackets and quotes included, no nesting). dBASE writes
+// its screen texts in single quotes as often as in double ones.
 #include "tui/parselin.hpp"
 
 #include <string_view>
@@ -9,8 +10,8 @@ namespace twinx {
 namespace {
 
 constexpr std::string_view kDelimiters = " /\\.,\t";
-constexpr std::string_view kOpeners = "[{(\"";
-constexpr std::string_view kClosers = "]})\"";
+constexpr std::string_view kOpeners = "[{(\"'";
+constexpr std::string_view kClosers = "]})\"'";
 
 bool isDelimiter(char c) { return kDelimiters.find(c) != std::string_view::npos; }
 

@@ -52,6 +52,8 @@ TEST(FormatText, LayoutStartsAtReadOrASayGetLineAndEndsAtEop) {
        {"@ 1,1 GET A"}},
       {"EOP: before the start leaves nothing", {"* EOP:", "@ 1,1 GET A"}, {}},
       {"no starting line", {"* only", "SET FORMAT TO X"}, {}},
+      {"TO inside a screen text is no box", {"@ 1,0 SAY 'Welcome TO the form'"},
+       {"@ 1,0 SAY 'Welcome TO the form'"}},
   };
   for (const Case& c : cases) EXPECT_EQ(layoutLines(c.in), c.stored) << c.name;
 
@@ -97,9 +99,14 @@ TEST(FormatAnalysis, LinesGiveTheirItems) {
       {"VALID and lower-case picture clauses are cut",
        {"@ 3,0 GET NAME VALID NAME <> \" \"", "@ 4,0 GET CITY picture \"!!\""},
        {{"3", "2", "GET", " 1"}, {"4", "2", "GET", " 2"}}},
-      {"single quotes split the text, double quotes keep it",
-       {"@ 3,0 SAY 'A B'", "@ 4,0 SAY \"A B.\""},
-       {{"3", "2", "SAY", "!"}, {"B'", "!", "", ""}, {"4", "2", "SAY", "\"A B.\""}}},
+      {"single quotes, double quotes and brackets keep a text whole",
+       {"@ 3,0 SAY 'A B. ' GET NAME", "@ 4,0 SAY \"A B.\"", "@ 5,0 SAY [A, B] GET CITY"},
+       {{"3", "2", "SAY", "'A B. '"}, {"GET", " 1", "", ""}, {"4", "2", "SAY", "\"A B.\""},
+        {"5", "2", "SAY", "[A, B]"}, {"GET", " 2", "", ""}}},
+      {"clause words inside a screen text are text",
+       {"@ 3,0 SAY 'PICTURE, VALID' GET NAME PICTURE '!!'", "@ 4,0 SAY \"Go TO it\" GET CITY"},
+       {{"3", "2", "SAY", "'PICTURE, VALID'"}, {"GET", " 1", "", ""},
+        {"4", "2", "SAY", "\"Go TO it\""}, {"GET", " 2", "", ""}}},
       {"comment lines are skipped", {"@ 3,0 SAY \"A\"", "* 5,0 SAY NAME", "  * note"},
        {{"3", "2", "SAY", "\"A\""}}},
       {"pages", {"@ 3,1 SAY \"A\"", "READ", "@ 3,1 GET NAME", "read"},
@@ -163,6 +170,37 @@ TEST_F(AnalyzeFormatTest, ReadsAnOldPaddedFormWithCommentsAndNoRead) {
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(h.t.search.ItemCount, 7);
   EXPECT_EQ(h.dump(), screenBefore);  // the progress box is gone
+}
+
+// A form as dBASE III writes it: single-quoted screen texts with blanks
+// and trailing blanks, a SAY-only line, comments in the middle. Every label
+// and every value is drawn.
+TEST(FormatOfDBase, SingleQuotedLabelsAndTheirGetsAreDrawn) {
+  test::Harness h;
+  h.boot();
+  h.t.table = test::fieldTable({{"FIRST_NAME", 'C', 8}, {"LAST_NAME", 'C', 8}, {"CITY", 'C', 8}});
+  h.t.table.CurRec = 1;
+  h.t.table.TopFields = {" ", "ANNA    ", "KOWALSKI", "DETROIT "};
+  h.t.search.FormatActive = 1;
+  test::writeBytes("PEOPLE.FMT",
+                   "@ 5,10 SAY 'This is a custom entry screen for the PEOPLE file.'\r\n"
+                   "@ 7,5 SAY 'The first name is ' GET First_Name\r\n"
+                   "@ 7,45 SAY 'The last name is ' GET Last_Name\r\n"
+                   "* A format file may contain only @...SAY...GET commands\r\n"
+                   "* and comment lines that start with an asterisk.\r\n"
+                   "@ 9,5 SAY 'City' GET City\r\n");
+  std::string name = "PEOPLE.FMT";
+  h.run([&](Twinx& t) {
+    ANALYZEFORMAT(t, name);
+    FMTTOP(t);
+  });
+  ASSERT_EQ(h.t.search.FormatStatus, 0);
+  EXPECT_EQ(h.t.search.ItemCount, 7);
+  EXPECT_TEXT_AT(h, 3, 12, "This is a custom entry screen for the PEOPLE file.");
+  EXPECT_TEXT_AT(h, 5, 7, "The first name is  ANNA");
+  EXPECT_TEXT_AT(h, 5, 47, "The last name is  KOWALSKI");
+  EXPECT_TEXT_AT(h, 7, 7, "City DETROIT");
+  EXPECT_EQ(h.dump().find('!'), std::string::npos);
 }
 
 TEST_F(AnalyzeFormatTest, FailuresEmptyTheNameAndSetTheStatus) {
