@@ -202,7 +202,7 @@ inline int fuzzTable(const uint8_t* data, size_t size) {
       JOINRECORD(tb, joined, values);
       for (int f = 1; f <= tb.FieldCount; ++f) {
         int length = tb.FieldTable[f].length();
-        if (length >= 1 && length <= kMaxFieldLength)
+        if (length >= 1 && length <= kMaxKeyLength)
           MAKEKEY(record, fieldPosition(tb, f), length, f % 2 == 0, f % 3 == 0);
         std::string name = tb.FieldTable[f].name();
         FIELDNUMBER(tb, name);

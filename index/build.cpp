@@ -191,6 +191,22 @@ int askField(Twinx& t) {
   return ui.PickChoice - 1;
 }
 
+// A field longer than a TWI key can be: the user is told, and nothing is
+// built. False then.
+bool keyFits(Twinx& t, int field) {
+  if (t.table.FieldTable[field].length() <= kMaxKeyLength) return true;
+  Ui& ui = t.ui;
+  SAVESCREEN(ui, 2);
+  ui.DlgLines = {"", "This field is too long to index:", "an index key holds at most",
+                 std::to_string(kMaxKeyLength) + " bytes.", "", "", ""};
+  ui.DlgButtons = {"", "OK", "", ""};
+  const ColourSlot& d = ui.colour(DialogSlot);
+  const ColourSlot& h = ui.colour(DialogHighSlot);
+  DIALOGBX(ui, 1, 1, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
+  RESTSCREEN(ui, 2);
+  return false;
+}
+
 // Step 6: the two key questions; false when the command stops.
 bool askKeyOptions(Twinx& t, IndexBuild& b) {
   int answer = showMessage(t.ui, 6);
@@ -321,7 +337,7 @@ void BUILDINDEX(Twinx& t) {
   b.name = askFileName(t, overwrite);
   if (b.name.empty()) return;
   b.field = askField(t);
-  if (b.field == 0) return;
+  if (b.field == 0 || !keyFits(t, b.field)) return;
   if (overwrite) giveUpIndex(t, b.name);
   if (!askKeyOptions(t, b)) return;
 

@@ -18,7 +18,8 @@ inline bool isAlnumAscii(char c) {
 
 // The coding itself over `len` bytes; returns the number of digits written.
 // `previous` holds the last letter's digit or the last non-letter itself,
-// both as characters, and starts as none (-1).
+// both as characters, and starts as none (-1). A digit is never written
+// ahead of the byte being read, so `dest` may be `source`.
 int soundexInto(const char* source, int len, char* dest) {
   int previous = -1;
   int count = 0;
@@ -35,16 +36,16 @@ int soundexInto(const char* source, int len, char* dest) {
   return count;
 }
 
-// Letters and digits of text[0..len) into out, then the trailing blanks,
-// then blank padding up to `width`; returns nothing, out has `width` bytes.
-void alnumInto(const char* text, int len, char* out, int width) {
+// The letters and digits of text[0..len) in place: kept in order from the
+// first byte, then blanks up to `len`.
+void alnumInPlace(char* text, int len) {
   int end = len;
   while (end > 0 && text[end - 1] == ' ') --end;
   int n = 0;
-  for (int k = 0; k < end && n < width; ++k) {
-    if (isAlnumAscii(text[k])) out[n++] = text[k];
+  for (int k = 0; k < end; ++k) {
+    if (isAlnumAscii(text[k])) text[n++] = text[k];
   }
-  if (n < width) std::memset(out + n, ' ', static_cast<size_t>(width - n));
+  std::memset(text + n, ' ', static_cast<size_t>(len - n));
 }
 
 }  // namespace
@@ -69,40 +70,36 @@ std::string ALNUMONLY(const std::string& text) {
 
 void makeKeyInto(const char* record, int recordLen, int fieldPos, int fieldLen, bool soundex,
                  bool alnum, char* out) {
-  // The field's bytes, upper-cased; a record too short for the field reads
-  // blanks past its end.
-  if (fieldLen <= 0 || fieldLen > kMaxFieldLength) return;
-  char raw[kMaxFieldLength];
-  // Plain keys are built straight into `out`: the bytes inside the record
-  // upper-cased in one loop the compiler vectorises, then blanks.
+  if (fieldLen <= 0 || fieldLen > kMaxKeyLength) return;
+  // The field's bytes upper-cased straight into `out`, in one loop the
+  // compiler vectorises; a record too short for the field reads blanks past
+  // its end. Soundex and letters-and-digits then rework `out` in place.
   const int from = fieldPos - 1;
-  char* target = (soundex || alnum) ? raw : out;
   if (from < 0) {
     for (int k = 0; k < fieldLen; ++k) {
       int at = from + k;
-      target[k] = (at >= 0 && at < recordLen) ? upperAscii(record[at]) : ' ';
+      out[k] = (at >= 0 && at < recordLen) ? upperAscii(record[at]) : ' ';
     }
   } else {
     const int inside = std::clamp(recordLen - from, 0, fieldLen);
     for (int k = 0; k < inside; ++k) {
       char c = record[from + k];
-      target[k] = static_cast<char>(c - ((c >= 'a' && c <= 'z') ? 32 : 0));
+      out[k] = static_cast<char>(c - ((c >= 'a' && c <= 'z') ? 32 : 0));
     }
-    std::memset(target + inside, ' ', static_cast<size_t>(fieldLen - inside));
+    std::memset(out + inside, ' ', static_cast<size_t>(fieldLen - inside));
   }
-  if (target == out) return;
   if (soundex) {
-    std::memset(out, ' ', static_cast<size_t>(fieldLen));
-    soundexInto(raw, fieldLen, out);
-  } else {
-    alnumInto(raw, fieldLen, out, fieldLen);
+    const int digits = soundexInto(out, fieldLen, out);
+    std::memset(out + digits, ' ', static_cast<size_t>(fieldLen - digits));
+  } else if (alnum) {
+    alnumInPlace(out, fieldLen);
   }
 }
 
 std::string MAKEKEY(const std::string& record, int fieldPos, int fieldLen, bool soundex,
                     bool alnum) {
   if (fieldLen <= 0) return {};
-  fieldLen = std::min(fieldLen, kMaxFieldLength);
+  fieldLen = std::min(fieldLen, kMaxKeyLength);
   std::string key(static_cast<size_t>(fieldLen), ' ');
   makeKeyInto(record.data(), static_cast<int>(record.size()), fieldPos, fieldLen, soundex, alnum,
               key.data());

@@ -23,12 +23,13 @@ std::string ALNUMONLY(const std::string& text);
 std::string MAKEKEY(const std::string& record, int fieldPos, int fieldLen, bool soundex,
                     bool alnum);
 
-// A field's length is one byte of its descriptor.
-constexpr int kMaxFieldLength = 255;
+// The longest key a TWI file holds: its key length field, key length + 8,
+// is a signed 16-bit number. Longer character fields cannot be indexed.
+constexpr int kMaxKeyLength = 32767 - 8;
 
 // MAKEKEY into `out` (fieldLen bytes) from raw record bytes, without
 // allocating; the builder calls this once per record. fieldLen is
-// 1..kMaxFieldLength.
+// 1..kMaxKeyLength.
 void makeKeyInto(const char* record, int recordLen, int fieldPos, int fieldLen, bool soundex,
                  bool alnum, char* out);
 

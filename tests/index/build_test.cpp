@@ -12,6 +12,7 @@
 #include "table/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"
+#include "tests/table/table_files.hpp"
 
 namespace twinx::test {
 namespace {
@@ -254,6 +255,76 @@ TEST(BuildIndex, QuestionsThatStopTheCommand) {
       EXPECT_EQ(h.t.index.LastBuildName, "") << c.name;
     }
   }
+}
+
+// A character field of 300 bytes (length byte 44, decimals byte 1) is
+// keyed on all its bytes: records that differ only past the 255th byte get
+// different keys, equal ones equal keys.
+TEST(BuildIndex, KeysOfCharacterFieldsLongerThan255Bytes) {
+  const std::string common = std::string(250, 'a') + "bbbbbbbbbb";
+  auto longValue = [&](const std::string& tail) {
+    std::string v = common + tail;
+    v.resize(300, ' ');
+    return v;
+  };
+  auto upper = [](std::string v) {
+    for (char& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return v;
+  };
+  TableImage table;
+  table.fields = {{"NAME", 'C', 4}, {"LONG", 'C', 44, 1}};
+  table.recordLength = 1 + 4 + 300;
+  table.records = {"ONE " + longValue("one"), "TWO " + longValue("two"), "ONE " + longValue("one")};
+  const struct {
+    const char* name;
+    std::string answers;
+    std::string keyOne, keyTwo;  // of records 1 and 3, and of record 2
+  } cases[] = {
+      {"plain", "n n", upper(longValue("one")), upper(longValue("two"))},
+      {"letters and digits", "n y", upper(longValue("one")), upper(longValue("two"))},
+      // The a's give no digit, the b's 1; then "one" gives 5 and "two" 3.
+      {"Soundex", "y", "15" + std::string(298, ' '), "13" + std::string(298, ' ')},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.boot();
+    writeBytes("LONG.DBF", buildTable(table));
+    h.run([](Twinx& t) {
+      t.table.TableName = "LONG.DBF";
+      OPENTABLE(t);
+    });
+    ASSERT_EQ(h.t.table.FieldTable[2].length(), 300);
+    h.keys("\"LONG\" Enter " + downs(2) + "Enter " + c.answers);
+    h.run([](Twinx& t) { BUILDINDEX(t); });
+    std::vector<Entry> expected = {{c.keyOne, 1}, {c.keyOne, 3}, {c.keyTwo, 2}};
+    std::sort(expected.begin(), expected.end(), [](const Entry& x, const Entry& y) {
+      return byteLess(x.first, y.first) || (x.first == y.first && x.second < y.second);
+    });
+    EXPECT_EQ(twiEntries(readBytes("LONG.TWI")), expected) << c.name;
+  }
+}
+
+// A field longer than a TWI key can hold is refused before anything is
+// written, and an index already there is kept.
+TEST(BuildIndex, AFieldTooLongForAKeyIsRefused) {
+  TableImage table;
+  const int length = kMaxKeyLength + 1;
+  table.fields = {{"HUGE", 'C', length & 0xff, length >> 8}};
+  table.recordLength = 1 + length;
+  table.records = {std::string(static_cast<size_t>(length), 'x')};
+  Harness h;
+  h.boot();
+  writeBytes("HUGE.DBF", buildTable(table));
+  writeBytes("HUGE.TWI", "old");
+  h.run([](Twinx& t) {
+    t.table.TableName = "HUGE.DBF";
+    OPENTABLE(t);
+  });
+  ASSERT_EQ(h.t.table.FieldTable[1].length(), length);
+  h.keys("\"HUGE\" Enter y Down Enter");
+  h.run([](Twinx& t) { BUILDINDEX(t); });
+  EXPECT_NE(h.dump().find("This field is too long to index:"), std::string::npos) << h.dump();
+  EXPECT_EQ(readBytes("HUGE.TWI"), "old");
 }
 
 TEST(BuildIndex, FileNames) {

@@ -71,6 +71,26 @@ TEST(MakeKey, BuildsTheKeyOfAFieldWithEachOption) {
   }
 }
 
+// A long character field is keyed on all its bytes, also those past the
+// 255th, with every option.
+TEST(MakeKey, FieldsLongerThan255Bytes) {
+  std::string field = std::string(260, 'a') + "-b c";
+  field.resize(300, ' ');
+  std::string upper = std::string(260, 'A') + "-B C";
+  upper.resize(300, ' ');
+  const std::string record = " XYZ" + field + "tail";
+  const struct {
+    bool soundex, alnum;
+    std::string key;
+  } cases[] = {
+      {false, false, upper},
+      {false, true, std::string(260, 'A') + "BC" + std::string(38, ' ')},
+      {true, false, "12" + std::string(298, ' ')},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MAKEKEY(record, 5, 300, c.soundex, c.alnum), c.key) << c.soundex << c.alnum;
+}
+
 TEST(MakeKey, FieldPastTheRecordEndReadsBlanks) {
   EXPECT_EQ(MAKEKEY(" ab", 2, 5, false, false), "AB   ");
 }
