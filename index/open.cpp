@@ -12,6 +12,7 @@
 #include "table/records.hpp"
 #include "tui/dialog.hpp"
 #include "tui/help.hpp"
+#include "tui/keyboard.hpp"
 #include "tui/screen.hpp"
 
 namespace twinx {
@@ -108,6 +109,7 @@ struct NdxWalk {
   std::vector<bool> seen;
   std::string out;
   bool damaged = false;
+  bool abandoned = false;  // Esc, and Yes to "Stop building the index?"
 };
 
 constexpr int kMaxDepth = 64;
@@ -132,9 +134,14 @@ void showConversionProgress(Twinx& t, NdxWalk& w) {
 
 // Appends the leaf entries under `page` in key order. A page outside the
 // file, one seen before or a tree deeper than any real index marks the
-// file damaged and ends the walk.
+// file damaged and ends the walk. Each page polls the keyboard, which also
+// lets the progress reach the screen; Esc asks whether to stop.
 void WALKNDX(Twinx& t, NdxWalk& w, int64_t page, int depth) {
-  if (w.damaged) return;
+  if (w.damaged || w.abandoned) return;
+  if (escWaiting(t.ui) && showMessage(t.ui, 11) == 1) {
+    w.abandoned = true;
+    return;
+  }
   if (page < 1 || page >= w.pagesInFile || w.seen[static_cast<size_t>(page)] || depth > kMaxDepth) {
     w.damaged = true;
     return;
@@ -163,12 +170,12 @@ void WALKNDX(Twinx& t, NdxWalk& w, int64_t page, int depth) {
       if (w.out.size() >= kFlushBytes) flushOutput(t, w);
     }
   }
-  for (int i = 0; i < count && !w.damaged; ++i) {
+  for (int i = 0; i < count && !w.damaged && !w.abandoned; ++i) {
     int32_t child = twi::getInt32(entry(i));
     if (child != 0) WALKNDX(t, w, child, depth + 1);
   }
   int32_t last = twi::getInt32(entry(count));
-  if (last != 0 && !w.damaged) WALKNDX(t, w, last, depth + 1);
+  if (last != 0 && !w.damaged && !w.abandoned) WALKNDX(t, w, last, depth + 1);
 }
 
 }  // namespace
@@ -262,10 +269,10 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
     WALKNDX(t, w, static_cast<uint32_t>(twi::getInt32(head.data())), 0);
     flushOutput(t, w);
   }
-  if (!usable || w.damaged) {
+  if (!usable || w.damaged || w.abandoned) {
     ix.IndexFile.close();
     if (usable) platform::removeFile(twiName);
-    showMessage(t.ui, 18, kNotCompatible);
+    if (!w.abandoned) showMessage(t.ui, 18, kNotCompatible);
     return false;
   }
   uint8_t attr = t.ui.attr(DialogSlot);
@@ -301,7 +308,8 @@ bool CONVERTDIALOG(Twinx& t) {
     convert = ui.DlgResult == 2;
   }
   if (convert) {
-    SAVESCREEN(ui, 2);
+    // Slot 3: the messages of the conversion save and restore slot 2.
+    SAVESCREEN(ui, 3);
     POPBOX(ui, ui.MidRow - 2, ui.MidRow + 3, 12, 68, "Converting");
     const int top = ui.BoxTop;
     uint8_t attr = ui.attr(DialogSlot);
@@ -309,7 +317,7 @@ bool CONVERTDIALOG(Twinx& t) {
     PRINTAT(ui, line, 0, top, (80 - static_cast<int>(line.size())) / 2, attr);
     PRINTAT(ui, "Percentage Complete: 0", 0, top + 4, 31, attr);
     bool ok = CONVERTNDX(t, ix.IndexName, twiName, top);
-    RESTSCREEN(ui, 2);
+    RESTSCREEN(ui, 3);
     if (!ok) return false;
   } else {
     ix.IndexFile.close();

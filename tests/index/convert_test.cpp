@@ -154,6 +154,55 @@ TEST(ConvertNdx, ProgressOfTheConversion) {
 // Two leaves under a root, the key count followed by left-over bytes.
 NdxPage leaf(std::vector<NdxEntry> e, int countHigh = 0) { return {std::move(e), 0, countHigh}; }
 
+// The conversion polls the keyboard as it walks (which is also what lets
+// the progress reach the terminal): Esc asks whether to stop; Yes stops it
+// and leaves no TWI file, No lets it finish.
+TEST(ConvertNdx, EscDuringTheConversion) {
+  const struct {
+    const char* answer;
+    bool converted;
+    size_t entries;
+  } cases[] = {{"y", false, 0}, {"n", true, 3000}, {"Esc", true, 3000}};
+  for (const auto& c : cases) {
+    Harness h;
+    h.boot();
+    writeBytes("X.NDX", readBytes(dataPath("index/MLAST.ndx")));
+    h.keys(std::string("!Esc ") + c.answer);
+    bool ok = !c.converted;
+    h.run([&](Twinx& t) { ok = CONVERTNDX(t, "X.NDX", "X.TWI", 10); });
+    h.t.index.IndexFile.close();
+    EXPECT_TRUE(h.console.exhausted()) << c.answer;
+    EXPECT_EQ(ok, c.converted) << c.answer;
+    EXPECT_EQ(std::filesystem::exists("X.TWI"), c.converted) << c.answer;
+    if (c.converted) EXPECT_EQ(twiEntries(readBytes("X.TWI")).size(), c.entries) << c.answer;
+  }
+}
+
+// The "Converting" box goes when the conversion ends, also after a message
+// shown from inside it.
+TEST(ConvertNdx, TheConvertingBoxLeavesTheScreenAsItWas) {
+  const struct {
+    const char* name;
+    std::string image;
+    std::string keys;
+  } cases[] = {
+      {"converted", readBytes(dataPath("index/MLAST.ndx")), ""},
+      {"stopped with Esc", readBytes(dataPath("index/MLAST.ndx")), "!Esc y"},
+      {"damaged", ndxImage(8, 9, {leaf({{0, 1, "A"}})}), "Enter"},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.boot();
+    writeBytes("X.NDX", c.image);
+    h.t.index.IndexName = "X.NDX";
+    const std::string before = h.dump();
+    h.keys(c.keys);
+    h.run([](Twinx& t) { CONVERTDIALOG(t); });
+    h.t.index.IndexFile.close();
+    EXPECT_EQ(h.dump(), before) << c.name;
+  }
+}
+
 TEST(ConvertNdx, GeneratedTreesAndDamagedFiles) {
   const NdxPage left = leaf({{0, 3, "ADAMS"}, {0, 1, "BAKER"}}, 0x4f43);
   const NdxPage right = leaf({{0, 2, "CLARK"}, {0, 4, "DAVIS"}}, 0x1234);
