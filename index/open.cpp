@@ -261,7 +261,11 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
       showMessage(t.ui, 19);
       return false;
     }
+    // The key expression up to its zero byte, blank padded: dBASE leaves
+    // whatever its memory held after the zero byte.
     std::string name(reinterpret_cast<const char*>(head.data() + 24), 20);
+    name.resize(std::min(name.find('\0'), name.size()));
+    name.resize(20, ' ');
     std::string image = twi::headerImage("", w.keyRecordSize);
     std::copy(name.begin(), name.end(), image.begin() + twi::kNameOffset);
     ix.IndexFile.writeAt(0, image.data(), static_cast<int64_t>(image.size()));

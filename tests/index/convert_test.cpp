@@ -203,6 +203,33 @@ TEST(ConvertNdx, TheConvertingBoxLeavesTheScreenAsItWas) {
   }
 }
 
+// The name field of the converted file holds the key expression up to its
+// zero byte, blank padded, whatever the .NDX holds after it; the TWI file
+// opened later shows that expression.
+TEST(ConvertNdx, TheNameFieldHoldsTheExpressionOnly) {
+  const struct {
+    std::string expression;  // as the .NDX stores it from offset 24
+    std::string name;        // the 20 bytes of the TWI name field
+  } cases[] = {
+      {std::string("LAST\0GARBAGE BYTES\x01\x02", 20), "LAST" + std::string(16, ' ')},
+      {std::string("Inv_Nmbr \0xyz", 13), "Inv_Nmbr" + std::string(12, ' ')},
+      {"LAST+FIRST+CITY+STATE", "LAST+FIRST+CITY+STAT"},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.boot();
+    bool ok = false;
+    convert(h, ndxImage(8, 1, {leaf({{0, 1, "A"}})}, c.expression), ok);
+    ASSERT_TRUE(ok);
+    const std::string image = readBytes("X.TWI");
+    EXPECT_EQ(image.substr(twi::kNameOffset, 20), c.name);
+    std::string expression;
+    h.run([&](Twinx& t) { EXPECT_EQ(INDEXTYPE(t, "X.TWI", expression), "Twinx TWI"); });
+    h.t.index.IndexFile.close();
+    EXPECT_EQ(expression, c.name.substr(0, c.name.find_last_not_of(' ') + 1));
+  }
+}
+
 TEST(ConvertNdx, GeneratedTreesAndDamagedFiles) {
   const NdxPage left = leaf({{0, 3, "ADAMS"}, {0, 1, "BAKER"}}, 0x4f43);
   const NdxPage right = leaf({{0, 2, "CLARK"}, {0, 4, "DAVIS"}}, 0x1234);
