@@ -122,10 +122,18 @@ TEST(DamagedTable, RefusedOrOpenedSafely) {
          return s;
        },
        true, 0},
-      {"a character field whose long length runs past the record",
+      {"a character field whose decimals byte would run it past the record",
        [] {
          std::string s = goodTable();
-         s[32 + 17] = 2;  // NAME: 8 + 2 * 256 bytes in a 15-byte record
+         s[32 + 17] = 2;  // NAME: 8 + 2 * 256 bytes do not fit: it is 8 bytes long
+         return s;
+       },
+       true, 3},
+      {"a character field too long for the record even without its decimals byte",
+       [] {
+         std::string s = goodTable();
+         s[32 + 16] = 100;
+         s[32 + 17] = 2;
          return s;
        },
        false, 0},
