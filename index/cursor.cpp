@@ -122,10 +122,13 @@ bool readNode(Twinx& t, int64_t offset, std::array<uint8_t, 512>& node) {
 
 bool isLeafNode(const std::array<uint8_t, 512>& node) { return (node[0] & 2) != 0; }
 
-// The page of a neighbour pointer; 0 for none (-1 or 0).
+// The page of a neighbour pointer; 0 for none (-1 or 0), -1 for a value
+// that is no node's byte offset (some writers store page numbers there).
 int64_t neighbourPage(const uint8_t* p) {
   int32_t off = twi::getInt32(p);
-  return (off == -1 || off == 0) ? 0 : static_cast<int64_t>(static_cast<uint32_t>(off)) / kPage + 1;
+  if (off == -1 || off == 0) return 0;
+  const int64_t offset = static_cast<uint32_t>(off);
+  return offset % kPage == 0 ? offset / kPage + 1 : -1;
 }
 
 // Loads page p as a leaf; false on a short read.
@@ -152,17 +155,20 @@ int64_t recordAt(const IdxCursorState& s, const IdxLeaf& leaf, int k) {
   return bigEndian32(keyAt(s, leaf, k) + s.keyLength);
 }
 
-// Loads the neighbour of `leaf` on one side into `into`. A neighbour that
-// is no leaf, or a chain longer than the file has pages (a loop), ends the
-// chain; a node that cannot be read whole is a short read.
-enum class Step { Moved, Ended, Short };
+// Loads the neighbour of `leaf` on one side into `into`. A chain longer
+// than the file has pages (a loop) ends the chain; a pointer that leads to
+// no leaf node of the file (no node offset, a node not whole in the file,
+// or one that is no leaf) marks the index damaged.
+enum class Step { Moved, Ended, Damaged };
 Step loadNeighbour(Twinx& t, const IdxLeaf& from, IdxLeaf& into, bool right, int64_t& steps) {
   IdxCursorState& s = t.index.idx;
   int64_t page = right ? from.rightPage : from.leftPage;
   if (std::abs(steps) >= s.pages) return Step::Ended;
   IdxLeaf next;
-  if (!loadLeaf(t, next, page)) return Step::Short;
-  if (!isLeafNode(next.node)) return Step::Ended;
+  if (!loadLeaf(t, next, page) || !isLeafNode(next.node)) {
+    s.damaged = true;
+    return Step::Damaged;
+  }
   steps += right ? 1 : -1;
   into = next;
   return Step::Moved;
@@ -236,7 +242,7 @@ void idxNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int&
         break;
       }
       Step st = loadNeighbour(t, s.b, s.b, true, s.bSteps);
-      if (st == Step::Short) {
+      if (st == Step::Damaged) {
         status = cursor::End;
         return;
       }
@@ -368,6 +374,8 @@ void INDEXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int&
   }
 }
 
+bool indexDamaged(const Twinx& t) { return t.index.IndexKind == "FoxBase" && t.index.idx.damaged; }
+
 int64_t FIRSTLEAF(Twinx& t, int64_t& firstRecord) {
   IdxCursorState& s = t.index.idx;
   std::array<uint8_t, 512> node{};
@@ -392,6 +400,7 @@ int64_t FIRSTLEAF(Twinx& t, int64_t& firstRecord) {
 
 void IDXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status) {
   IdxCursorState& s = t.index.idx;
+  s.damaged = false;
   if (status == cursor::Reset) {
     forgetLeaves(s);
     return;

@@ -31,6 +31,11 @@ void IDXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& s
 void cursorCommand(Twinx& t, int command, int64_t& top, int64_t& bottom, std::string& key,
                    int& status);
 
+// True when the last command of the FoxBase cursor ended because a
+// neighbour pointer led to no leaf node of the file (a damaged index, not
+// the end of it).
+bool indexDamaged(const Twinx& t);
+
 // The byte offset of the leftmost leaf of the FoxBase index open as
 // IndexFile, found from the root; -1 when the nodes lead outside the file,
 // to a node that is not whole, or round in a loop. `firstRecord` gets the

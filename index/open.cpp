@@ -22,6 +22,7 @@ namespace {
 constexpr int64_t kPage = 512;
 const std::string kCantOpen = "can't be opened.";
 const std::string kNotCompatible = "not Dbase-compatible.";
+const std::string kDamaged = "the file is damaged.";
 
 bool isKind(const std::string& kind) {
   return kind == "Twinx TWI" || kind == "Dbase III" || kind == "Dbase IV" || kind == "FoxBase";
@@ -237,6 +238,13 @@ void dropIndex(Twinx& t) {
   RESTSCREEN(t.ui, 1);
   showRecordsAgain(t);
   SAVESCREEN(t.ui, 1);
+}
+
+void dropDamagedIndex(Twinx& t) {
+  showMessage(t.ui, 18, kDamaged);
+  t.index.IndexFile.close();
+  dropIndex(t);
+  forgetIndexParams(t);
 }
 
 bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName, int top) {

@@ -23,6 +23,10 @@ void OPENINDEX(Twinx& t);
 // the current record shown again.
 void dropIndex(Twinx& t);
 
+// An index found damaged while it is read: message 18 says so, and the
+// index is given up as an unusable one is when it is opened.
+void dropDamagedIndex(Twinx& t);
+
 // Forgets the FoxBase cursor's leaves (cursor command 5).
 void CURSORRESET(Twinx& t);
 

@@ -49,6 +49,9 @@ struct IdxCursorState {
   // last mirrored A; a chain longer than the file has pages is a loop.
   int64_t aSteps = 0;
   int64_t bSteps = 0;
+  // A neighbour pointer led to no leaf node of the file: the cursor ended
+  // there, and the index is damaged.
+  bool damaged = false;
 };
 
 struct IndexState {

@@ -4,6 +4,7 @@
 
 #include "index/cursor.hpp"
 #include "index/keys.hpp"
+#include "index/open.hpp"
 #include "params/report.hpp"
 #include "search/actions.hpp"
 #include "search/format.hpp"
@@ -370,18 +371,20 @@ void INDEXSEARCH(Twinx& t) {
   tb.FieldListShown = 0;
   int64_t first = 0, second = 0;
   std::string key;
+  bool damaged = false;  // the index ended at a broken link, not at its end
   for (;;) {
     if (s.ReportFailed || escWaiting(t.ui) || s.PairAction == 7) break;
     int status = NextPair;
     cursorCommand(t, NextPair, first, second, key, status);
     if (status == cursor::End || status == cursor::Escaped) {
+      damaged = indexDamaged(t);
       if (first >= 1 && first <= tb.RecCount) {
         tb.CurRec = first;
         readTopRecord(t, tb.CurRec, true);
       }
       if (!automatic) {
         SHOWCURRENT(t);
-        if (status == cursor::End) showMessage(t.ui, 14);
+        if (status == cursor::End && !damaged) showMessage(t.ui, 14);
       }
       break;
     }
@@ -420,6 +423,7 @@ void INDEXSEARCH(Twinx& t) {
     showBottomLayout(t);
   }
   reportDeletedCount(t);
+  if (damaged) dropDamagedIndex(t);
 }
 
 }  // namespace twinx

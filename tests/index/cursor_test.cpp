@@ -286,5 +286,41 @@ TEST(IdxCursor, DamagedFilesEndTheWalk) {
   }
 }
 
+// A neighbour pointer that leads to no leaf node of the file ends the walk
+// as a damaged index, not as its end; the pairs before it are found.
+TEST(IdxCursor, ABrokenNeighbourChainIsDamageNotTheEnd) {
+  auto twoLeaves = [](int64_t right) {
+    IdxNode a{2, {{"AAA", 1}, {"AAA", 2}}, -1, right};
+    IdxNode b{2, {{"BBB", 3}, {"BBB", 4}}, 512, -1};
+    IdxNode root{1, {{"AAA", 512}, {"BBB", 1024}}, -1, -1};
+    return idxImage(3, 1536, {a, b, root});
+  };
+  const struct {
+    const char* name;
+    int64_t right;  // leaf 1's right neighbour
+    bool damaged;
+    std::vector<Pair> pairs;
+  } cases[] = {
+      {"byte offset of the next leaf", 1024, false, {{1, 2}, {3, 4}}},
+      {"a page number instead", 2, true, {{1, 2}}},
+      {"the offset of an interior node", 1536, true, {{1, 2}}},
+      {"the header", 0x80000000, true, {{1, 2}}},
+      {"past the end of the file", 51200, true, {{1, 2}}},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    useIdx(h, twoLeaves(c.right));
+    EXPECT_EQ(allPairs(h), c.pairs) << c.name;
+    EXPECT_EQ(indexDamaged(h.t), c.damaged) << c.name;
+    // The next command starts afresh.
+    int64_t top = 0, bottom = 0;
+    std::string key;
+    int status = 0;
+    cursorCommand(h.t, cursor::FirstEntry, top, bottom, key, status);
+    EXPECT_EQ(status, cursor::FirstEntry) << c.name;
+    EXPECT_FALSE(indexDamaged(h.t)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace twinx::test

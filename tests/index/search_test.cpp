@@ -38,5 +38,59 @@ TEST(IndexSearch, DeleteOneInARunAtTheEndOfTheIndexKeepsTheLastPair) {
   EXPECT_EQ(h.t.table.BottomRec, 28);
 }
 
+// A FoxBase index whose leaves are linked by page numbers where byte
+// offsets belong (as one library writes them) is reported as damaged when
+// the search reaches the broken link, and given up; it never ends as
+// "no further duplicates".
+TEST(IndexSearch, ABrokenLeafChainIsReportedAsADamagedIndex) {
+  Harness h;
+  h.boot();
+  h.dir.copy("table/perl-xbase/people3.dbf", "PEOPLE.DBF");
+  h.dir.copy("index/p3last.idx", "PLAST.IDX");
+  h.run([](Twinx& t) {
+    t.table.TableName = "PEOPLE.DBF";
+    OPENTABLE(t);
+  });
+  h.t.index.IndexName = "PLAST.IDX";
+  h.keys("Enter");
+  h.run([](Twinx& t) { OPENINDEX(t); });
+  ASSERT_EQ(h.t.index.IndexInUse, 1);
+  ASSERT_EQ(h.t.index.IndexKind, "FoxBase");
+  h.t.params.Params[1] = "LAST";
+  h.t.params.Search1FieldNo = 1;
+  h.t.params.Params[8] = "Interactive";
+  std::string keys;
+  for (int k = 0; k < 30; ++k) keys += "C ";
+  h.keys(keys);
+  h.run([](Twinx& t) { INDEXSEARCH(t); });
+  EXPECT_NE(h.dump().find("Index unusable: the file is damaged."), std::string::npos) << h.dump();
+  EXPECT_EQ(h.dump().find("no further"), std::string::npos) << h.dump();
+}
+
+// The automatic search reports the damage after its closing box, and the
+// index is given up.
+TEST(IndexSearch, AnAutomaticSearchGivesUpADamagedIndex) {
+  Harness h;
+  h.boot();
+  h.dir.copy("table/perl-xbase/people3.dbf", "PEOPLE.DBF");
+  h.dir.copy("index/p3last.idx", "PLAST.IDX");
+  h.run([](Twinx& t) {
+    t.table.TableName = "PEOPLE.DBF";
+    OPENTABLE(t);
+  });
+  h.t.index.IndexName = "PLAST.IDX";
+  h.keys("Enter");
+  h.run([](Twinx& t) { OPENINDEX(t); });
+  ASSERT_EQ(h.t.index.IndexInUse, 1);
+  h.t.params.Params[8] = "Automatic";
+  h.keys("Enter Enter");  // the closing box, then message 18
+  h.run([](Twinx& t) { INDEXSEARCH(t); });
+  EXPECT_TRUE(h.console.exhausted());
+  EXPECT_EQ(h.t.index.IndexInUse, 0);
+  EXPECT_EQ(h.t.index.IndexKind, "");
+  EXPECT_EQ(h.t.params.Params[3], "Not defined");
+  EXPECT_EQ(h.t.params.Params[4], "Not defined");
+}
+
 }  // namespace
 }  // namespace twinx::test
