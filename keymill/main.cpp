@@ -5,7 +5,8 @@
 // terminal, changing only the cells it draws; run by hand, it works on a
 // blank display memory of its own. The outcome is the file's status word;
 // the exit status is 0 once a file was sorted or abandoned, 1 when the
-// file was no TWI file (it is left untouched), 2 without a file name.
+// file was no TWI file or could not be written (it is left untouched), 2
+// without a file name.
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,5 +45,7 @@ int main(int argc, char** argv) {
   if (outcome == keymill::kUntouched && !shared)
     std::fprintf(stderr, "keymill: %s is missing or not a TWI index file; nothing was changed.\n",
                  options.file.c_str());
-  return outcome == keymill::kUntouched ? 1 : 0;
+  if (outcome == keymill::kNotWritable && !shared)
+    std::fprintf(stderr, "keymill: %s cannot be written; nothing was changed.\n", options.file.c_str());
+  return outcome == keymill::kUntouched || outcome == keymill::kNotWritable ? 1 : 0;
 }

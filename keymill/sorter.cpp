@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "index/twi.hpp"
 #include "platform/mapping.hpp"
@@ -227,7 +229,12 @@ int sortTwiFile(Ui& ui, const Options& options, platform::Mapping& file) {
 
 int runSorter(Ui& ui, const Options& options) {
   platform::Mapping file;
-  if (!file.open(options.file) || !isUsableTwi(file)) return kUntouched;
+  if (!file.open(options.file)) {
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(options.file, error);
+    return regular && std::ifstream(options.file, std::ios::binary).is_open() ? kNotWritable : kUntouched;
+  }
+  if (!isUsableTwi(file)) return kUntouched;
   // The sort works on a copy that replaces the file only once it is
   // sorted: killed at any moment, keymill leaves every entry in the file.
   platform::ReplacementFile copy;

@@ -36,8 +36,11 @@ constexpr int64_t kListBytes = 60000;
 constexpr size_t kOutputBytes = 1024;
 
 // Outcomes: the status word written, or 0 when the file was no TWI file
-// (or could not be opened) and was left untouched.
+// (or could not be opened) and was left untouched, or kNotWritable when
+// the file can be read but not written (read-only, or on a read-only file
+// system), also left untouched.
 constexpr int kUntouched = 0;
+constexpr int kNotWritable = -1;
 
 // Sorts the TWI file open in `file`; writes the file length and the status
 // word (5 sorted, 3 abandoned). Returns the status, or kUntouched.

@@ -1,6 +1,10 @@
 // The keymill program itself, started as twinx starts it.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/child.hpp"
@@ -55,6 +59,52 @@ TEST(KeymillProgram, MissingOrForeignFiles) {
   EXPECT_FALSE(std::filesystem::exists("MISSING.TWI"));
   EXPECT_EQ(readBytes("FOREIGN.TWI"), "not an index at all");
   EXPECT_EQ(platform::runChild("/nonexistent/keymill", {"keymill"}, -1), -1);
+}
+
+// Standard error of keymill run by hand (no display memory) on `file`.
+std::string keymillErrors(const std::string& file) {
+  const std::string command = "'" + kKeymill + "' '" + file + "' 2>&1 >/dev/null";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// A TWI file keymill may read but not write is named as such, not as a
+// missing or foreign file, and is left as it was. The super-user writes
+// any file that permissions forbid, so there it lies on a file system
+// mounted read-only.
+TEST(KeymillProgram, AFileThatCannotBeWrittenIsNamedSo) {
+  TempDir dir;
+  const std::string image = twiImage(3, {{"CCC", 3}, {"AAA", 1}}, 2);
+  std::string file = (dir.path() / "RO.TWI").string();
+  struct Unmount {
+    std::string at;
+    ~Unmount() {
+      if (!at.empty()) umount(at.c_str());
+    }
+  } mounted;
+  if (::geteuid() == 0) {
+    const std::string mountPoint = (dir.path() / "ro").string();
+    std::filesystem::create_directory(mountPoint);
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    mounted.at = mountPoint;
+    file = mountPoint + "/RO.TWI";
+    writeBytes(file, image);
+    if (mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      GTEST_SKIP() << "cannot mount read-only here";
+  } else {
+    writeBytes(file, image);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  }
+  const std::string errors = keymillErrors(file);
+  EXPECT_NE(errors.find("RO.TWI cannot be written; nothing was changed."), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("missing"), std::string::npos) << errors;
+  EXPECT_EQ(platform::runChild(kKeymill, {"keymill", file}, -1), 1);
+  EXPECT_EQ(readBytes(file), image);
 }
 
 }  // namespace
