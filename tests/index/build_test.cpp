@@ -158,6 +158,31 @@ TEST(BuildIndex, RecordsAlreadyInKeyOrderNeedNoSort) {
   EXPECT_EQ(lengthOf(image), static_cast<int64_t>(image.size()));
 }
 
+// Entries are in order only when their record numbers are too: with one
+// key for every record, records 255 and 256 (low bytes FF and 00) stand
+// out of order, so the file must still be sorted.
+TEST(BuildIndex, EqualKeysWithRecordNumbersOutOfByteOrderAreSorted) {
+  TableImage table;
+  table.fields = {{"K", 'C', 1}};
+  table.records.assign(300, "A");
+  Harness h;
+  h.boot();
+  writeBytes("EQUAL.DBF", buildTable(table));
+  h.run([](Twinx& t) {
+    t.table.TableName = "EQUAL.DBF";
+    OPENTABLE(t);
+  });
+  KeymillOnPath noKeymill(false);
+  h.keys("\"EQUAL\" Enter Down Enter n n");
+  h.run([](Twinx& t) { BUILDINDEX(t); });
+  EXPECT_TEXT_AT(h, 14, 23, "Index Routine.: Internal");  // a sort ran
+  EXPECT_TEXT_AT(h, 17, 24, "Index complete. Press any key.");
+  const std::vector<Entry> entries = twiEntries(readBytes("EQUAL.TWI"));
+  EXPECT_EQ(entries, expectedEntries(h.t, 1, false, false));
+  ASSERT_EQ(entries.size(), 300u);
+  EXPECT_EQ(entries.front().second, 256);
+}
+
 // A large table goes to keymill; without keymill twinx sorts it itself.
 // Both give the same entries byte for byte; only the status word differs.
 TEST(BuildIndex, KeymillAndTheInternalSortGiveTheSameFile) {
