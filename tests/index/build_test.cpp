@@ -51,6 +51,16 @@ void openTable(Harness& h, const std::string& data, const std::string& as) {
   ASSERT_EQ(h.t.table.NoTableOpen, 0);
 }
 
+// A table written from `image` as `as`, opened.
+void openImage(Harness& h, const TableImage& image, const std::string& as) {
+  h.boot();
+  writeBytes(as, buildTable(image));
+  h.run([&](Twinx& t) {
+    t.table.TableName = as;
+    OPENTABLE(t);
+  });
+}
+
 std::string downs(int n) {
   std::string s;
   for (int k = 0; k < n; ++k) s += "Down ";
@@ -166,12 +176,7 @@ TEST(BuildIndex, EqualKeysWithRecordNumbersOutOfByteOrderAreSorted) {
   table.fields = {{"K", 'C', 1}};
   table.records.assign(300, "A");
   Harness h;
-  h.boot();
-  writeBytes("EQUAL.DBF", buildTable(table));
-  h.run([](Twinx& t) {
-    t.table.TableName = "EQUAL.DBF";
-    OPENTABLE(t);
-  });
+  openImage(h, table, "EQUAL.DBF");
   KeymillOnPath noKeymill(false);
   h.keys("\"EQUAL\" Enter Down Enter n n");
   h.run([](Twinx& t) { BUILDINDEX(t); });
@@ -312,12 +317,7 @@ TEST(BuildIndex, KeysOfCharacterFieldsLongerThan255Bytes) {
   };
   for (const auto& c : cases) {
     Harness h;
-    h.boot();
-    writeBytes("LONG.DBF", buildTable(table));
-    h.run([](Twinx& t) {
-      t.table.TableName = "LONG.DBF";
-      OPENTABLE(t);
-    });
+    openImage(h, table, "LONG.DBF");
     ASSERT_EQ(h.t.table.FieldTable[2].length(), 300);
     h.keys("\"LONG\" Enter " + downs(2) + "Enter " + c.answers);
     h.run([](Twinx& t) { BUILDINDEX(t); });
@@ -338,13 +338,8 @@ TEST(BuildIndex, AFieldTooLongForAKeyIsRefused) {
   table.recordLength = 1 + length;
   table.records = {std::string(static_cast<size_t>(length), 'x')};
   Harness h;
-  h.boot();
-  writeBytes("HUGE.DBF", buildTable(table));
+  openImage(h, table, "HUGE.DBF");
   writeBytes("HUGE.TWI", "old");
-  h.run([](Twinx& t) {
-    t.table.TableName = "HUGE.DBF";
-    OPENTABLE(t);
-  });
   ASSERT_EQ(h.t.table.FieldTable[1].length(), length);
   h.keys("\"HUGE\" Enter y Down Enter");
   h.run([](Twinx& t) { BUILDINDEX(t); });

@@ -38,12 +38,10 @@ TEST(IndexSearch, DeleteOneInARunAtTheEndOfTheIndexKeepsTheLastPair) {
   EXPECT_EQ(h.t.table.BottomRec, 28);
 }
 
-// A FoxBase index whose leaves are linked by page numbers where byte
-// offsets belong (as one library writes them) is reported as damaged when
-// the search reaches the broken link, and given up; it never ends as
-// "no further duplicates".
-TEST(IndexSearch, ABrokenLeafChainIsReportedAsADamagedIndex) {
-  Harness h;
+// A table with a FoxBase index whose leaves are linked by page numbers
+// where byte offsets belong (as one library writes them), opened as the
+// index in use.
+void useBrokenFoxBaseIndex(Harness& h) {
   h.boot();
   h.dir.copy("table/perl-xbase/people3.dbf", "PEOPLE.DBF");
   h.dir.copy("index/p3last.idx", "PLAST.IDX");
@@ -54,6 +52,13 @@ TEST(IndexSearch, ABrokenLeafChainIsReportedAsADamagedIndex) {
   h.t.index.IndexName = "PLAST.IDX";
   h.keys("Enter");
   h.run([](Twinx& t) { OPENINDEX(t); });
+}
+
+// Such an index is reported as damaged when the search reaches the broken
+// link; the search never ends as "no further duplicates".
+TEST(IndexSearch, ABrokenLeafChainIsReportedAsADamagedIndex) {
+  Harness h;
+  useBrokenFoxBaseIndex(h);
   ASSERT_EQ(h.t.index.IndexInUse, 1);
   ASSERT_EQ(h.t.index.IndexKind, "FoxBase");
   h.t.params.Params[1] = "LAST";
@@ -71,16 +76,7 @@ TEST(IndexSearch, ABrokenLeafChainIsReportedAsADamagedIndex) {
 // index is given up.
 TEST(IndexSearch, AnAutomaticSearchGivesUpADamagedIndex) {
   Harness h;
-  h.boot();
-  h.dir.copy("table/perl-xbase/people3.dbf", "PEOPLE.DBF");
-  h.dir.copy("index/p3last.idx", "PLAST.IDX");
-  h.run([](Twinx& t) {
-    t.table.TableName = "PEOPLE.DBF";
-    OPENTABLE(t);
-  });
-  h.t.index.IndexName = "PLAST.IDX";
-  h.keys("Enter");
-  h.run([](Twinx& t) { OPENINDEX(t); });
+  useBrokenFoxBaseIndex(h);
   ASSERT_EQ(h.t.index.IndexInUse, 1);
   h.t.params.Params[8] = "Automatic";
   h.keys("Enter Enter");  // the closing box, then message 18
