@@ -42,8 +42,10 @@ bool CONVERTDIALOG(Twinx& t);
 
 // Converts the .NDX file `ndxName` into the TWI file `twiName` (left open
 // as IndexFile), drawing progress into the box whose first row is `top`.
-// False when the .NDX cannot be opened (message 19 shown) or is damaged
-// (message 18 with "not Dbase-compatible." shown; no TWI file is left).
+// False when the .NDX cannot be opened (message 19 shown), is damaged
+// (message 18 with "not Dbase-compatible." shown) or the user stopped the
+// conversion with Esc; no TWI file is left then. Every page it walks polls
+// the keyboard.
 bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName, int top);
 
 }  // namespace twinx
