@@ -156,7 +156,8 @@ int runOperation(const std::string& op) {
     useTable(s, "T.DBF");
     phase("index", [&] { buildIndex(s); });
     requireIndex(s);
-  } else if (op == "search-plain") {
+  } else if (op == "search-plain" || op == "search-plain-nojournal") {
+    s.t.table.Journal.Enabled = op == "search-plain";
     useTable(s, "Z.DBF");
     setSearchType(s, "Automatic");
     s.t.params.Params[3] = "ZIP";
@@ -381,6 +382,7 @@ struct Figure {
 struct Bench {
   fs::path data, work, self;
   int repeat = 3, slowRepeat = 1;
+  bool onlyJournal = false;  // --only journal: the record-order search with and without its journal
   long long records = 0;
   std::vector<Figure> figures;
   int failures = 0;
@@ -519,8 +521,33 @@ struct Bench {
 
   // ---- the run ----
 
+  // The automatic record-order search, with its journal (as the program
+  // runs by default) and without it (--no-journal).
+  void plainSearches() {
+    for (bool journal : {true, false}) {
+      const std::string name = journal ? "twinx Search Automatic, record order (ZIP copy)"
+                                       : "twinx Search Automatic, record order, no journal";
+      fs::path d = freshDir("plain");
+      place(d, "Z.DBF", true);
+      Outcome o = twinxOp(journal ? "search-plain" : "search-plain-nojournal", d, true);
+      addPhase(name, o, "search");
+      std::string why;
+      bool ok = matchesGroups(deletedIn(d / "Z.DBF"), "Z.GRP", {"E"}, true, why);
+      verdict(name, ok, why);
+      if (journal) {
+        std::error_code ec;
+        const auto bytes = fs::file_size(d / "Z.TWJ", ec);
+        figure(name).note = "journal " + std::to_string(ec ? 0 : bytes) + " bytes";
+      }
+    }
+  }
+
   void run() {
     records = static_cast<long long>((fs::file_size(data / "T.DBF") - 226) / 113);
+    if (onlyJournal) {
+      for (int k = 0; k < repeat; ++k) plainSearches();
+      return;
+    }
     const std::string dupref = (tools / "twinx_dupref").string();
 
     // Exports the tools read, made once and not timed here (the CSV export
@@ -566,15 +593,7 @@ struct Bench {
         Outcome o = twinxOp("index", d, false);
         addPhase("twinx Index NAME (own sort)", o, "index");
       }
-      {
-        fs::path d = freshDir("plain");
-        place(d, "Z.DBF", true);
-        Outcome o = twinxOp("search-plain", d, true);
-        addPhase("twinx Search Automatic, record order (ZIP copy)", o, "search");
-        std::string why;
-        bool ok = matchesGroups(deletedIn(d / "Z.DBF"), "Z.GRP", {"E"}, true, why);
-        verdict("twinx Search Automatic, record order (ZIP copy)", ok, why);
-      }
+      plainSearches();
       {
         fs::path d = freshDir("exclude");
         place(d, "T.DBF", true);
@@ -815,6 +834,9 @@ struct Bench {
     if (e2e && duck && csv)
       target("Index + Search end to end / (CSV export + DuckDB)", e2e->wall() / (duck->wall() + csv->wall()), 1.0, true);
     if (plain && ref) target("record-order Search / C++ reference with locks", plain->wall() / ref->wall(), 1.0, true);
+    const Figure* unjournaled = find("twinx Search Automatic, record order, no journal");
+    if (plain && unjournaled)
+      target("record-order Search with its journal / without", plain->wall() / unjournaled->wall(), 1.10, true);
     if (km && kmRef) target("keymill / std::sort in memory", km->wall() / kmRef->wall(), 3.0, true);
     if (e2e) {
       std::printf("%-72s %8.2f  (peak MB / TWI MB; target < 2)\n", "twinx peak memory / index file size",
@@ -833,7 +855,7 @@ struct Bench {
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--op") return runOperation(argv[2]);
   if (argc < 3) {
-    std::fputs("usage: twinx_bench DATA WORK [--repeat N] [--slow-repeat N]\n", stderr);
+    std::fputs("usage: twinx_bench DATA WORK [--repeat N] [--slow-repeat N] [--only journal]\n", stderr);
     return 2;
   }
   startLauncher();
@@ -847,6 +869,7 @@ int main(int argc, char** argv) {
     std::string opt = argv[k];
     if (opt == "--repeat") b.repeat = std::max(1, std::atoi(argv[k + 1]));
     if (opt == "--slow-repeat") b.slowRepeat = std::max(0, std::atoi(argv[k + 1]));
+    if (opt == "--only") b.onlyJournal = std::string(argv[k + 1]) == "journal";
   }
   fs::create_directories(b.work);
   b.run();

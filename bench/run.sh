@@ -8,6 +8,8 @@
 # real terminal (tmux), REPEAT times, to be read beside the headless figures.
 #
 #   bench/run.sh 1000000 5000000
+#   ONLY=journal bench/run.sh 5000000   (the record-order search with and
+#                                        without its journal, nothing else)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -37,7 +39,8 @@ for records in "$@"; do
   mkdir -p "$scratch/data" "$scratch/work"
   "$build/bench/twinx_gendbf" "$scratch/data" "$records" 1
   "$build/bench/twinx_bench" "$scratch/data" "$scratch/work" \
-    --repeat "${REPEAT:-3}" --slow-repeat "${SLOW_REPEAT:-1}" | tee "$results/$records"
+    --repeat "${REPEAT:-3}" --slow-repeat "${SLOW_REPEAT:-1}" ${ONLY:+--only "$ONLY"} | tee "$results/$records"
+  [ -z "${ONLY:-}" ] || continue
   # The same index build and search through the presenter on a terminal.
   for run in $(seq "${REPEAT:-3}"); do
     "$here/terminal.sh" "$build" "$scratch/data" "$scratch/terminal"

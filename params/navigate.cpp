@@ -204,6 +204,8 @@ void indexGotoAction(Twinx& t, int choice) {
   }
 }
 
+}  // namespace
+
 // After a recall the windows may show records whose delete marks are gone:
 // they are drawn again from the file.
 void redrawRecalledRecords(Twinx& t) {
@@ -219,7 +221,6 @@ void redrawRecalledRecords(Twinx& t) {
   }
 }
 
-}  // namespace
 
 
 void GOTOMENU(Twinx& t) {
@@ -253,6 +254,7 @@ void RECALL(Twinx& t) {
   PRINTAT(ui, "Records Recalled: 0", 0, ui.MidRow - 1, 27, attr);
   int64_t count = 0;
   forgetReadAhead(tb);
+  beginAction(tb, ActionKind::Recall, "Table=" + tb.TableName);
   for (tb.CurRec = 1; tb.CurRec <= tb.RecCount; ++tb.CurRec) {
     const Key key = INKEYNOW(ui);
     if (isEsc(key)) break;
@@ -261,7 +263,12 @@ void RECALL(Twinx& t) {
     if (!markedDeleted(record)) continue;
     // A record locked by another program, or without a valid mark, stays
     // deleted and is passed over.
-    if (CLEARDELETED(tb, tb.CurRec) != Written) continue;
+    const int status = CLEARDELETED(tb, tb.CurRec);
+    if (status == NotJournaled) {
+      showLines(ui, {tb.Journal.Failure, "", "The recall stops here."}, {"OK"});
+      break;
+    }
+    if (status != Written) continue;
     ++count;
     PRINTAT(ui, numText(count), 0, ui.MidRow - 1, 44, attr);
     if (t.params.ReportFile.isOpen()) {
@@ -269,6 +276,7 @@ void RECALL(Twinx& t) {
                  "Recalled record #: " + numText(tb.CurRec), t.params.ReportError);
     }
   }
+  endAction(tb);
   PRINTAT(ui, "Press Any Key to Continue", 0, ui.MidRow + 1, 27, attr);
   GETKEY(ui);
   RESTSCREEN(ui, 1);

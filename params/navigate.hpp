@@ -13,5 +13,8 @@ void GOTOMENU(Twinx& t);
 void INDEXGOTO(Twinx& t);
 // Clear the delete mark of every deleted record of the table.
 void RECALL(Twinx& t);
+// After a recall or an undo the windows may show records that changed: they
+// are drawn again from the file.
+void redrawRecalledRecords(Twinx& t);
 
 }  // namespace twinx

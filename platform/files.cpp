@@ -189,13 +189,16 @@ std::string typedName(const std::string& cp437) { return cp437ToUtf8(cp437); }
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_), appending_(other.appending_) {
+  other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
     error_ = other.error_;
+    appending_ = other.appending_;
     other.fd_ = -1;
   }
   return *this;
@@ -238,6 +241,7 @@ bool File::open(const std::string& name, Mode mode) {
   }
   fd_ = fd;
   error_ = 0;
+  appending_ = (flags & O_APPEND) != 0;
   return true;
 }
 
@@ -279,10 +283,17 @@ int64_t File::writeAt(int64_t offset, const void* buffer, int64_t size) {
   return done;
 }
 
-bool File::append(const void* buffer, int64_t size) {
+bool File::append(const void* buffer, int64_t size, int64_t* written) {
+  if (written) *written = 0;
   if (fd_ < 0 || size < 0) return false;
-  int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0 && !(flags & O_APPEND)) return writeAt(this->size(), buffer, size) == size;
+  if (!appending_) {
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0 && !(flags & O_APPEND)) {
+      int64_t done = writeAt(this->size(), buffer, size);
+      if (written) *written = done > 0 ? done : 0;
+      return done == size;
+    }
+  }
   int64_t done = 0;
   const auto* p = static_cast<const char*>(buffer);
   while (done < size) {
@@ -290,10 +301,12 @@ bool File::append(const void* buffer, int64_t size) {
     if (n < 0) {
       if (errno == EINTR) continue;
       error_ = errno;
+      if (written) *written = done;
       return false;
     }
     done += n;
   }
+  if (written) *written = done;
   return true;
 }
 
@@ -312,6 +325,10 @@ bool File::truncate(int64_t size) {
 }
 
 bool File::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+void File::startWriteback() {
+  if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
 
 namespace {
 

@@ -57,12 +57,15 @@ class File {
   // (short at the end of the file), -1 on an error.
   int64_t readAt(int64_t offset, void* buffer, int64_t size);
   int64_t writeAt(int64_t offset, const void* buffer, int64_t size);
-  // Appending write (Append mode, or at the current end of the file).
-  bool append(const void* buffer, int64_t size);
+  // Appending write (Append mode, or at the current end of the file). On a
+  // failure `written`, when given, holds the bytes that did reach the file.
+  bool append(const void* buffer, int64_t size, int64_t* written = nullptr);
   int64_t size() const;
   bool truncate(int64_t size);
   // Make written data durable before returning.
   bool sync();
+  // Hand the written data to the disk without waiting for it.
+  void startWriteback();
 
   // Non-blocking write lock over [offset, offset + length): an
   // open-file-description lock where the system has them. Violation when
@@ -78,6 +81,7 @@ class File {
   LockResult takeLock(short type, int64_t offset, int64_t length);
   int fd_ = -1;
   int error_ = 0;
+  bool appending_ = false;  // opened in Append mode: every write goes to the end
 };
 
 // Opens the file for reading and writing and closes it again at once; true

@@ -20,7 +20,6 @@
 namespace twinx {
 namespace {
 
-constexpr int kMaxPickEntries = 400;
 const std::string kNoticeLine(12, '\xc4');
 
 // Pause about a second, or until a key is pressed (the key is used up).
@@ -44,6 +43,11 @@ void clearDeletedNotice(Ui& ui, int row) {
   setColour(ui, RecordFieldsSlot);
 }
 
+// A change refused because its journal entry could not be written.
+void showJournalRefusal(Twinx& t) {
+  showLines(t.ui, {t.table.Journal.Failure, "", "Nothing was changed."}, {"OK"});
+}
+
 // Delete or undelete record n; the notice row shows the outcome.
 void markRecord(Twinx& t, int64_t n, bool remove, int noticeRow) {
   if (n > t.table.RecCount) {
@@ -51,6 +55,10 @@ void markRecord(Twinx& t, int64_t n, bool remove, int noticeRow) {
     return;
   }
   int status = remove ? MARKDELETED(t.table, n) : CLEARDELETED(t.table, n);
+  if (status == NotJournaled) {
+    showJournalRefusal(t);
+    return;
+  }
   if (status != 0) {
     showMessage(t.ui, 2, numText(n));
     return;
@@ -72,20 +80,6 @@ void addValueLines(std::vector<std::string>& lines, const std::string& label,
   lines.push_back(label + value.substr(0, 62));
   for (size_t at = 62; at < value.size(); at += 62)
     lines.push_back(std::string(12, ' ') + value.substr(at, 62));
-}
-
-// Fill the shared pick list with `entries`, none with a hot letter.
-void fillPickList(Ui& ui, const std::vector<std::string>& entries) {
-  resetPickList(ui);
-  int n = std::min(static_cast<int>(entries.size()), kMaxPickEntries);
-  ui.PickHotPos[0] = n;
-  for (int i = 1; i <= n; ++i) {
-    ui.PickItems[i] = entries[i - 1];
-    ui.PickHotPos[i] = 0;
-    ui.PickMarks[i] = 0;
-  }
-  ui.MenuHotKeys = ui.EscKey;
-  ui.PickChoice = 1;
 }
 
 void redrawTop(Twinx& t) {
@@ -138,23 +132,37 @@ void transferField(Twinx& t, int f, Transfer how) {
   JOINRECORD(tb, tb.BottomBuffer, tb.BottomFields);
   bool writeTop = how != Transfer::ToBottom, writeBottom = how != Transfer::ToTop;
   int64_t refused = 0;
-  if (writeTop && WRITERECORD(tb, tb.TopShown, tb.RecordBuffer) != 0) {
+  // Takes the first write of a swap back. Its journal entry is written
+  // already, so when the journal takes no more, the old record is written
+  // back all the same: an undo then finds the record as it was before.
+  auto takeBackTop = [&] {
+    if (WRITERECORD(tb, tb.TopShown, topBefore) != NotJournaled) return;
+    const bool journal = tb.Journal.Enabled;
+    tb.Journal.Enabled = false;
+    WRITERECORD(tb, tb.TopShown, topBefore);
+    tb.Journal.Enabled = journal;
+  };
+  int status = writeTop ? WRITERECORD(tb, tb.TopShown, tb.RecordBuffer) : 0;
+  if (status != 0) {
     refused = tb.TopShown;
   } else if (writeBottom) {
-    int status;
     try {
       status = WRITERECORD(tb, tb.BottomShown, tb.BottomBuffer);
     } catch (const platform::IoFailure&) {
-      if (writeTop) WRITERECORD(tb, tb.TopShown, topBefore);
+      if (writeTop) takeBackTop();
       throw;
     }
     if (status != 0) {
       refused = tb.BottomShown;
-      if (writeTop) WRITERECORD(tb, tb.TopShown, topBefore);  // take the first write back
+      if (writeTop) takeBackTop();
     }
   }
   // The buffers show what the table holds, whatever happened.
   readShownPair(t);
+  if (status == NotJournaled) {
+    showJournalRefusal(t);
+    return;
+  }
   if (refused != 0) {
     showMessage(t.ui, 2, numText(refused));
     return;
@@ -189,7 +197,7 @@ int pickTransfer(Twinx& t, int f) {
   PRINTAT(ui, tb.TopFields[f].substr(0, 70), 0, 5, 6, high);
   PRINTAT(ui, tb.BottomFields[f].substr(0, 70), 0, 8, 6, high);
   std::string top = std::to_string(tb.TopShown), bottom = std::to_string(tb.BottomShown);
-  fillPickList(ui, {"Transfer Field from top (#" + top + ") to bottom (#" + numText(tb.BottomShown) + ")",
+  setPickEntries(ui, {"Transfer Field from top (#" + top + ") to bottom (#" + numText(tb.BottomShown) + ")",
                     "Transfer Field from bottom (#" + bottom + ") to top (#" + numText(tb.TopShown) + ")",
                     "Swap top and bottom fields", "Cancel"});
   ui.PickTop = 13;
@@ -203,20 +211,9 @@ int pickTransfer(Twinx& t, int f) {
 }
 
 void showFieldList(Twinx& t, const std::vector<std::string>& lines) {
-  Ui& ui = t.ui;
-  fillPickList(ui, lines);
-  int n = ui.PickHotPos[0];
-  int top = ui.MidRow - (n + 2) / 2;
-  if (n < ui.ScreenLines - 2 && top >= 2 && top + n + 1 <= ui.ScreenLines - 2) {
-    ui.PickTop = top;
-    ui.PickBottom = top + n + 1;
-  } else {
-    ui.PickTop = 2;
-    ui.PickBottom = ui.ScreenLines - 2;
-  }
-  ui.PickLeft = 2;
-  ui.PickRight = 79;
-  PICKLIST(ui);
+  setPickEntries(t.ui, lines);
+  placeWidePickBox(t.ui);
+  PICKLIST(t.ui);
 }
 
 }  // namespace

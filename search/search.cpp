@@ -13,6 +13,7 @@
 #include "table/records.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"
+#include "tui/menu.hpp"
 #include "tui/screen.hpp"
 
 namespace twinx {
@@ -151,6 +152,40 @@ void reportDeletedCount(Twinx& t) {
              t.params.ReportError);
 }
 
+// The parameters a search runs with, as its journal entry keeps them.
+std::string searchParameters(const Twinx& t) {
+  std::string text = "Table=" + t.table.TableName;
+  const auto& labels = menus::ParamList.items;
+  for (size_t i = 0; i < labels.size() && i + 1 < t.params.Params.size(); ++i) {
+    std::string label = labels[i];
+    while (!label.empty() && (label.back() == ' ' || label.back() == ':')) label.pop_back();
+    std::string value = t.params.Params[i + 1];
+    value.erase(std::find(value.begin(), value.end(), '\0'), value.end());  // field names come padded
+    text += "; " + label + "=" + value;
+  }
+  return text;
+}
+
+// The changes of a pass belong to one numbered action of the journal.
+struct PassAction {
+  explicit PassAction(Twinx& t) : table(t.table) {
+    beginAction(table, automaticSearch(t) ? ActionKind::Automatic : ActionKind::Interactive,
+                searchParameters(t));
+  }
+  ~PassAction() { endAction(table); }
+  PassAction(const PassAction&) = delete;
+  PassAction& operator=(const PassAction&) = delete;
+  TableState& table;
+};
+
+// A deletion refused because its journal entry could not be written stops
+// the pass, as the user must know before anything else is changed.
+void stopForJournal(Twinx& t) {
+  showLines(t.ui, {t.table.Journal.Failure, "", "The search stops here; the record was not deleted."}, {"OK"});
+  t.search.SearchRunning = 0;
+  t.search.PairAction = 7;
+}
+
 void startPass(Twinx& t) {
   t.search.ExcludeKnown = false;
   t.search.ReportFailed = false;
@@ -266,7 +301,9 @@ int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude) {
   std::string bottomNow;
   const int status = deleteDuplicate(tb, tb.CurRec, tb.BottomRec, stillDuplicate, report, bottomNow);
   // The buffer stays what the table holds.
-  if (status == Written || status == NoLongerDuplicate || status == ReportFailed) tb.BottomBuffer = bottomNow;
+  if (status == Written || status == NoLongerDuplicate || status == ReportFailed || status == NotJournaled)
+    tb.BottomBuffer = bottomNow;
+  if (status == NotJournaled) stopForJournal(t);
   if (status == ReportFailed) {
     // No further mark: the pass stops at the top in hand.
     t.search.ReportFailed = true;
@@ -320,6 +357,7 @@ void TESTPAIR(Twinx& t) {
 void PLAINSEARCH(Twinx& t) {
   TableState& tb = t.table;
   SearchState& s = t.search;
+  PassAction action(t);
   startPass(t);
   bool automatic = automaticSearch(t);
   PassReader read(t, automatic);
@@ -365,6 +403,7 @@ void PLAINSEARCH(Twinx& t) {
 void INDEXSEARCH(Twinx& t) {
   TableState& tb = t.table;
   SearchState& s = t.search;
+  PassAction action(t);
   startPass(t);
   bool automatic = automaticSearch(t);
   bool split = !automatic;

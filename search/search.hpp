@@ -24,7 +24,8 @@ void AUTODELETE(Twinx& t);
 // table holds then (deleteDuplicate), its report line written before the
 // mark, counted in AutoDeleted and shown in the box. A report line that
 // cannot be written deletes nothing and stops the pass (ReportFailed, and
-// SearchRunning 0). BottomBuffer is left what the table holds. Returns the
+// SearchRunning 0); so does a journal entry that cannot be written, with
+// the journal's message. BottomBuffer is left what the table holds. Returns the
 // status of deleteDuplicate.
 int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude);
 // The "Automatic Delete" box with its deletion counter.

@@ -8,6 +8,7 @@
 
 #include "platform/terminal.hpp"
 #include "shell/startup.hpp"
+#include "shell/undo.hpp"
 
 namespace {
 
@@ -19,17 +20,23 @@ std::filesystem::path programDirectory() {
 
 void printUsage(FILE* out, const std::vector<std::filesystem::path>& dataDirs) {
   std::fprintf(out,
-               "Usage: twinx [/L:25|/L:43|/L:50] [/M]\n"
+               "Usage: twinx [/L:25|/L:43|/L:50] [/M] [--no-journal]\n"
+               "%s"
                "Finds and removes duplicate records in dBASE tables (.DBF) from a full-screen\n"
                "text interface. Deleted records are only marked and can be recalled.\n\n"
                "  /L:nn        use a screen of nn lines: 25, 43 or 50\n"
                "  /M           use the monochrome colour scheme\n"
+               "  --no-journal write no journal (TABLE.TWJ) of the changes made in this run\n"
+               "  --undo TABLE undo a search or action from the table's journal: --last the\n"
+               "               newest, --search N the one numbered N; --dry-run writes\n"
+               "               nothing; with neither, the journal's actions are listed\n"
                "  --help, /?   show this help and exit\n"
                "  --version    show the version and exit\n\n"
                "Options may be written in either case. twinx works on the files of the\n"
                "current directory; it keeps twinx.col, .spt, .TWI and .DEL files there.\n"
                "The message file TWINX.MSG and the help file twinx.hlp are looked for in\n"
-               "the current directory, then in:\n");
+               "the current directory, then in:\n",
+               twinx::UndoUsage);
   for (const auto& dir : dataDirs) std::fprintf(out, "  %s\n", dir.lexically_normal().c_str());
 }
 
@@ -45,6 +52,7 @@ int handleUnixOptions(int argc, char** argv, const std::vector<std::filesystem::
       std::printf("twinx %s\n", TWINX_VERSION);
       return 0;
     }
+    if (arg == "--no-journal") continue;
     if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "twinx: unknown option %s\n", arg.c_str());
       printUsage(stderr, dataDirs);
@@ -54,10 +62,20 @@ int handleUnixOptions(int argc, char** argv, const std::vector<std::filesystem::
   return -1;
 }
 
+// The command line without the options of this system's own (--no-journal).
 std::string commandTail(int argc, char** argv) {
   std::string tail;
-  for (int i = 1; i < argc; ++i) tail += std::string(i > 1 ? " " : "") + argv[i];
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--no-journal") continue;
+    tail += std::string(tail.empty() ? "" : " ") + argv[i];
+  }
   return tail;
+}
+
+bool hasArgument(int argc, char** argv, const char* name) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == name) return true;
+  return false;
 }
 
 int run(twinx::Twinx& t, platform::TerminalConsole& console, const twinx::CommandLine& cmd) {
@@ -94,7 +112,10 @@ int main(int argc, char** argv) {
   platform::TerminalConsole console;
   twinx::Twinx t(console);
   t.ui.dataDirs = {programDirectory(), programDirectory() / "../share/twinx", TWINX_DATA_DIR};
+  if (hasArgument(argc, argv, "--undo") && !hasArgument(argc, argv, "--help"))
+    return twinx::runUndoCommand(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
   if (int status = handleUnixOptions(argc, argv, t.ui.dataDirs); status >= 0) return status;
+  t.table.Journal.Enabled = !hasArgument(argc, argv, "--no-journal");
   int status = 1;
   std::string message;
   try {

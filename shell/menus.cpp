@@ -7,6 +7,7 @@
 #include "search/format.hpp"
 #include "search/search.hpp"
 #include "shell/frame.hpp"
+#include "shell/undo.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
 #include "table/open.hpp"
@@ -153,9 +154,10 @@ void FILEMENU(Twinx& t) {
 void UTILMENU(Twinx& t) {
   int item = 1;
   for (;;) {
-    int choice = menuPass(t, menus::Utils, "SR", item, "UtilHelp:", false);
+    int choice = menuPass(t, menus::Utils, "SUR", item, "UtilHelp:", false);
     if (choice == 1) setColours(t);
-    if (choice == 2 || choice == 3) break;
+    if (choice == 2 && !needsTable(t)) UNDOMENU(t);
+    if (choice == 3 || choice == 4) break;
   }
   CLEARBAR(t.ui);
 }

@@ -58,22 +58,42 @@ bool fillReadAhead(TableState& table, int64_t n) {
   return table.ReadAheadCount > 0;
 }
 
+uint32_t recordCrc(const std::string& record) { return journal::crc32(record.data(), record.size()); }
+
 // Write the delete mark of record n, checking under the record lock that
-// the record still starts with a mark.
+// the record still starts with a mark; the mark's journal entry is written
+// under the lock too, before the mark.
 int writeMark(TableState& table, int64_t n, char mark) {
   if (n < 1 || !table.TableFile.isOpen()) return NoRecordStart;
   if (table.BeforeLock) table.BeforeLock(n);
   const int64_t p = SEEKRECORD(table, n);
   if (!lockRecord(table, p)) return RecordLocked;
-  char current = 0;
-  int64_t written = 0;
-  const bool recordStart = table.TableFile.readAt(p - 1, &current, 1) == 1 && (current == '*' || current == ' ');
-  if (recordStart) written = table.TableFile.writeAt(p - 1, &mark, 1);
+  std::string record;
+  int status = Written;
+  if (!readRecord(table, n, record) || (record[0] != '*' && record[0] != ' ')) {
+    status = NoRecordStart;
+  } else {
+    const std::string before(1, record[0]);
+    record[0] = mark;
+    if (!journalChange(table, mark == '*' ? ChangeKind::Delete : ChangeKind::Undelete, n, p - 1, before,
+                       std::string(1, mark), recordCrc(record)))
+      status = NotJournaled;
+  }
+  const int64_t written = status == Written ? table.TableFile.writeAt(p - 1, &mark, 1) : 1;
   table.TableFile.unlockRange(p, table.RecordLength());
-  if (!recordStart) return NoRecordStart;
+  if (status != Written) return status;
   if (written != 1) writeFailed(table.TableFile);
   patchReadAhead(table, n, &mark, 1);
   return Written;
+}
+
+// The place of a journaled change inside its record, or -1 when it does not
+// lie inside record n of this table.
+int64_t placeInRecord(const TableState& table, const JournalChange& c) {
+  if (c.record < 1 || c.record > table.RecCount || c.after.empty() || c.after.size() != c.before.size()) return -1;
+  int64_t start = SEEKRECORD(table, c.record) - 1;
+  if (c.offset < start || c.offset + static_cast<int64_t>(c.after.size()) > start + table.RecordLength()) return -1;
+  return c.offset - start;
 }
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -144,6 +164,7 @@ uint32_t headerRecordCount(const TableState& table) {
 int OPENDBF(TableState& table) {
   table.TableFile.close();
   forgetReadAhead(table);
+  resetJournal(table);
   if (platform::CANOPEN(table.TableName)) return CannotOpen;
   if (!table.TableFile.open(table.TableName, platform::File::Mode::ReadWrite)) return CannotOpen;
 
@@ -242,11 +263,48 @@ int WRITERECORD(TableState& table, int64_t n, const std::string& record) {
   if (table.BeforeLock) table.BeforeLock(n);
   int64_t p = SEEKRECORD(table, n);
   if (!lockRecord(table, p)) return RecordLocked;
+  std::string before(record.size(), ' ');
+  bool whole = table.TableFile.readAt(p - 1, before.data(), static_cast<int64_t>(before.size())) ==
+               static_cast<int64_t>(before.size());
+  if (!whole || !journalChange(table, ChangeKind::Rewrite, n, p - 1, before, record, recordCrc(record))) {
+    table.TableFile.unlockRange(p, table.RecordLength());
+    return whole ? NotJournaled : NoRecordStart;
+  }
   int64_t written = table.TableFile.writeAt(p - 1, record.data(), static_cast<int64_t>(record.size()));
   table.TableFile.unlockRange(p, table.RecordLength());
   if (written != static_cast<int64_t>(record.size())) writeFailed(table.TableFile);
   patchReadAhead(table, n, record.data(), record.size());
   return Written;
+}
+
+int judgeChange(const TableState& table, const JournalChange& c, const std::string& record) {
+  const int64_t at = placeInRecord(table, c);
+  if (at < 0 || static_cast<int64_t>(record.size()) != table.RecordLength()) return NoRecordStart;
+  const std::string now = record.substr(static_cast<size_t>(at), c.after.size());
+  if (now == c.after && recordCrc(record) == c.recordCrc) return Written;
+  return now == c.before ? AlreadyBefore : RecordChanged;
+}
+
+int RESTOREBYTES(TableState& table, const JournalChange& c) {
+  const int64_t at = placeInRecord(table, c);
+  if (!table.TableFile.isOpen() || at < 0) return NoRecordStart;
+  if (table.BeforeLock) table.BeforeLock(c.record);
+  int64_t p = SEEKRECORD(table, c.record);
+  if (!lockRecord(table, p)) return RecordLocked;
+  std::string record;
+  int status = readRecord(table, c.record, record) ? judgeChange(table, c, record) : NoRecordStart;
+  if (status == Written) {
+    record.replace(static_cast<size_t>(at), c.before.size(), c.before);
+    if (!journalChange(table, ChangeKind::Restore, c.record, c.offset, c.after, c.before, recordCrc(record)))
+      status = NotJournaled;
+  }
+  int64_t written = status == Written
+                        ? table.TableFile.writeAt(c.offset, c.before.data(), static_cast<int64_t>(c.before.size()))
+                        : static_cast<int64_t>(c.before.size());
+  table.TableFile.unlockRange(p, table.RecordLength());
+  if (written != static_cast<int64_t>(c.before.size())) writeFailed(table.TableFile);
+  if (status == Written) patchReadAhead(table, c.record, record.data(), record.size());
+  return status;
 }
 
 int MARKDELETED(TableState& table, int64_t n) { return writeMark(table, n, '*'); }
@@ -277,6 +335,9 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
     status = NoRecordStart;
   else if (bottomNow[0] == '*' || topNow[0] != ' ' || !stillDuplicate(topNow, bottomNow))
     status = NoLongerDuplicate;
+  else if (!journalChange(table, ChangeKind::Delete, bottom, bottomAt - 1, " ", "*",
+                          recordCrc("*" + bottomNow.substr(1))))
+    status = NotJournaled;
   else if (!report())
     status = ReportFailed;
   else

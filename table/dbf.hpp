@@ -25,6 +25,13 @@ constexpr int NoRecordStart = -98;
 // locks, is no longer a live duplicate; the report line was not written.
 constexpr int NoLongerDuplicate = 1;
 constexpr int ReportFailed = -99;
+// Not written because its journal entry could not be written (the reason
+// is in table.Journal.Failure).
+constexpr int NotJournaled = -97;
+// Statuses of an undo's write: the record no longer holds the bytes the
+// change wrote, or already holds the bytes from before it.
+constexpr int RecordChanged = -96;
+constexpr int AlreadyBefore = -95;
 
 // Opens TableName and fills the header, FieldTable, FieldCount, DataStart,
 // RecordBuffer (record-length blanks), TopFields and RecCount. Returns 0,
@@ -68,21 +75,32 @@ void JOINRECORD(const TableState& table, std::string& record, const std::vector<
 
 // The writers, each under a lock of the record's range: 0 written,
 // 85 locked by another program, -98 not a record start (the delete mark
-// is read under the lock).
+// is read under the lock), -97 its journal entry could not be written.
+// Each change is journaled under the lock, before the table write.
 int WRITERECORD(TableState& table, int64_t n, const std::string& record);
 int MARKDELETED(TableState& table, int64_t n);
 int CLEARDELETED(TableState& table, int64_t n);
+// An undo's write of one journaled change: under the record lock, puts the
+// change's bytes before back when the record still is what the change left
+// (its bytes after and the CRC of the whole record), journaled as a change
+// of its own; RecordChanged when the record holds anything else,
+// AlreadyBefore when it already holds the bytes before.
+int RESTOREBYTES(TableState& table, const JournalChange& change);
+// The same judgement on `record`, the change's record as it stands, without
+// lock or write (for a dry run).
+int judgeChange(const TableState& table, const JournalChange& change, const std::string& record);
 
 // Deletes record `bottom` as a duplicate of record `top`, everything
 // decided under the locks: with the write lock of `bottom` and a read lock
 // on `top` held, both records are read again; unless both are live and
 // `stillDuplicate(top, bottom)` holds for the bytes read, nothing is
-// written (NoLongerDuplicate). Then `report` writes the deletion's report
-// line, and the mark is written only when it returned true (else
-// ReportFailed), so that no deletion is ever left unreported. Both locks
-// are released before the return. After 0, 1 and -99, `bottomNow` holds
+// written (NoLongerDuplicate). Then the deletion's journal entry is
+// written (else NotJournaled), `report` writes its report line, and the
+// mark is written only when it returned true (else ReportFailed), so that
+// no deletion is ever left unreported or unjournaled. Both locks are
+// released before the return. After 0, 1, -97 and -99, `bottomNow` holds
 // the bottom record as the table holds it. Returns 0 (deleted), 1, 85,
-// -98 or -99.
+// -97, -98 or -99.
 int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
                     const std::function<bool(const std::string&, const std::string&)>& stillDuplicate,
                     const std::function<bool()>& report, std::string& bottomNow);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "table/journal.hpp"
 
 namespace twinx {
 
@@ -68,6 +69,9 @@ struct TableState {
   platform::File MemoFile;
   std::string MemoTableName;
   int MemoLayoutKind = 0;  // a MemoLayout of table/memo.hpp
+
+  // The journal of every change written into the table.
+  JournalState Journal;
 };
 
 }  // namespace twinx

@@ -162,4 +162,30 @@ void SHOWDIALOG(Ui& ui) {
   DIALOGBX(ui, 3, 1, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
 }
 
+int showLines(Ui& ui, const std::vector<std::string>& lines, const std::vector<std::string>& buttons,
+              int defaultButton) {
+  constexpr size_t kWidth = 56;
+  std::vector<std::string> wrapped;
+  for (const std::string& line : lines) {
+    std::string rest = line;
+    while (rest.size() > kWidth) {
+      size_t cut = rest.rfind(' ', kWidth);
+      if (cut == std::string::npos || cut == 0) cut = kWidth;
+      wrapped.push_back(rest.substr(0, cut));
+      rest = rest.substr(rest[cut] == ' ' ? cut + 1 : cut);
+    }
+    wrapped.push_back(rest);
+  }
+  ui.DlgLines[0] = "BIG";
+  for (size_t i = 1; i <= 6; ++i) ui.DlgLines[i] = i <= wrapped.size() ? wrapped[i - 1] : "";
+  int count = static_cast<int>(std::min<size_t>(buttons.size(), 3));
+  for (int b = 1; b <= 3; ++b) ui.DlgButtons[b] = b <= count ? buttons[b - 1] : "";
+  SAVESCREEN(ui, 2);
+  const ColourSlot& d = ui.colour(DialogSlot);
+  const ColourSlot& h = ui.colour(DialogHighSlot);
+  DIALOGBX(ui, std::max(count, 1), defaultButton, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
+  RESTSCREEN(ui, 2);
+  return ui.DlgResult;
+}
+
 }  // namespace twinx

@@ -1,6 +1,7 @@
 #pragma once
 // Dialog and message boxes, and the message file TWINX.MSG.
 #include <string>
+#include <vector>
 
 #include "tui/ui.hpp"
 
@@ -22,6 +23,11 @@ int showMessage(Ui& ui, int msgNo, const std::string& arg1);
 void SHOWDIALOG(Ui& ui);
 void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int back,
               int highFore, int highBack);
+// A large box of up to six lines of text (at most 56 characters each; longer
+// lines are wrapped at blanks) and one to three buttons; the screen behind it
+// comes back. Returns the button chosen, 0 for Esc.
+int showLines(Ui& ui, const std::vector<std::string>& lines, const std::vector<std::string>& buttons,
+              int defaultButton = 1);
 // Draw one push button (8 columns, 3 rows) with its top-left corner at row, col.
 void drawButton(Ui& ui, int row, int col, const std::string& label, uint8_t attr);
 

@@ -13,7 +13,7 @@ const MenuList Pair{"8811111", {"Delete 1", "Delete 2", "Zoom", "Memo", "Undelet
 const MenuList File{"11111221", {"Use", "Info", "Params", "Save", "Load", "Index", "Recall", "Return"}};
 const MenuList Goto{"", {"Goto #", "Next", "Prev", "Deleted", "Return"}};
 const MenuList IndexGoto{"", {"Top", "Next", "Prev", "Advance", "Deleted", "Return"}};
-const MenuList Utils{"", {"Set colors", "Return"}};
+const MenuList Utils{"", {"Set colors", "Undo", "Return"}};
 const MenuList ParamList{"1131111821",
                          {"1st Search Field: ", "2nd Search Field: ", "Sort Field      : ",
                           "Index           : ", "Format          : ", "Soundex         : ",

@@ -381,4 +381,31 @@ std::vector<std::string> GETDIR(const std::string& mask, size_t limit) {
 
 bool EXIST(const std::string& name) { return !name.empty() && platform::fileExists(name); }
 
+void setPickEntries(Ui& ui, const std::vector<std::string>& entries) {
+  resetPickList(ui);
+  int n = std::min(static_cast<int>(entries.size()), 400);
+  ui.PickHotPos[0] = n;
+  for (int i = 1; i <= n; ++i) {
+    ui.PickItems[i] = entries[static_cast<size_t>(i - 1)];
+    ui.PickHotPos[i] = 0;
+    ui.PickMarks[i] = 0;
+  }
+  ui.MenuHotKeys = ui.EscKey;
+  ui.PickChoice = 1;
+}
+
+void placeWidePickBox(Ui& ui) {
+  int n = ui.PickHotPos[0];
+  int top = ui.MidRow - (n + 2) / 2;
+  if (n < ui.ScreenLines - 2 && top >= 2 && top + n + 1 <= ui.ScreenLines - 2) {
+    ui.PickTop = top;
+    ui.PickBottom = top + n + 1;
+  } else {
+    ui.PickTop = 2;
+    ui.PickBottom = ui.ScreenLines - 2;
+  }
+  ui.PickLeft = 2;
+  ui.PickRight = 79;
+}
+
 }  // namespace twinx

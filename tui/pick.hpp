@@ -1,6 +1,7 @@
 #pragma once
 // Pick boxes, the field list, the file picker and directory tests.
 #include <string>
+#include <vector>
 
 #include "tui/ui.hpp"
 
@@ -17,6 +18,12 @@ void PICBOX(Ui& ui, int page, int top, int left, int bottom, int right, int& cur
             uint8_t entryAttr, int frameStyle, uint8_t frameAttr, uint8_t letterAttr,
             uint8_t highlightAttr, int marksColumn, int noShadow, int narrowShadow);
 void PICKLIST(Ui& ui);
+// The shared pick list holding `entries` (at most 400), none with a hot
+// letter, Esc the only hot key, the first entry current.
+void setPickEntries(Ui& ui, const std::vector<std::string>& entries);
+// The frame of a list of lines across columns 2..79: centred on the middle
+// row when its entries fit, else from row 2 to the third-last row.
+void placeWidePickBox(Ui& ui);
 // "Not defined" then the field names of the open table, memo fields
 // disabled; PickChoice 1 = "Not defined", k + 1 = field k.
 void PICKFIELD(Ui& ui, const TableState& table);

@@ -13,6 +13,7 @@
 #include "search/search.hpp"
 #include "shell/menus.hpp"
 #include "table/dbf.hpp"
+#include "table/journal.hpp"
 #include "table/open.hpp"
 #include "tests/reliability/child.hpp"
 #include "tests/reliability/files.hpp"
@@ -31,8 +32,12 @@ std::string sortedTable(int groups) {
   return test::tableImage(test::kNameCity, records);
 }
 
+// These cases are about the table and the report: the journal, which
+// would reach the file size limit first, is off (its own failures are
+// tested with the journal).
 void openTable(Twinx& t, const std::string& name = "T.DBF") {
   t.table.TableName = name;
+  t.table.Journal.Enabled = false;
   OPENTABLE(t);
   t.params.Params[3] = "NAME";
   t.params.SortFieldNo = 1;
@@ -135,6 +140,41 @@ TEST(Faults, WriteFailuresNeverDamageTheTable) {
       EXPECT_EQ(test::reportedDeletions(test::readBytes("R.DEL")), changes.deleted);
     }
   }
+}
+
+// The journal reaches the file size limit in the middle of an automatic
+// search: the search stops with the journal's message, every deletion the
+// table shows is in the journal, and the journal holds no cut entry.
+TEST(Faults, AJournalThatFillsTheDiskStopsTheSearch) {
+  test::TempDir dir;
+  const std::string table = sortedTable(300);
+  test::writeBytes("T.DBF", table);
+  const std::string outcome = test::runChildCapture([&] {
+    test::limitFileSize(2000);
+    Headless h("Enter Enter");
+    h.t.table.TableName = "T.DBF";
+    OPENTABLE(h.t);
+    h.t.params.Params[3] = "NAME";
+    h.t.params.SortFieldNo = 1;
+    h.t.params.Params[8] = "Automatic";
+    h.t.table.CurRec = 1;
+    return underFailureHandler(h, [&] { PLAINSEARCH(h.t); });
+  });
+  EXPECT_EQ(outcome, "went on, message 0, report error 0") << "no \"search complete\" after the journal's message";
+  const auto changes = test::compareTables(table, test::readBytes("T.DBF"), kHeader, kRecordLength);
+  EXPECT_TRUE(changes.damaged.empty());
+  ASSERT_FALSE(changes.deleted.empty());
+  EXPECT_LT(changes.deleted.size(), 600u) << "the search stopped when the journal was full";
+  TableState tb;
+  tb.TableName = "T.DBF";
+  ASSERT_EQ(OPENDBF(tb), TableOpened);
+  JournalContents journal = readJournal(tb, 1);
+  ASSERT_EQ(journal.status, JournalContents::Status::Usable) << journal.problem;
+  EXPECT_EQ(journal.cutAt, -1) << "no cut entry is left behind";
+  ASSERT_EQ(journal.actions.size(), 1u);
+  std::vector<int64_t> journaled;
+  for (const JournalChange& c : journal.actions[0].changes) journaled.push_back(c.record);
+  EXPECT_EQ(journaled, changes.deleted);
 }
 
 // A tmpfs of a few pages mounted in a temporary directory, filled up; the

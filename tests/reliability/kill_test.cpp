@@ -1,8 +1,9 @@
 // SIGKILL at random moments of an automatic search, an index build (and
 // the search over it), keymill's sort and a recall. After every kill each
 // record is unchanged or differs only in its delete mark, the report lists
-// every deletion the table shows, and a TWI file left behind does not
-// become the index in use by the next build.
+// every deletion the table shows, the journal undoes every change exactly,
+// and a TWI file left behind does not become the index in use by the next
+// build.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,8 @@
 #include "index/twi.hpp"
 #include "params/navigate.hpp"
 #include "search/search.hpp"
+#include "table/dbf.hpp"
+#include "table/journal.hpp"
 #include "table/open.hpp"
 #include "tests/reliability/child.hpp"
 #include "tests/reliability/files.hpp"
@@ -77,7 +80,32 @@ struct Outcome {
   int kills = 0;
   int damaged = 0;
   int unreported = 0;
+  int notUndone = 0;  // kills after which the journal did not give the table back
+  int64_t undone = 0;  // changes undone over all kills
 };
+
+// Undoes every action of the journal of T.DBF, newest first; the number of
+// changes undone, or -1 when the journal is not usable or an undo left
+// anything alone.
+int64_t undoEverything() {
+  TableState tb;
+  tb.TableName = "T.DBF";
+  if (OPENDBF(tb) != TableOpened) return -1;
+  JournalContents all = readJournal(tb);
+  if (all.status == JournalContents::Status::Missing) return 0;
+  if (all.status != JournalContents::Status::Usable) return -1;
+  int64_t undone = 0;
+  for (auto a = all.actions.rbegin(); a != all.actions.rend(); ++a) {
+    JournalContents one = readJournal(tb, a->number);
+    for (const JournalAction& action : one.actions) {
+      if (action.number != a->number) continue;
+      UndoOutcome o = undoAction(tb, action, false);
+      if (!o.changedSince.empty() || !o.locked.empty() || o.stopped) return -1;
+      undone += o.restored;
+    }
+  }
+  return undone;
+}
 
 // Writes the table, runs `scenario` once to its end to learn how long it
 // takes, then kills it `kKillsPerScenario` times at seeded random moments
@@ -88,6 +116,7 @@ Outcome killRepeatedly(const std::string& table, void (*scenario)(), bool checkR
     test::writeBytes("T.DBF", table);
     std::filesystem::remove("R.DEL");
     std::filesystem::remove("IX.TWI");
+    std::filesystem::remove("T.TWJ");
   };
   fresh();
   auto start = steady_clock::now();
@@ -115,6 +144,12 @@ Outcome killRepeatedly(const std::string& table, void (*scenario)(), bool checkR
                         << " deleted, " << reported.size() << " reported";
         }
     }
+    const int64_t undone = undoEverything();
+    o.undone += std::max<int64_t>(undone, 0);
+    if (undone < 0 || test::readBytes("T.DBF") != table) {
+      ++o.notUndone;
+      ADD_FAILURE() << "the journal did not give the table back after kill " << k;
+    }
   }
   return o;
 }
@@ -126,7 +161,8 @@ TEST(Kill, AutomaticSearchKeepsEveryRecordAndReportsEveryDeletion) {
   EXPECT_EQ(o.fullRun.deleted.size(), 3000u);  // two of each three
   EXPECT_EQ(o.damaged, 0);
   std::cout << "kills " << o.kills << ", damaged records " << o.damaged << ", unreported deletions "
-            << o.unreported << "\n";
+            << o.unreported << ", changes undone " << o.undone << ", tables not given back " << o.notUndone
+            << "\n";
 }
 
 TEST(Kill, IndexBuildAndIndexSearchKeepEveryRecord) {
@@ -136,7 +172,8 @@ TEST(Kill, IndexBuildAndIndexSearchKeepEveryRecord) {
   EXPECT_EQ(o.fullRun.deleted.size(), 3000u);
   EXPECT_EQ(o.damaged, 0);
   std::cout << "kills " << o.kills << ", damaged records " << o.damaged << ", unreported deletions "
-            << o.unreported << "\n";
+            << o.unreported << ", changes undone " << o.undone << ", tables not given back " << o.notUndone
+            << "\n";
 }
 
 TEST(Kill, RecallKeepsEveryRecord) {
@@ -145,7 +182,8 @@ TEST(Kill, RecallKeepsEveryRecord) {
   for (int64_t r = 1; r <= 4500; r += 2) table[static_cast<size_t>(kHeader + (r - 1) * kRecordLength)] = '*';
   Outcome o = killRepeatedly(table, recallAll, false, 3);
   EXPECT_EQ(o.damaged, 0);
-  std::cout << "kills " << o.kills << ", damaged records " << o.damaged << "\n";
+  std::cout << "kills " << o.kills << ", damaged records " << o.damaged << ", changes undone " << o.undone
+            << ", tables not given back " << o.notUndone << "\n";
 }
 
 // The entries of a TWI file as a sorted list, to compare as multisets.

@@ -19,8 +19,8 @@ constexpr int64_t kRecordLength = 15;
 
 // The program under a wrapper that leaves its pid in PID; afterwards the
 // terminal modes are printed.
-std::string command(const std::string& before = "") {
-  return before + "sh -c 'echo $$ > PID; exec " + e2e::binary("twinx") + "'; c=$?; printf '\\r\\n'; stty -a | tr ' ;' '\\n\\n' | "
+std::string command(const std::string& before = "", const std::string& options = "") {
+  return before + "sh -c 'echo $$ > PID; exec " + e2e::binary("twinx") + options + "'; c=$?; printf '\\r\\n'; stty -a | tr ' ;' '\\n\\n' | "
          "grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' '; echo MODES-SHOWN; (exit $c)";
 }
 
@@ -95,7 +95,8 @@ TEST(Signals, AFullDiskEndsThroughTheFailureHandler) {
                    "T.DBF\r\nNAME\r\nNot defined\r\nNAME\r\nNot defined\r\nNot defined\r\nNO\r\nNO\r\n"
                    "Automatic\r\nNot defined\r\n");
   // 8 blocks of at most 1024 bytes: the table's later records lie beyond.
-  e2e::TmuxSession s(command("ulimit -f 8; "), dir.path().string());
+  // The journal, which would fill them first, is off.
+  e2e::TmuxSession s(command("ulimit -f 8; ", " --no-journal"), dir.path().string());
   ASSERT_TRUE(s.waitFor("Hit Any Key To Continue")) << s.dump();
   s.send("x");
   ASSERT_TRUE(s.waitFor("File   Search")) << s.dump();

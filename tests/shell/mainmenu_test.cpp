@@ -32,7 +32,7 @@ TEST(MainMenu, EscChangesNothingAndSubmenusReturn) {
   EXPECT_TEXT_AT(h, 25, 3, "File   Search");
   h.keys("u");
   h.mainMenu();
-  EXPECT_TEXT_AT(h, 25, 3, "Set colors Return");
+  EXPECT_TEXT_AT(h, 25, 3, "Set colors Undo       Return");
   h.keys("r");
   h.mainMenu();
   EXPECT_TEXT_AT(h, 25, 3, "File   Search");
