@@ -109,66 +109,28 @@ bool readShownPair(Twinx& t) {
   return true;
 }
 
-enum class Transfer { ToBottom = 1, ToTop, Swap };
-
-// Carry out a transfer or swap of field f. Both records change or neither:
-// when the second write of a swap is refused, the top record is written
-// back as it was.
-void transferField(Twinx& t, int f, Transfer how) {
+// Carry out a transfer or swap of field f. The table layer decides it on
+// the records as they stand under their locks, so that what another
+// program wrote since the pair was drawn (another field, a delete mark)
+// stays; both records change or neither.
+void transferField(Twinx& t, int f, FieldMove how) {
   TableState& tb = t.table;
-  const std::string topBefore = tb.RecordBuffer;
-  switch (how) {
-    case Transfer::ToBottom:
-      tb.BottomFields[f] = tb.TopFields[f];
-      break;
-    case Transfer::ToTop:
-      tb.TopFields[f] = tb.BottomFields[f];
-      break;
-    case Transfer::Swap:
-      std::swap(tb.TopFields[f], tb.BottomFields[f]);
-      break;
-  }
-  JOINRECORD(tb, tb.RecordBuffer, tb.TopFields);
-  JOINRECORD(tb, tb.BottomBuffer, tb.BottomFields);
-  bool writeTop = how != Transfer::ToBottom, writeBottom = how != Transfer::ToTop;
   int64_t refused = 0;
-  // Takes the first write of a swap back. Its journal entry is written
-  // already, so when the journal takes no more, the old record is written
-  // back all the same: an undo then finds the record as it was before.
-  auto takeBackTop = [&] {
-    if (WRITERECORD(tb, tb.TopShown, topBefore) != NotJournaled) return;
-    const bool journal = tb.Journal.Enabled;
-    tb.Journal.Enabled = false;
-    WRITERECORD(tb, tb.TopShown, topBefore);
-    tb.Journal.Enabled = journal;
-  };
-  int status = writeTop ? WRITERECORD(tb, tb.TopShown, tb.RecordBuffer) : 0;
-  if (status != 0) {
-    refused = tb.TopShown;
-  } else if (writeBottom) {
-    try {
-      status = WRITERECORD(tb, tb.BottomShown, tb.BottomBuffer);
-    } catch (const platform::IoFailure&) {
-      if (writeTop) takeBackTop();
-      throw;
-    }
-    if (status != 0) {
-      refused = tb.BottomShown;
-      if (writeTop) takeBackTop();
-    }
-  }
+  const int status = moveField(tb, tb.TopShown, tb.BottomShown, f, how, refused);
   // The buffers show what the table holds, whatever happened.
   readShownPair(t);
   if (status == NotJournaled) {
     showJournalRefusal(t);
     return;
   }
-  if (refused != 0) {
+  if (status != Written) {
     showMessage(t.ui, 2, numText(refused));
     return;
   }
-  if (writeTop) redrawTop(t);
-  if (writeBottom) redrawBottom(t);
+  // Both windows: the value moved is the one the table held, which another
+  // program may have changed since it was drawn.
+  redrawTop(t);
+  redrawBottom(t);
 }
 
 // The field to swap, 0 for none.
@@ -363,12 +325,11 @@ void SWAPFIELD(Twinx& t) {
     return;
   int f = pickSwapField(t);
   if (f == 0) return;
-  // Both records as stored now: a delete mark written since they were drawn
-  // must not be undone by the rewrite.
+  // The contents box shows both records as stored now.
   if (!readShownPair(t)) return;
   int how = pickTransfer(t, f);
   if (how == 0) return;
-  transferField(t, f, static_cast<Transfer>(how));
+  transferField(t, f, static_cast<FieldMove>(how));
 }
 
 }  // namespace twinx

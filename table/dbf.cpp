@@ -354,6 +354,91 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
   return status;
 }
 
+int moveField(TableState& table, int64_t top, int64_t bottom, int f, FieldMove how, int64_t& refused) {
+  refused = 0;
+  if (top < 1 || bottom < 1 || top == bottom || f < 1 || f > table.FieldCount || !table.TableFile.isOpen())
+    return NoRecordStart;
+  const bool writeTop = how != FieldMove::ToBottom, writeBottom = how != FieldMove::ToTop;
+  const int64_t length = table.RecordLength();
+  // The lower record is locked first, so that two copies of the program
+  // working on one pair always lock it in the same order.
+  struct Held {
+    int64_t n;
+    bool written;
+  } order[2] = {{top, writeTop}, {bottom, writeBottom}};
+  if (bottom < top) std::swap(order[0], order[1]);
+  int held = 0;
+  const auto release = [&] {
+    while (held > 0) table.TableFile.unlockRange(SEEKRECORD(table, order[--held].n), length);
+  };
+  for (const Held& h : order) {
+    if (table.BeforeLock) table.BeforeLock(h.n);
+    const int64_t p = SEEKRECORD(table, h.n);
+    // A record only read gets a read lock: nobody changes the value moved
+    // out of it meanwhile, and other readers may share it.
+    const platform::LockResult lock =
+        h.written ? table.TableFile.lockRange(p, length) : table.TableFile.lockRangeShared(p, length);
+    if (lock == platform::LockResult::Violation) {
+      refused = h.n;
+      release();
+      return RecordLocked;
+    }
+    ++held;
+  }
+
+  std::string topNow, bottomNow;
+  const bool topRead = readRecord(table, top, topNow), bottomRead = readRecord(table, bottom, bottomNow);
+  const auto recordStart = [](bool read, const std::string& r) { return read && (r[0] == ' ' || r[0] == '*'); };
+  if (!recordStart(topRead, topNow) || !recordStart(bottomRead, bottomNow)) {
+    refused = recordStart(topRead, topNow) ? bottom : top;
+    release();
+    return NoRecordStart;
+  }
+  const size_t at = static_cast<size_t>(fieldPosition(table, f) - 1);
+  const size_t width = static_cast<size_t>(table.FieldTable[f].length());
+  const std::string topField = topNow.substr(at, width), bottomField = bottomNow.substr(at, width);
+  std::string topAfter = topNow, bottomAfter = bottomNow;
+  if (writeTop) topAfter.replace(at, width, bottomField);
+  if (writeBottom) bottomAfter.replace(at, width, topField);
+  // Only field f's bytes are written; the records' other bytes are what
+  // the table holds under the locks anyway.
+  const auto fieldAt = [&](int64_t n) { return SEEKRECORD(table, n) - 1 + static_cast<int64_t>(at); };
+  const auto journal = [&](int64_t n, const std::string& before, const std::string& after, const std::string& record) {
+    return journalChange(table, ChangeKind::Rewrite, n, fieldAt(n), before, after, recordCrc(record));
+  };
+  const auto writeField = [&](int64_t n, const std::string& bytes) {
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    return table.TableFile.writeAt(fieldAt(n), bytes.data(), size) == size;
+  };
+  // Both entries come before either write, so that a journal that takes no
+  // more refuses the move before anything is written.
+  if ((writeTop && !journal(top, topField, bottomField, topAfter)) ||
+      (writeBottom && !journal(bottom, bottomField, topField, bottomAfter))) {
+    release();
+    return NotJournaled;
+  }
+  if (writeTop && !writeField(top, bottomField)) {
+    release();
+    writeFailed(table.TableFile);
+  }
+  if (writeBottom && !writeField(bottom, topField)) {
+    // Both records or neither: the top is taken back, journaled where the
+    // journal still takes it, written back in any case.
+    if (writeTop) {
+      journal(top, bottomField, topField, topNow);
+      writeField(top, topField);
+    }
+    release();
+    writeFailed(table.TableFile);
+  }
+  release();
+  topNow = topAfter;
+  bottomNow = bottomAfter;
+  patchReadAhead(table, top, topNow.data(), topNow.size());
+  patchReadAhead(table, bottom, bottomNow.data(), bottomNow.size());
+  return Written;
+}
+
 std::string FIELDNUMBER(const TableState& table, std::string& name) {
   if (name.size() < 10) name.append(10 - name.size(), '\0');
   if (name.size() > 10) return "0";

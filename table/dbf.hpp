@@ -105,6 +105,24 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
                     const std::function<bool(const std::string&, const std::string&)>& stillDuplicate,
                     const std::function<bool()>& report, std::string& bottomNow);
 
+// How moveField moves field f between a pair of records.
+enum class FieldMove { ToBottom = 1, ToTop, Swap };
+
+// Copies field f of record `top` into record `bottom` (ToBottom), of
+// `bottom` into `top` (ToTop) or exchanges the two (Swap), everything
+// decided under the locks: the write locks of the records written and a
+// read lock on a record only read are taken in record order, then both
+// records are read again and only field f's bytes of the records written
+// change, so that what other programs wrote into the other fields and the
+// delete marks stays. The value moved is the one read under the locks.
+// Both records are written or neither: a refused lock comes before any
+// write, and when the second write of a swap fails the first is taken
+// back. Each field written is journaled under the locks, both entries
+// before either write. Returns 0, 85, -98 or -97 (NotJournaled); on 85 and
+// -98 `refused` is the record that could not be locked or holds no record
+// start. Nothing is written unless it returns 0.
+int moveField(TableState& table, int64_t top, int64_t bottom, int f, FieldMove how, int64_t& refused);
+
 // " 3" for the field named `name` (padded in place with zero bytes to 10
 // characters when shorter), "0" when no field has that name.
 std::string FIELDNUMBER(const TableState& table, std::string& name);

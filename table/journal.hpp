@@ -27,7 +27,7 @@ enum class ActionKind : uint8_t {
 enum class ChangeKind : uint8_t {
   Delete = 1,    // the delete mark "*"
   Undelete = 2,  // the delete mark cleared
-  Rewrite = 3,   // a whole record (field swap or transfer)
+  Rewrite = 3,   // bytes of a record rewritten (field swap or transfer)
   Restore = 4,   // bytes put back by an undo
 };
 

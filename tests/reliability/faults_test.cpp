@@ -1,8 +1,9 @@
 // Disk full and write failures while writing a TWI file, report lines, a
-// parameter file, delete marks and whole records: the defined message, or
-// the failure handler; the table never damaged. The failures come from a
-// file size limit in a child process (a write past it fails as on a full
-// disk) and, where this machine allows a mount, from a small real tmpfs.
+// parameter file, delete marks, whole records and a field swap: the
+// defined message, or the failure handler; the table never damaged. The
+// failures come from a file size limit in a child process (a write past it
+// fails as on a full disk) and, where this machine allows a mount, from a
+// small real tmpfs.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -114,6 +115,14 @@ TEST(Faults, WriteFailuresNeverDamageTheTable) {
          readRecord(t.table, 800, record);
          record[1] = 'Z';
          WRITERECORD(t.table, 800, record);
+       },
+       "failure handler: end 1 after message 29"},
+      // The top record lies within the limit, the bottom past it: the top's
+      // half of the swap is taken back.
+      {"a field swap whose second write is past the end of the disk", 300, 2000,
+       [](Headless& h) {
+         int64_t refused = 0;
+         moveField(h.t.table, 1, 800, 1, FieldMove::Swap, refused);
        },
        "failure handler: end 1 after message 29"},
   };

@@ -2,6 +2,8 @@
 // field swap, in an interactive search.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/files.hpp"
 #include "search/actions.hpp"
 #include "search/search.hpp"
@@ -149,6 +151,48 @@ TEST(Actions, SwapAndTransfersChangeBothRecordsOrNeither) {
     if (c.message) {
       EXPECT_EQ(r.table(), r.before) << c.name;
     }
+  }
+}
+
+// Another program changes the SORT field of one record of the pair, or
+// deletes it, after the pair was drawn and before the swap takes its locks;
+// the swap of NAME keeps that change, and the windows show the table.
+TEST(Actions, SwapAndTransfersKeepWhatAnotherProgramWroteMeanwhile) {
+  struct Case {
+    const char* name;
+    std::string keys;  // after F2
+    int64_t changed;   // record another program changes
+    size_t offset;     // in the record
+    const char* bytes;
+    std::string top, bottom;  // records 1 and 2 afterwards
+  } cases[] = {
+      {"swap, the top changed", "Down Down Enter Down Down Enter", 1, 1, "ZZ", " ZZBOB   ", " AAANN   "},
+      {"swap, the bottom changed", "Down Down Enter Down Down Enter", 2, 1, "ZZ", " AABOB   ", " ZZANN   "},
+      {"swap, the bottom deleted", "Down Down Enter Down Down Enter", 2, 0, "*", " AABOB   ", "*AAANN   "},
+      {"to bottom, the top changed", "Down Down Enter Enter", 1, 1, "ZZ", " ZZANN   ", " AAANN   "},
+      {"to bottom, the bottom changed", "Down Down Enter Enter", 2, 1, "ZZ", " AAANN   ", " ZZANN   "},
+      {"to top, the top changed", "Down Down Enter Down Enter", 1, 1, "ZZ", " ZZBOB   ", " AABOB   "},
+      {"to top, the bottom changed", "Down Down Enter Down Enter", 2, 1, "ZZ", " AABOB   ", " ZZBOB   "},
+  };
+  for (const Case& c : cases) {
+    Review r;
+    bool changed = false;
+    r.h.t.table.BeforeLock = [&](int64_t) {
+      if (changed) return;
+      changed = true;
+      std::string image = r.table();
+      image.replace(static_cast<size_t>(kHeader + (c.changed - 1) * kLength) + c.offset, std::strlen(c.bytes),
+                    c.bytes);
+      test::writeBytes("T.DBF", image);
+    };
+    r.search("F2 " + c.keys);
+    EXPECT_TRUE(changed) << c.name;
+    EXPECT_EQ(r.table().substr(kHeader, kLength), c.top) << c.name;
+    EXPECT_EQ(r.table().substr(kHeader + kLength, kLength), c.bottom) << c.name;
+    EXPECT_TEXT_AT(r.h, 3, 14, c.top.substr(1, 2)) << c.name;
+    EXPECT_TEXT_AT(r.h, 4, 14, c.top.substr(3)) << c.name;
+    EXPECT_TEXT_AT(r.h, r.h.t.ui.LowerFieldRow, 14, c.bottom.substr(1, 2)) << c.name;
+    EXPECT_TEXT_AT(r.h, r.h.t.ui.LowerFieldRow + 1, 14, c.bottom.substr(3)) << c.name;
   }
 }
 

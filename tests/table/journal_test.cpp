@@ -311,6 +311,8 @@ TEST(Journal, OffOrUnwritable) {
     EXPECT_EQ(MARKDELETED(j.table, 1), NotJournaled);
     EXPECT_EQ(CLEARDELETED(j.table, 2), NotJournaled);
     EXPECT_EQ(j.rewrite(3, "DENVER  "), NotJournaled);
+    int64_t refused = 0;
+    EXPECT_EQ(moveField(j.table, 1, 3, 1, FieldMove::Swap, refused), NotJournaled);
     EXPECT_EQ(j.now(), table) << "a change that cannot be journaled is not made";
     EXPECT_NE(j.table.Journal.Failure.find("T.TWJ cannot be written"), std::string::npos) << j.table.Journal.Failure;
   }

@@ -222,6 +222,95 @@ TEST(Writers, APairNoLongerEqualUnderTheLocksIsLeftAlone) {
   }
 }
 
+// Records 1 and 3 of sample() are the pair; NAME (field 1) is moved while
+// another program, between the read that drew the pair and the locks,
+// changes one of them.
+TEST(Writers, AFieldIsMovedOnTheRecordsAsTheyStandUnderTheLocks) {
+  struct Case {
+    const char* what;
+    FieldMove how;
+    int changed;        // record another program changes, 0 none
+    size_t offset;      // where in the record
+    const char* bytes;  // what it writes there
+    const char* top;         // record 1 afterwards
+    const char* bottom;      // record 3 afterwards
+  } cases[] = {
+      {"a swap", FieldMove::Swap, 0, 0, "", " BROWN     BOSTON  ", " SMITH     MIAMI   "},
+      {"a swap, the top's city changed", FieldMove::Swap, 1, 11, "TULSA   ",
+       " BROWN     TULSA   ", " SMITH     MIAMI   "},
+      {"a swap, the bottom's city changed", FieldMove::Swap, 3, 11, "DENVER  ",
+       " BROWN     BOSTON  ", " SMITH     DENVER  "},
+      {"a swap, the bottom deleted", FieldMove::Swap, 3, 0, "*", " BROWN     BOSTON  ", "*SMITH     MIAMI   "},
+      {"to the bottom, the top's city changed", FieldMove::ToBottom, 1, 11, "TULSA   ",
+       " SMITH     TULSA   ", " SMITH     MIAMI   "},
+      {"to the bottom, the bottom's city changed", FieldMove::ToBottom, 3, 11, "DENVER  ",
+       " SMITH     BOSTON  ", " SMITH     DENVER  "},
+      {"to the bottom, the value moved changed", FieldMove::ToBottom, 1, 1, "WHITE",
+       " WHITE     BOSTON  ", " WHITE     MIAMI   "},
+      {"to the top, the top's city changed", FieldMove::ToTop, 1, 11, "TULSA   ",
+       " BROWN     TULSA   ", " BROWN     MIAMI   "},
+      {"to the top, the bottom's city changed", FieldMove::ToTop, 3, 11, "DENVER  ",
+       " BROWN     BOSTON  ", " BROWN     DENVER  "},
+      {"to the top, the top deleted", FieldMove::ToTop, 1, 0, "*", "*BROWN     BOSTON  ", " BROWN     MIAMI   "},
+  };
+  for (const Case& c : cases) {
+    OpenSample s;
+    std::vector<int64_t> locked;
+    s.table.BeforeLock = [&](int64_t n) {
+      locked.push_back(n);
+      if (locked.size() > 1 || c.changed == 0) return;
+      std::string image = s.now();
+      image.replace(s.at(c.changed) + c.offset, std::strlen(c.bytes), c.bytes);
+      writeBytes("T.DBF", image);
+    };
+    int64_t refused = -1;
+    EXPECT_EQ(moveField(s.table, 1, 3, 1, c.how, refused), Written) << c.what;
+    EXPECT_EQ(refused, 0) << c.what;
+    EXPECT_EQ(locked, (std::vector<int64_t>{1, 3})) << c.what;
+    EXPECT_EQ(s.now().substr(s.at(1), 19), c.top) << c.what;
+    EXPECT_EQ(s.now().substr(s.at(3), 19), c.bottom) << c.what;
+    EXPECT_EQ(s.now().substr(s.at(2), 19), s.before.substr(s.at(2), 19)) << c.what;
+  }
+}
+
+TEST(Writers, AFieldMoveWithARecordItCannotLockWritesNothing) {
+  struct Case {
+    const char* what;
+    FieldMove how;
+    int64_t top, bottom, locked;
+  } cases[] = {
+      {"a swap, the top locked", FieldMove::Swap, 1, 3, 1},
+      {"a swap, the bottom locked", FieldMove::Swap, 1, 3, 3},
+      {"a swap upwards, the lower record locked", FieldMove::Swap, 3, 1, 1},
+      {"to the bottom, the top it reads locked", FieldMove::ToBottom, 1, 3, 1},
+      {"to the bottom, the bottom locked", FieldMove::ToBottom, 1, 3, 3},
+      {"to the top, the top locked", FieldMove::ToTop, 1, 3, 1},
+      {"to the top, the bottom it reads locked", FieldMove::ToTop, 1, 3, 3},
+  };
+  for (const Case& c : cases) {
+    OpenSample s;
+    const int64_t length = s.table.RecordLength();
+    {
+      LockHolder other(static_cast<int64_t>(s.at(static_cast<int>(c.locked))) + 1, length);
+      int64_t refused = 0;
+      EXPECT_EQ(moveField(s.table, c.top, c.bottom, 1, c.how, refused), RecordLocked) << c.what;
+      EXPECT_EQ(refused, c.locked) << c.what;
+      EXPECT_EQ(s.now(), s.before) << c.what;
+    }
+    for (int n = 1; n <= 3; ++n)
+      EXPECT_TRUE(anotherProcessCanLock(static_cast<int64_t>(s.at(n)) + 1, length)) << c.what << ", record " << n;
+  }
+  // A record that holds no record start refuses the move as well.
+  OpenSample s;
+  std::string image = s.before;
+  image[s.at(3)] = 'X';
+  writeBytes("T.DBF", image);
+  int64_t refused = 0;
+  EXPECT_EQ(moveField(s.table, 1, 3, 1, FieldMove::Swap, refused), NoRecordStart);
+  EXPECT_EQ(refused, 3);
+  EXPECT_EQ(s.now(), image);
+}
+
 TEST(Writers, EveryWriterReleasesItsLocks) {
   struct Case {
     const char* what;
@@ -231,6 +320,12 @@ TEST(Writers, EveryWriterReleasesItsLocks) {
       {"a mark", [](OpenSample& s) { return MARKDELETED(s.table, 2); }, Written},
       {"a mark cleared", [](OpenSample& s) { return CLEARDELETED(s.table, 2); }, Written},
       {"a whole record", [](OpenSample& s) { return WRITERECORD(s.table, 2, " WHITE     DENVER  "); }, Written},
+      {"a field swapped",
+       [](OpenSample& s) {
+         int64_t refused = 0;
+         return moveField(s.table, 3, 2, 1, FieldMove::Swap, refused);
+       },
+       Written},
       {"a mark on a damaged record",
        [](OpenSample& s) {
          std::string image = s.now();
