@@ -262,8 +262,9 @@ void RECALL(Twinx& t) {
     readRecordAhead(tb, tb.CurRec, record);
     if (!markedDeleted(record)) continue;
     // A record locked by another program, or without a valid mark, stays
-    // deleted and is passed over.
-    const int status = CLEARDELETED(tb, tb.CurRec);
+    // deleted and is passed over; one that another program recalled since
+    // it was read is not this recall's.
+    const int status = recallDeleted(tb, tb.CurRec);
     if (status == NotJournaled) {
       showLines(ui, {tb.Journal.Failure, "", "The recall stops here."}, {"OK"});
       break;

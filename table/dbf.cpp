@@ -62,8 +62,9 @@ uint32_t recordCrc(const std::string& record) { return journal::crc32(record.dat
 
 // Write the delete mark of record n, checking under the record lock that
 // the record still starts with a mark; the mark's journal entry is written
-// under the lock too, before the mark.
-int writeMark(TableState& table, int64_t n, char mark) {
+// under the lock too, before the mark. With `onlyAChange`, a record that
+// carries `mark` already is left alone (NotDeleted).
+int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false) {
   if (n < 1 || !table.TableFile.isOpen()) return NoRecordStart;
   if (table.BeforeLock) table.BeforeLock(n);
   const int64_t p = SEEKRECORD(table, n);
@@ -72,6 +73,8 @@ int writeMark(TableState& table, int64_t n, char mark) {
   int status = Written;
   if (!readRecord(table, n, record) || (record[0] != '*' && record[0] != ' ')) {
     status = NoRecordStart;
+  } else if (onlyAChange && record[0] == mark) {
+    status = NotDeleted;
   } else {
     const std::string before(1, record[0]);
     record[0] = mark;
@@ -310,6 +313,8 @@ int RESTOREBYTES(TableState& table, const JournalChange& c) {
 int MARKDELETED(TableState& table, int64_t n) { return writeMark(table, n, '*'); }
 
 int CLEARDELETED(TableState& table, int64_t n) { return writeMark(table, n, ' '); }
+
+int recallDeleted(TableState& table, int64_t n) { return writeMark(table, n, ' ', true); }
 
 int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
                     const std::function<bool(const std::string&, const std::string&)>& stillDuplicate,

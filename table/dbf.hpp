@@ -32,6 +32,8 @@ constexpr int NotJournaled = -97;
 // change wrote, or already holds the bytes from before it.
 constexpr int RecordChanged = -96;
 constexpr int AlreadyBefore = -95;
+// Status of recallDeleted: the record is not deleted under its lock.
+constexpr int NotDeleted = 2;
 
 // Opens TableName and fills the header, FieldTable, FieldCount, DataStart,
 // RecordBuffer (record-length blanks), TopFields and RecCount. Returns 0,
@@ -89,6 +91,10 @@ int RESTOREBYTES(TableState& table, const JournalChange& change);
 // The same judgement on `record`, the change's record as it stands, without
 // lock or write (for a dry run).
 int judgeChange(const TableState& table, const JournalChange& change, const std::string& record);
+// CLEARDELETED for a record found deleted earlier: when, under its lock,
+// the record carries no delete mark any more (another program recalled
+// it), nothing is written and the status is NotDeleted.
+int recallDeleted(TableState& table, int64_t n);
 
 // Deletes record `bottom` as a duplicate of record `top`, everything
 // decided under the locks: with the write lock of `bottom` and a read lock

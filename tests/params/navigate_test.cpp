@@ -382,6 +382,25 @@ TEST_F(RecallTest, ALockedRecordStaysDeletedAndUncounted) {
   EXPECT_TEXT_AT(h, 11, 27, "Records Recalled: 1");
 }
 
+// Record 21 is recalled by another program after the recall read it and
+// before it takes the record's lock: it is neither counted nor reported.
+TEST_F(RecallTest, ARecordRecalledMeanwhileByAnotherProgramIsNotThisRecalls) {
+  h.run([](Twinx& t) {
+    t.params.Params[10] = "RECALL.DEL";
+    REPORTLINE(t, "RECALL.DEL", t.params.ReportFile, "", t.params.ReportError);
+  });
+  h.t.table.BeforeLock = [](int64_t n) {
+    if (n != 21) return;
+    std::string image = readBytes("PEOPLE.DBF");
+    image[static_cast<size_t>(peopleOffset(21))] = ' ';
+    writeBytes("PEOPLE.DBF", image);
+  };
+  recall("y");
+  EXPECT_EQ(marks(), marksWith({}));
+  EXPECT_TEXT_AT(h, 11, 27, "Records Recalled: 1 ");
+  EXPECT_EQ(readBytes("RECALL.DEL"), "Recalled record #:  9\r\n");
+}
+
 TEST_F(RecallTest, WritesOneReportLinePerRecalledRecord) {
   h.run([](Twinx& t) {
     t.params.Params[10] = "RECALL.DEL";

@@ -57,6 +57,7 @@ TEST(Writers, WriteExactlyTheirBytes) {
       {"mark a deleted record again", markDeleted, 2, '*'},
       {"clear a deleted record", CLEARDELETED, 2, ' '},
       {"clear a live record", CLEARDELETED, 3, ' '},
+      {"recall a deleted record", recallDeleted, 2, ' '},
   };
   for (const Case& c : cases) {
     OpenSample s;
@@ -66,6 +67,8 @@ TEST(Writers, WriteExactlyTheirBytes) {
     EXPECT_EQ(s.now(), expected) << c.what;
   }
   OpenSample s;
+  EXPECT_EQ(recallDeleted(s.table, 3), NotDeleted) << "a live record is not recalled";
+  EXPECT_EQ(s.now(), s.before);
   std::string record = " WHITE     DENVER  ";
   EXPECT_EQ(WRITERECORD(s.table, 3, record), 0);
   std::string expected = s.before;
@@ -384,6 +387,7 @@ TEST(Writers, LockedByAnotherProcess) {
     EXPECT_EQ(deleteDuplicate(s.table, 2, 3, sameBytes, report, now), RecordLocked) << c.what << " (the top)";
     EXPECT_FALSE(reported) << "the report line is written only when the locks are held";
     EXPECT_EQ(CLEARDELETED(s.table, 2), RecordLocked) << c.what;
+    EXPECT_EQ(recallDeleted(s.table, 2), RecordLocked) << c.what;
     EXPECT_EQ(WRITERECORD(s.table, 2, " WHITE     DENVER  "), RecordLocked) << c.what;
     EXPECT_EQ(s.now(), s.before) << c.what;
   }
