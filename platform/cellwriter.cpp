@@ -50,15 +50,26 @@ std::string CellWriter::changes(std::vector<Cell>& shown, const Display& display
       const Cell& cell = display.at(r, c);
       Cell& was = shown[static_cast<size_t>((r - 1) * kColumns + (c - 1))];
       if (cell == was) continue;
+      // The second cell of a double-width character is covered by it.
+      if (cell.uc == kWideTail && c > 1 && display.at(r, c - 1).uc != 0 &&
+          display.at(r, c - 1).uc != kWideTail) {
+        was = cell;
+        continue;
+      }
       if (r != atRow || c != atCol) out += "\x1b[" + std::to_string(r) + ';' + std::to_string(c) + 'H';
       if (cell.attr != currentAttr) {
         out += attributeSequence(cell.attr);
         currentAttr = cell.attr;
       }
-      appendUtf8(out, cp437ToUnicode(cell.ch));
       was = cell;
+      if (cell.uc != 0 && cell.uc != kWideTail) {
+        appendUtf8(out, cell.uc);
+        if (cell.mark) appendUtf8(out, cell.mark);
+      } else {
+        appendUtf8(out, cp437ToUnicode(cell.uc == kWideTail ? ' ' : cell.ch));
+      }
       atRow = r;
-      atCol = c + 1;
+      atCol = c + (cell.uc != 0 && c < kColumns && display.at(r, c + 1).uc == kWideTail ? 2 : 1);
     }
   }
   return out;

@@ -75,11 +75,26 @@ void Display::fill(uint8_t ch, uint8_t attr) {
   for (auto& c : mem_->cells) c = Cell{ch, attr};
 }
 
+Cell glyphCell(const Glyph& glyph, uint8_t attr) {
+  if (glyph.ch == kWideTail) return Cell{' ', attr, kWideTail, 0};
+  const uint8_t stand = unicodeToCp437(glyph.ch);
+  if (glyph.mark == 0 && cp437ToUnicode(stand) == glyph.ch) return Cell{stand, attr};
+  return Cell{stand, attr, glyph.ch, glyph.mark};
+}
+
 std::string Display::text(int row, int col, int len) const {
-  std::string raw;
-  for (int c = col; c < col + len && c <= kColumns; ++c)
-    raw += static_cast<char>(inside(row, c) ? at(row, c).ch : ' ');
-  return cp437ToUtf8(raw);
+  std::string out;
+  for (int c = col; c < col + len && c <= kColumns; ++c) {
+    if (!inside(row, c)) {
+      out += ' ';
+      continue;
+    }
+    const Cell& cell = at(row, c);
+    if (cell.uc == kWideTail) continue;
+    appendUtf8(out, cell.uc ? cell.uc : cp437ToUnicode(cell.ch));
+    if (cell.mark) appendUtf8(out, cell.mark);
+  }
+  return out;
 }
 
 std::string Display::dump() const {

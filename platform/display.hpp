@@ -1,12 +1,17 @@
 #pragma once
 // Display memory: the PC text screen of 80 columns by 25, 43 or 50 lines.
 // Each cell holds a code page 437 character and a PC attribute byte
-// (background * 16 + foreground, bit 7 = blink). Every drawing operation of
+// (background * 16 + foreground, bit 7 = blink). A table's text in another
+// code page may show characters that code page 437 lacks: such a cell
+// carries the character itself (and a combining mark over it), with a code
+// page 437 stand-in in `ch` for whoever reads cells as bytes. Every drawing operation of
 // the program changes cells here and nothing else; the presenter copies the
 // cells to the terminal. The memory lives in a shared mapping so that the
 // child sorter can draw into the same screen.
 #include <cstdint>
 #include <string>
+
+#include "platform/codepage.hpp"
 
 namespace platform {
 
@@ -16,8 +21,17 @@ constexpr int kMaxLines = 50;
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;
+  // 0: the cell shows `ch` in code page 437. Otherwise the character shown
+  // (kWideTail: the second cell of the double-width character before it),
+  // with `mark` (0 for none) over it.
+  char32_t uc = 0;
+  char32_t mark = 0;
   bool operator==(const Cell&) const = default;
 };
+
+// The cell that shows a glyph: a plain code page 437 cell when that code
+// page has the character.
+Cell glyphCell(const Glyph& glyph, uint8_t attr);
 
 struct CursorState {
   int32_t row = 1;  // 1-based
@@ -59,6 +73,9 @@ class Display {
   void put(int row, int col, uint8_t ch, uint8_t attr) {
     if (inside(row, col)) at(row, col) = Cell{ch, attr};
   }
+  void putGlyph(int row, int col, const Glyph& glyph, uint8_t attr) {
+    if (inside(row, col)) at(row, col) = glyphCell(glyph, attr);
+  }
   void paint(int row, int col, uint8_t attr) {
     if (inside(row, col)) at(row, col).attr = attr;
   }
@@ -70,7 +87,8 @@ class Display {
   // Descriptor of the shared mapping, for handing to a child process.
   int fd() const { return fd_; }
 
-  // Text of a row as UTF-8 (code page 437 translated), columns col..col+len-1.
+  // Text of a row as UTF-8 (code page 437 translated, the second cell of a
+  // double-width character left out), columns col..col+len-1.
   std::string text(int row, int col = 1, int len = kColumns) const;
   // The whole screen as text, one line per row, for failure messages.
   std::string dump() const;

@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/cp437.hpp"
 
@@ -211,6 +213,17 @@ void TerminalConsole::checkSignals() {
   }
 }
 
+// Whether the terminal, in its locale, shows `ch` in `width` cells: a
+// character it cannot show, or would show wider or narrower than display
+// memory placed it, is replaced, so that no byte the locale does not know
+// reaches the terminal and every column stays where it is.
+bool showable(char32_t ch, int width) {
+  char bytes[MB_LEN_MAX];
+  mbstate_t state{};
+  if (wcrtomb(bytes, static_cast<wchar_t>(ch), &state) == static_cast<size_t>(-1)) return false;
+  return wcwidth(static_cast<wchar_t>(ch)) == width;
+}
+
 void TerminalConsole::presentCells(bool all) {
   int lines = display_->lines();
   size_t count = static_cast<size_t>(lines) * kColumns;
@@ -220,18 +233,54 @@ void TerminalConsole::presentCells(bool all) {
   }
   const Cell* cells = display_->cells();
   for (int r = 0; r < lines && r < LINES; ++r) {
+    const size_t rowStart = static_cast<size_t>(r) * kColumns;
+    // A row that holds characters outside code page 437 (now or on the
+    // terminal) is drawn whole when any of its cells changed: a
+    // double-width character and the cell after it belong together.
+    bool rowChanged = false, rowWide = false;
+    for (int c = 0; c < kColumns; ++c) {
+      rowChanged |= !(cells[rowStart + c] == shown_[rowStart + c]);
+      rowWide |= cells[rowStart + c].uc != 0 || shown_[rowStart + c].uc != 0;
+    }
+    if (!all && !rowChanged) continue;
+    bool wideDrawn = false;  // the cell before was drawn as a double-width character
     for (int c = 0; c < kColumns && c < COLS; ++c) {
-      size_t i = static_cast<size_t>(r) * kColumns + c;
-      if (!all && cells[i] == shown_[i]) continue;
-      shown_[i] = cells[i];
-      const CursesAttr& a = attrMap_[cells[i].attr];
+      size_t i = rowStart + c;
+      if (!all && !rowWide && cells[i] == shown_[i]) continue;
+      const Cell cell = cells[i];
+      shown_[i] = cell;
+      const CursesAttr& a = attrMap_[cell.attr];
+      const bool drewWide = wideDrawn;
+      wideDrawn = false;
+      if (cell.uc == kWideTail && drewWide) continue;  // covered by its character
+      if (cell.uc != 0 && cell.uc != kWideTail) {
+        const bool wide = c + 1 < kColumns && cells[i + 1].uc == kWideTail;
+        wchar_t wch[3] = {static_cast<wchar_t>(cell.uc), 0, 0};
+        if (!showable(cell.uc, wide ? 2 : 1)) {
+          wch[0] = showable(kReplacement, 1) ? static_cast<wchar_t>(kReplacement) : L'?';
+        } else {
+          if (cell.mark && showable(cell.mark, 0)) wch[1] = static_cast<wchar_t>(cell.mark);
+          wideDrawn = wide;
+        }
+        if (wide && !wideDrawn) {
+          // The replacement takes one cell; the second is a blank.
+          shown_[i + 1] = cells[i + 1];
+        }
+        cchar_t cc;
+        setcchar(&cc, wch, a.attrs, a.pair, nullptr);
+        mvadd_wch(r, c, &cc);
+        if (wide && !wideDrawn && c + 1 < COLS) mvaddch(r, c + 1, ' ' | a.attrs | COLOR_PAIR(a.pair));
+        if (wide && !wideDrawn) ++c;
+        continue;
+      }
+      const uint8_t ch = cell.uc == kWideTail ? ' ' : cell.ch;
       if (utf8_) {
-        wchar_t wch[2] = {static_cast<wchar_t>(cp437ToUnicode(cells[i].ch)), 0};
+        wchar_t wch[2] = {static_cast<wchar_t>(cp437ToUnicode(ch)), 0};
         cchar_t cc;
         setcchar(&cc, wch, a.attrs, a.pair, nullptr);
         mvadd_wch(r, c, &cc);
       } else {
-        mvaddch(r, c, fallbackGlyph(cells[i].ch) | a.attrs | COLOR_PAIR(a.pair));
+        mvaddch(r, c, fallbackGlyph(ch) | a.attrs | COLOR_PAIR(a.pair));
       }
     }
   }

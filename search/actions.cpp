@@ -82,6 +82,30 @@ void addValueLines(std::vector<std::string>& lines, const std::string& label,
     lines.push_back(std::string(12, ' ') + value.substr(at, 62));
 }
 
+using platform::Glyph;
+using GlyphLine = std::vector<Glyph>;
+
+// As addValueLines, for a value in the table's code page: pieces of 62
+// cells, one less where a double-width character would be cut.
+void addGlyphLines(std::vector<GlyphLine>& lines, GlyphLine label, const GlyphLine& value) {
+  const size_t width = 62;
+  size_t at = 0;
+  do {
+    size_t piece = std::min(width, value.size() - at);
+    if (at + piece < value.size() && value[at + piece].ch == platform::kWideTail) --piece;
+    GlyphLine line = at == 0 ? label : programGlyphs(std::string(12, ' '));
+    line.insert(line.end(), value.begin() + static_cast<std::ptrdiff_t>(at),
+                value.begin() + static_cast<std::ptrdiff_t>(at + piece));
+    lines.push_back(std::move(line));
+    at += piece;
+  } while (at < value.size());
+}
+
+GlyphLine operator+(GlyphLine a, const GlyphLine& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 void redrawTop(Twinx& t) {
   if (t.search.FormatActive)
     FMTTOP(t);
@@ -156,8 +180,8 @@ int pickTransfer(Twinx& t, int f) {
   uint8_t dialog = ui.attr(DialogSlot), high = ui.attr(DialogHighSlot);
   PRINTAT(ui, "Record" + numText(tb.TopShown) + " :", 0, 4, 6, dialog);
   PRINTAT(ui, "Record" + numText(tb.BottomShown) + " :", 0, 7, 6, dialog);
-  PRINTAT(ui, tb.TopFields[f].substr(0, 70), 0, 5, 6, high);
-  PRINTAT(ui, tb.BottomFields[f].substr(0, 70), 0, 8, 6, high);
+  PRINTTABLE(ui, tb.TopFields[f], tb.TableCodePage, 5, 6, high, 0, 70);
+  PRINTTABLE(ui, tb.BottomFields[f], tb.TableCodePage, 8, 6, high, 0, 70);
   std::string top = std::to_string(tb.TopShown), bottom = std::to_string(tb.BottomShown);
   setPickEntries(ui, {"Transfer Field from top (#" + top + ") to bottom (#" + numText(tb.BottomShown) + ")",
                     "Transfer Field from bottom (#" + bottom + ") to top (#" + numText(tb.TopShown) + ")",
@@ -172,8 +196,11 @@ int pickTransfer(Twinx& t, int f) {
   return ui.PickChoice;
 }
 
-void showFieldList(Twinx& t, const std::vector<std::string>& lines) {
+void showFieldList(Twinx& t, const std::vector<std::string>& lines,
+                   const std::vector<GlyphLine>& glyphLines = {}) {
   setPickEntries(t.ui, lines);
+  for (size_t i = 0; i < glyphLines.size() && i + 1 < t.ui.PickGlyphs.size(); ++i)
+    t.ui.PickGlyphs[i + 1] = glyphLines[i];
   placeWidePickBox(t.ui);
   PICKLIST(t.ui);
 }
@@ -308,9 +335,39 @@ std::vector<std::string> zoomLines(const TableState& table, int which) {
   return lines;
 }
 
+std::vector<std::vector<Glyph>> zoomGlyphLines(const TableState& table, int which) {
+  std::vector<GlyphLine> lines;
+  const platform::CodePage page = table.TableCodePage;
+  const std::vector<std::string>& fields = which == 1 ? table.TopFields : table.BottomFields;
+  for (int f = 1; f <= table.FieldCount; ++f) {
+    const FieldDescriptor& d = table.FieldTable[f];
+    const GlyphLine name = platform::decodeText(displayName(d), page);
+    if (which == 3) {
+      addGlyphLines(lines, {}, name + programGlyphs(" " + std::string(1, d.type()) + " " + numText(d.length())));
+    } else {
+      const std::string& value = f < static_cast<int>(fields.size()) ? fields[f] : std::string();
+      addGlyphLines(lines, name + programGlyphs(": "), platform::decodeText(value, page));
+    }
+  }
+  if (!lines.empty() && lines[0].size() < 74) lines[0].resize(74, Glyph{});
+  return lines;
+}
+
 void ZOOMLIST(Twinx& t) {
   SAVESCREEN(t.ui, 2);
-  showFieldList(t, zoomLines(t.table, t.search.ZoomWhich));
+  if (t.table.TableCodePage == platform::CodePage::Cp437) {
+    showFieldList(t, zoomLines(t.table, t.search.ZoomWhich));
+  } else {
+    // The pick list measures and pages its entries by their stand-ins.
+    const std::vector<GlyphLine> glyphLines = zoomGlyphLines(t.table, t.search.ZoomWhich);
+    std::vector<std::string> standIns;
+    for (const GlyphLine& line : glyphLines) {
+      std::string text;
+      for (const Glyph& g : line) text += static_cast<char>(platform::glyphCell(g, 0).ch);
+      standIns.push_back(text);
+    }
+    showFieldList(t, standIns, glyphLines);
+  }
   RESTSCREEN(t.ui, 2);
 }
 

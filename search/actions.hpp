@@ -29,5 +29,9 @@ void SWAPFIELD(Twinx& t);
 // The lines of the field list: label and value, long values continued on
 // lines of 12 blanks and 62 characters; the first line padded to 74.
 std::vector<std::string> zoomLines(const TableState& table, int which);
+// The same lines as glyphs, for a table in another code page than 437:
+// names and values in the table's code page, a value continued after 62
+// cells (61 where a double-width character would be cut).
+std::vector<std::vector<platform::Glyph>> zoomGlyphLines(const TableState& table, int which);
 
 }  // namespace twinx

@@ -36,6 +36,7 @@ bool sameWord(const std::string& word, const char* keyword) {
 struct Painter {
   Ui& ui;
   const std::vector<std::string>& fields;
+  platform::CodePage page;  // of the table, and of its format file's texts
   int row = 0, col = 0;  // the cursor: where the next text would go
 
   const std::string& field(int f) const {
@@ -45,10 +46,8 @@ struct Painter {
   // Write text at (r, c), cut at the last column; the cursor follows it.
   void write(int r, int c, const std::string& text, uint8_t attr) {
     int room = std::max(0, kLastColumn - c + 1);
-    std::string shown = text.substr(0, static_cast<size_t>(room));
-    PRINTAT(ui, shown, 0, r, c, attr);
     row = r;
-    col = c + static_cast<int>(shown.size());
+    col = c + PRINTTABLE(ui, text, page, r, c, attr, 0, static_cast<size_t>(room));
   }
 };
 
@@ -65,7 +64,7 @@ std::string sayText(const Painter& p, const std::string& argument) {
 size_t drawItems(Twinx& t, const std::vector<std::string>& fields, size_t first,
                  const Placement& where) {
   const std::vector<FormatItem>& items = t.search.Items;
-  Painter p{t.ui, fields};
+  Painter p{t.ui, fields, t.table.TableCodePage};
   uint8_t sayAttr = t.ui.attr(RecordWindowSlot), getAttr = t.ui.attr(RecordFieldsSlot);
   bool previousPlaced = false;
   size_t i = first;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.hpp"
 #include "platform/terminal.hpp"
 #include "shell/startup.hpp"
 #include "shell/undo.hpp"
@@ -20,12 +21,16 @@ std::filesystem::path programDirectory() {
 
 void printUsage(FILE* out, const std::vector<std::filesystem::path>& dataDirs) {
   std::fprintf(out,
-               "Usage: twinx [/L:25|/L:43|/L:50] [/M] [--no-journal]\n"
+               "Usage: twinx [/L:25|/L:43|/L:50] [/M] [/CP:codepage] [--no-journal]\n"
                "%s"
                "Finds and removes duplicate records in dBASE tables (.DBF) from a full-screen\n"
                "text interface. Deleted records are only marked and can be recalled.\n\n"
                "  /L:nn        use a screen of nn lines: 25, 43 or 50\n"
                "  /M           use the monochrome colour scheme\n"
+               "  /CP:name     show the text of every table in this code page: 437, 850,\n"
+               "               852, 866, 1250, 1251, 1252, 8859-1 ... 8859-16, UTF-8, ...\n"
+               "               (otherwise the .cpg file beside the table, the language\n"
+               "               driver byte of its header, or 437); bytes stay unchanged\n"
                "  --no-journal write no journal (TABLE.TWJ) of the changes made in this run\n"
                "  --undo TABLE undo a search or action from the table's journal: --last the\n"
                "               newest, --search N the one numbered N; --dry-run writes\n"
@@ -116,10 +121,21 @@ int main(int argc, char** argv) {
     return twinx::runUndoCommand(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
   if (int status = handleUnixOptions(argc, argv, t.ui.dataDirs); status >= 0) return status;
   t.table.Journal.Enabled = !hasArgument(argc, argv, "--no-journal");
+  const twinx::CommandLine cmd = twinx::parseCommandLine(commandTail(argc, argv));
+  if (!cmd.codePage.empty()) {
+    t.table.CommandCodePage = platform::codePageNamed(cmd.codePage);
+    if (!t.table.CommandCodePage) {
+      std::fprintf(stderr,
+                   "twinx: unknown code page %s (for example /CP:437, /CP:850, /CP:1252, "
+                   "/CP:8859-5, /CP:UTF-8)\n",
+                   cmd.codePage.c_str());
+      return 2;
+    }
+  }
   int status = 1;
   std::string message;
   try {
-    status = run(t, console, twinx::parseCommandLine(commandTail(argc, argv)));
+    status = run(t, console, cmd);
   } catch (const platform::ProgramEnd& end) {
     status = end.status;
     message = end.message;

@@ -18,6 +18,11 @@ CommandLine parseCommandLine(const std::string& tail) {
   size_t at = t.find("/L:");
   if (at != std::string::npos) cmd.requestedLines = static_cast<int>(basicInteger(t.substr(at + 3, 2), -99, 99));
   cmd.monochrome = t.find("/M") != std::string::npos;
+  at = t.find("/CP:");
+  if (at != std::string::npos) {
+    const size_t end = t.find(' ', at + 4);
+    cmd.codePage = t.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
+  }
   return cmd;
 }
 

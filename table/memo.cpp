@@ -100,15 +100,40 @@ bool openMemoFile(Twinx& t) {
   return true;
 }
 
-void showSlots(Ui& ui, const std::vector<std::string>& lines, int offset) {
+void showSlots(Ui& ui, const std::vector<std::string>& lines, int offset, platform::CodePage page) {
   const ColourSlot& c = ui.colour(DialogSlot);
   uint8_t attr = static_cast<uint8_t>(c.back * 16 + c.fore);
   for (int k = 0; k < kShownSlots; ++k) {
     size_t slot = static_cast<size_t>(offset + k);
     std::string line = slot < lines.size() ? lines[slot] : std::string();
     line.resize(kLineWidth, ' ');
-    PRINTAT(ui, line, 0, 6 + k, 8, attr);
+    PRINTTABLE(ui, line, page, 6 + k, 8, attr);
   }
+}
+
+// The length of a cut of `length` bytes of `text` from `pos`, shortened so
+// that the cut does not fall inside a UTF-8 character.
+size_t characterBoundary(const std::string& text, size_t pos, size_t length) {
+  const size_t end = pos + length;  // the first byte left for the next line
+  auto continuation = [&](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  if (end >= text.size() || !continuation(end)) return length;
+  size_t lead = end;
+  while (lead > pos && end - lead < 3 && continuation(lead)) --lead;
+  if (lead > pos && static_cast<unsigned char>(text[lead]) >= 0xC2) return lead - pos;
+  return length;
+}
+
+// Whether the last bytes of `line` form one whole UTF-8 character of more
+// than one byte (so that its last byte is no dBASE soft return).
+bool endsInUtf8Character(const std::string& line) {
+  size_t start = line.size();
+  while (start > 0 && line.size() - start < 4 &&
+         (static_cast<unsigned char>(line[start - 1]) & 0xC0) == 0x80)
+    --start;
+  if (start == 0 || start == line.size()) return false;
+  const std::vector<platform::Glyph> tail =
+      platform::decodeText(std::string_view(line).substr(start - 1), platform::CodePage::Utf8);
+  return !tail.empty() && tail[0].ch != platform::kReplacement;
 }
 
 }  // namespace
@@ -149,7 +174,8 @@ std::string readMemo(platform::File& file, MemoLayout layout, int64_t block) {
   return layout == MemoLayout::DBase3 ? readDBase3(file, block) : readCounted(file, layout, block);
 }
 
-std::vector<std::string> memoLines(const std::string& text) {
+std::vector<std::string> memoLines(const std::string& text, platform::CodePage page) {
+  const bool utf8 = page == platform::CodePage::Utf8;
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -163,7 +189,10 @@ std::vector<std::string> memoLines(const std::string& text) {
     if (reach > kLineWidth) {
       std::string line = text.substr(pos, kLineWidth);
       size_t blank = line.rfind(' ');
-      if (blank != std::string::npos) line.resize(blank + 1);
+      if (blank != std::string::npos)
+        line.resize(blank + 1);
+      else if (utf8)
+        line.resize(characterBoundary(text, pos, line.size()));
       lines.push_back(line);
       pos += line.size();
       continue;
@@ -173,7 +202,9 @@ std::vector<std::string> memoLines(const std::string& text) {
       // The line feed goes, and the return before it (13, or the soft
       // return 141); a bare line feed takes nothing else with it.
       line.pop_back();
-      if (!line.empty() && (line.back() == '\r' || line.back() == '\x8d')) line.pop_back();
+      if (!line.empty() &&
+          (line.back() == '\r' || (line.back() == '\x8d' && !(utf8 && endsInUtf8Character(line)))))
+        line.pop_back();
     }
     lines.push_back(line);
     pos += candidate;
@@ -200,11 +231,12 @@ int MEMOVIEW(Twinx& t, const std::string& memoFieldValue, int64_t recNo) {
   PRINTAT(ui, "( " + ui.NoticeArrow + ", \x19, Esc )", 0, 21, 33, c.attr);
 
   std::vector<std::string> lines =
-      memoLines(readMemo(t.table.MemoFile, static_cast<MemoLayout>(t.table.MemoLayoutKind), block));
+      memoLines(readMemo(t.table.MemoFile, static_cast<MemoLayout>(t.table.MemoLayoutKind), block),
+                t.table.TableCodePage);
   const int slots = memoSlotCount(lines);
   int offset = 0;
   for (;;) {
-    showSlots(ui, lines, offset);
+    showSlots(ui, lines, offset, t.table.TableCodePage);
     Key key = GETKEY(ui);
     if (isScan(key, platform::keys::Down)) {
       if (offset < slots - kShownSlots) ++offset;

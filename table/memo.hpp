@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.hpp"
 #include "shell/twinx.hpp"
 
 namespace twinx {
@@ -31,7 +32,10 @@ std::string readMemo(platform::File& file, MemoLayout layout, int64_t block);
 // at most 67 characters, the 100th being the truncation notice when the
 // text holds more. The number of slots S is lines + 1 (100 when
 // truncated).
-std::vector<std::string> memoLines(const std::string& text);
+// In a UTF-8 memo a line cut for its length never ends inside a
+// character, and a character ending in byte 8D hex is no soft return.
+std::vector<std::string> memoLines(const std::string& text,
+                                   platform::CodePage page = platform::CodePage::Cp437);
 int memoSlotCount(const std::vector<std::string>& lines);
 
 // Show the memo whose block number the memo field value holds, with

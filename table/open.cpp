@@ -5,6 +5,7 @@
 #include "platform/files.hpp"
 #include "params/inputbox.hpp"
 #include "shell/frame.hpp"
+#include "table/codepage.hpp"
 #include "table/dbf.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"
@@ -133,6 +134,7 @@ void OPENTABLE(Twinx& t) {
     return;
   }
   tb.NoTableOpen = 0;
+  tb.TableCodePage = tableCodePage(tb);
   t.params.Params[0] = tb.TableName;
   setParamDefaults(t.params);
   t.index.IndexKind.clear();
@@ -150,12 +152,13 @@ void OPENTABLE(Twinx& t) {
 
 void TOPNAMES(Twinx& t) {
   for (int f = 1; f <= namedRows(t); ++f)
-    PRINTAT(t.ui, shownName(t.table, f), 0, f + 2, 3, t.ui.attr(RecordWindowSlot));
+    PRINTTABLE(t.ui, shownName(t.table, f), t.table.TableCodePage, f + 2, 3, t.ui.attr(RecordWindowSlot));
 }
 
 void BOTTOMNAMES(Twinx& t) {
   for (int f = 1; f <= namedRows(t); ++f)
-    PRINTAT(t.ui, shownName(t.table, f), 0, t.ui.LowerFieldRow + f - 1, 3, t.ui.attr(RecordWindowSlot));
+    PRINTTABLE(t.ui, shownName(t.table, f), t.table.TableCodePage, t.ui.LowerFieldRow + f - 1, 3,
+               t.ui.attr(RecordWindowSlot));
 }
 
 void FIELDLIST(Twinx& t) {
@@ -163,7 +166,7 @@ void FIELDLIST(Twinx& t) {
   uint8_t window = ui.attr(RecordWindowSlot);
   for (int f = 1; f <= namedRows(t); ++f) {
     int row = ui.LowerFieldRow + f - 1;
-    PRINTAT(ui, shownName(t.table, f), 0, row, 3, window);
+    PRINTTABLE(ui, shownName(t.table, f), t.table.TableCodePage, row, 3, window);
     PRINTAT(ui, std::string(1, t.table.FieldTable[f].type()), 0, row, 17, window);
     PRINTAT(ui, numText(t.table.FieldTable[f].length()), 0, row, 33, window);
   }
@@ -186,7 +189,7 @@ void TABLEINFO(Twinx& t) {
   Ui& ui = t.ui;
   const TableState& tb = t.table;
   SAVESCREEN(ui, 1);
-  POPBOX(ui, ui.MidRow - 3, ui.MidRow + 2, 21, 59, "File: " + platform::displayName(tb.TableName));
+  POPBOX(ui, ui.MidRow - 3, ui.MidRow + 3, 21, 59, "File: " + platform::displayName(tb.TableName));
   ui.BoxTitle.clear();
   const int top = ui.MidRow - 3;
   const uint8_t attr = ui.attr(DialogSlot);
@@ -200,6 +203,7 @@ void TABLEINFO(Twinx& t) {
   // Right-aligned with the numbers above; a four-digit year takes the
   // label's second blank.
   PRINTAT(ui, "Last Updated: " + rightAlign(updateDate(h[1], h[2], h[3]), 10), 0, top + 4, 28, attr);
+  PRINTAT(ui, "Code Page...: " + rightAlign(codePageText(tb), 10), 0, top + 5, 28, attr);
   GETKEY(ui);
   RESTSCREEN(ui, 1);
 }

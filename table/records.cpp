@@ -15,6 +15,9 @@ namespace {
 constexpr char kHorizontal = '\xc4';
 constexpr uint8_t kBlink = 0x80;
 constexpr int kValueColumn = 14;
+// A value of more cells than kWholeValue shows its first kCutValue and "...".
+constexpr size_t kWholeValue = 64;
+constexpr size_t kCutValue = 62;
 
 int shownRows(const Twinx& t) {
   return t.table.FieldCount == 0 ? t.ui.FieldRows : std::min(t.table.FieldCount, t.ui.FieldRows);
@@ -22,8 +25,16 @@ int shownRows(const Twinx& t) {
 
 void showValues(Twinx& t, const std::vector<std::string>& values, int firstRow) {
   uint8_t attr = t.ui.attr(RecordFieldsSlot);
-  for (int k = 1; k <= t.table.ShownRows && k < static_cast<int>(values.size()); ++k)
-    PRINTAT(t.ui, shownValue(values[k]), 0, firstRow + k - 1, kValueColumn, attr);
+  for (int k = 1; k <= t.table.ShownRows && k < static_cast<int>(values.size()); ++k) {
+    const std::string& value = values[k];
+    const int row = firstRow + k - 1;
+    if (value.size() <= kWholeValue) {
+      PRINTTABLE(t.ui, value, t.table.TableCodePage, row, kValueColumn, attr);
+    } else {
+      PRINTTABLE(t.ui, value, t.table.TableCodePage, row, kValueColumn, attr, 0, kCutValue);
+      PRINTAT(t.ui, "...", 0, row, kValueColumn + static_cast<int>(kCutValue), attr);
+    }
+  }
 }
 
 // The three notices of one record on the frame line `row`.
@@ -48,7 +59,7 @@ void showNotices(Twinx& t, int row, const std::string& record, const std::vector
 }  // namespace
 
 std::string shownValue(const std::string& value) {
-  return value.size() <= 64 ? value : value.substr(0, 62) + "...";
+  return value.size() <= kWholeValue ? value : value.substr(0, kCutValue) + "...";
 }
 
 void SHOWTOP(Twinx& t) {

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/codepage.hpp"
 #include "platform/files.hpp"
 #include "table/journal.hpp"
 
@@ -40,6 +42,11 @@ struct TableState {
   int RecordLength() const { return RecordSize; }
   int MemoField = 0;
   int NoTableOpen = 1;
+  // The code page the table's text is shown in; the bytes themselves are
+  // never converted. CommandCodePage (the /CP: option) holds for every
+  // table opened.
+  platform::CodePage TableCodePage = platform::CodePage::Cp437;
+  std::optional<platform::CodePage> CommandCodePage;
   int FieldListShown = 0;
 
   // The pair under review.

@@ -123,7 +123,12 @@ void drawEntry(PickBox& box, int i) {
   }
   std::string text = box.entry(i);
   text.resize(box.visibleWidth(i), ' ');
-  PRINTAT(box.ui, text, box.page, row, col, box.disabled(i) ? box.letterAttr : box.entryAttr);
+  const uint8_t attr = box.disabled(i) ? box.letterAttr : box.entryAttr;
+  const auto& glyphs = box.ui.PickGlyphs;
+  if (i < static_cast<int>(glyphs.size()) && !glyphs[i].empty())
+    PRINTGLYPHS(box.ui, platform::glyphCells(glyphs[i], 0, text.size()), row, col, attr);
+  else
+    PRINTAT(box.ui, text, box.page, row, col, attr);
   const int hot = box.ui.PickHotPos[i];
   if (hot > 0 && hot <= static_cast<int>(text.size()))
     PAINTAT(box.ui, box.page, row, col + hot - 1, box.letterAttr, 1);
@@ -276,6 +281,7 @@ void resetPickList(Ui& ui) {
   ui.PickItems.assign(kMaxPickEntries + 1, std::string());
   ui.PickHotPos.assign(kMaxPickEntries + 1, 0);
   ui.PickMarks.assign(kMaxPickEntries + 1, 0);
+  ui.PickGlyphs.assign(kMaxPickEntries + 1, {});
 }
 
 void PICBOX(Ui& ui, int page, int top, int left, int bottom, int right, int& current,

@@ -56,6 +56,32 @@ void PRINTAT(Ui& ui, const std::string& text, int page, int row, int col, uint8_
     ui.screen.put(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
 }
 
+int PRINTTABLE(Ui& ui, std::string_view bytes, platform::CodePage codePage, int row, int col,
+               uint8_t attr, size_t from, size_t count) {
+  if (from >= bytes.size()) return 0;
+  count = std::min(count, bytes.size() - from);
+  if (codePage == platform::CodePage::Cp437) {
+    PRINTAT(ui, std::string(bytes.substr(from, count)), 0, row, col, attr);
+  } else {
+    PRINTGLYPHS(ui, platform::glyphCells(platform::decodeText(bytes, codePage), from, count), row, col,
+                attr);
+  }
+  return static_cast<int>(count);
+}
+
+std::vector<platform::Glyph> programGlyphs(std::string_view cp437) {
+  return platform::decodeText(cp437, platform::CodePage::Cp437);
+}
+
+void PRINTGLYPHS(Ui& ui, const std::vector<platform::Glyph>& text, int row, int col, uint8_t attr) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int c = col + static_cast<int>(i);
+    // A double-width character does not fit in the last column.
+    const bool cut = c == platform::kColumns && i + 1 < text.size() && text[i + 1].ch == platform::kWideTail;
+    ui.screen.putGlyph(row, c, cut ? platform::Glyph{} : text[i], attr);
+  }
+}
+
 void PAINTAT(Ui& ui, int page, int row, int col, uint8_t attr, int count) {
   if (page < 0 || page > 3) return;
   for (int i = 0; i < count; ++i) ui.screen.paint(row, col + i, attr);

@@ -3,7 +3,10 @@
 // display, framed boxes, drop shadows, filled rectangles, save slots.
 // Rows and columns are 1-based; `page` is the display page, always 0 here.
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/codepage.hpp"
 #include "tui/ui.hpp"
 
 namespace twinx {
@@ -12,6 +15,18 @@ namespace twinx {
 uint8_t makeAttr(int fore, int back);
 
 void PRINTAT(Ui& ui, const std::string& text, int page, int row, int col, uint8_t attr);
+// A table's text on the screen: cells from..from+count-1 of `bytes` written
+// in code page `codePage` (cut to the text's cells), from (row, col). A
+// text takes one cell per byte; a UTF-8 text one per character (two for a
+// double-width one), then blanks up to its length in bytes, so that it
+// takes the cells it would in a single-byte code page. A double-width
+// character cut by either end shows as a blank. Code page 437 is written
+// byte for byte, as PRINTAT writes. Returns the cells written.
+int PRINTTABLE(Ui& ui, std::string_view bytes, platform::CodePage codePage, int row, int col,
+               uint8_t attr, size_t from = 0, size_t count = std::string_view::npos);
+// The glyphs of a text in code page 437 (the program's own texts).
+std::vector<platform::Glyph> programGlyphs(std::string_view cp437);
+void PRINTGLYPHS(Ui& ui, const std::vector<platform::Glyph>& text, int row, int col, uint8_t attr);
 void PAINTAT(Ui& ui, int page, int row, int col, uint8_t attr, int count);
 void CLEAR(Ui& ui, int row1, int col1, int row2, int col2, int ch, uint8_t attr);
 // The interior is left..right x top..bottom; the frame lies one cell outside.

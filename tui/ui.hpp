@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.hpp"
 #include "platform/console.hpp"
 #include "platform/display.hpp"
 
@@ -113,6 +114,9 @@ struct Ui {
   std::vector<std::string> PickItems = std::vector<std::string>(401);
   std::vector<int> PickHotPos = std::vector<int>(401);
   std::vector<int> PickMarks = std::vector<int>(401);
+  // An entry written in a table's code page other than 437: its glyphs,
+  // with PickItems holding code page 437 stand-ins of the same cells.
+  std::vector<std::vector<platform::Glyph>> PickGlyphs = std::vector<std::vector<platform::Glyph>>(401);
   int PickChoice = 1;
   int PickTop = 0, PickLeft = 0, PickBottom = 0, PickRight = 0;
   int PickFailed = 0;
