@@ -170,6 +170,12 @@ bool invisibleCharacter(char32_t ch) {
 }
 
 std::vector<Glyph> decodeText(std::string_view bytes, CodePage page) {
+  std::vector<Glyph> out = decodeGlyphs(bytes, page);
+  if (out.size() < bytes.size()) out.resize(bytes.size(), Glyph{});
+  return out;
+}
+
+std::vector<Glyph> decodeGlyphs(std::string_view bytes, CodePage page) {
   std::vector<Glyph> out;
   out.reserve(bytes.size());
   const char32_t* upper = entry(page).upper;
@@ -188,7 +194,6 @@ std::vector<Glyph> decodeText(std::string_view bytes, CodePage page) {
       i += length;
     }
   }
-  if (out.size() < bytes.size()) out.resize(bytes.size(), Glyph{});
   return out;
 }
 

@@ -56,6 +56,8 @@ struct Glyph {
 // combining mark stands over the character before it, or over a dotted
 // circle when that already carries one.
 std::vector<Glyph> decodeText(std::string_view bytes, CodePage page);
+// The same without the blanks that follow.
+std::vector<Glyph> decodeGlyphs(std::string_view bytes, CodePage page);
 
 // Cells of a character: 2 for the double-width ones, 0 for combining
 // marks, 1 for the rest.

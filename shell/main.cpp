@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.hpp"
 #include "platform/terminal.hpp"
 #include "shell/startup.hpp"
 #include "shell/undo.hpp"
@@ -122,15 +121,12 @@ int main(int argc, char** argv) {
   if (int status = handleUnixOptions(argc, argv, t.ui.dataDirs); status >= 0) return status;
   t.table.Journal.Enabled = !hasArgument(argc, argv, "--no-journal");
   const twinx::CommandLine cmd = twinx::parseCommandLine(commandTail(argc, argv));
-  if (!cmd.codePage.empty()) {
-    t.table.CommandCodePage = platform::codePageNamed(cmd.codePage);
-    if (!t.table.CommandCodePage) {
-      std::fprintf(stderr,
-                   "twinx: unknown code page %s (for example /CP:437, /CP:850, /CP:1252, "
-                   "/CP:8859-5, /CP:UTF-8)\n",
-                   cmd.codePage.c_str());
-      return 2;
-    }
+  if (!twinx::applyCodePageOption(t.table, cmd)) {
+    std::fprintf(stderr,
+                 "twinx: unknown code page %s (for example /CP:437, /CP:850, /CP:1252, "
+                 "/CP:8859-5, /CP:UTF-8)\n",
+                 cmd.codePage.c_str());
+    return 2;
   }
   int status = 1;
   std::string message;

@@ -26,6 +26,12 @@ CommandLine parseCommandLine(const std::string& tail) {
   return cmd;
 }
 
+bool applyCodePageOption(TableState& table, const CommandLine& cmd) {
+  if (cmd.codePage.empty()) return true;
+  table.CommandCodePage = platform::codePageNamed(cmd.codePage);
+  return table.CommandCodePage.has_value();
+}
+
 int DETECTDISPLAY(int terminalLines, bool hasColours) {
   if (terminalLines >= 50) return hasColours ? 7 : 6;
   if (terminalLines >= 43) return hasColours ? 5 : 4;

@@ -13,6 +13,8 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(const std::string& tail);
+// The code page of "/CP:" for every table opened; false when it names none.
+bool applyCodePageOption(TableState& table, const CommandLine& cmd);
 // Display code from the terminal: its height picks 25, 43 or 50 lines, its
 // colour support colour or monochrome (codes 1/3, 4/5, 6/7).
 int DETECTDISPLAY(int terminalLines, bool hasColours);

@@ -75,6 +75,7 @@ void Harness::run(const std::function<void(Twinx&)>& body) {
 void Harness::startProgram(const std::string& commandTail) {
   run([&](Twinx& s) {
     CommandLine cmd = parseCommandLine(commandTail);
+    applyCodePageOption(s.table, cmd);
     s.ui.DisplayCode = DETECTDISPLAY(terminalLines, terminalColour);
     ScreenChoice choice = decideScreen(s.ui.DisplayCode, cmd);
     setGeometry(s.ui, choice.lines, choice.colour);
@@ -91,13 +92,17 @@ std::string Harness::row(int r, int col, int len) const { return t.ui.screen.tex
 
 uint8_t Harness::attr(int r, int c) const { return t.ui.screen.at(r, c).attr; }
 
-char32_t Harness::glyph(int r, int c) const { return platform::cp437ToUnicode(t.ui.screen.at(r, c).ch); }
+char32_t Harness::glyph(int r, int c) const {
+  const platform::Cell& cell = t.ui.screen.at(r, c);
+  return cell.uc ? cell.uc : platform::cp437ToUnicode(cell.ch);
+}
 
 std::string Harness::dump() const { return t.ui.screen.dump(); }
 
 ::testing::AssertionResult Harness::textAt(int r, int c, const std::string& expected) const {
-  std::string cp = platform::utf8ToCp437(expected);
-  std::string got = row(r, c, static_cast<int>(cp.size()));
+  // The cells the expected text takes (two for a double-width character).
+  const size_t cells = platform::decodeGlyphs(expected, platform::CodePage::Utf8).size();
+  std::string got = row(r, c, static_cast<int>(cells));
   if (got == expected) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "at row " << r << ", column " << c << " expected \"" << expected
                                        << "\" but the screen shows \"" << got << "\"\n"
