@@ -6,6 +6,10 @@ CUSTOMER.DBF/.DBT  customers in entry order, with duplicates of every kind
                    the search finds and memo notes.
 CUSTZIP.DBF/.DBT   the same customers sorted on ZIP (stable), ready for a
                    search without an index.
+KUNDEN.DBF/.DBT    European customers written in code page 1252 (language
+                   driver byte 03 hex), sorted on PLZ.
+WORLD.DBF/.cpg     places written in UTF-8, marked by a .cpg file as GIS
+                   tools write it (language driver byte 0), sorted on CITY.
 
 Usage: tools/mksamples.py [output folder, default examples/]
 """
@@ -97,11 +101,51 @@ CUSTOMERS = [
 ]
 
 
+# (name, plz, city, country, phone, note, deleted)
+KUNDEN_FIELDS = [
+    ("NAME", "C", 20, 0),
+    ("VORNAME", "C", 12, 0),
+    ("STRASSE", "C", 22, 0),
+    ("PLZ", "C", 5, 0),
+    ("ORT", "C", 15, 0),
+    ("NOTIZ", "M", 10, 0),
+]
+KUNDEN = [
+    ("Müller", "Jürgen", "Königstraße 12", "50667", "Köln", "Stammkunde seit 1991, zahlt pünktlich.", False),
+    ("Schäfer", "Günther", "Hauptstraße 3", "80331", "München", "", False),
+    ("Müller", "Jürgen", "Königstraße 12", "50667", "Köln", "Stammkunde seit 1991, zahlt pünktlich.", False),
+    ("Lefèvre", "Amélie", "Rue de la Paix 8", "75002", "Paris", "Préfère le courrier électronique.", False),
+    ("Núñez", "José", "Calle Mayor 5", "28013", "Madrid", "", False),
+    ("Lefèvre", "Amélie", "Rue de la Paix 8", "75002", "Paris", "", False),
+    ("Øster", "Søren", "Strøget 20", "01050", "København", "", False),
+    ("Schäfer", "Günter", "Hauptstraße 3", "80331", "München", "Rabatt 5 €.", False),
+    ("Gonçalves", "João", "Rua Augusta 1", "11000", "Lisboa", "Œuvres complètes, 2 Bände.", False),
+    ("Núñez", "José", "Calle Mayor 5", "28013", "Madrid", "", True),
+]
+
+WORLD_FIELDS = [
+    ("NAME", "C", 24, 0),
+    ("CITY", "C", 24, 0),
+    ("COUNTRY", "C", 16, 0),
+    ("POP", "N", 9, 0),
+]
+WORLD = [
+    ("Иванов Пётр", "Москва", "Россия", "12506468", False),
+    ("山田太郎", "東京", "日本", "13960000", False),
+    ("Παπαδόπουλος", "Αθήνα", "Ελλάδα", "664046", False),
+    ("Иванов Пётр", "Москва", "Россия", "12506468", False),
+    ("Müller", "Zürich", "Schweiz", "421878", False),
+    ("山田太郎", "東京", "日本", "13960000", False),
+    ("Łukasz Wójcik", "Kraków", "Polska", "779115", False),
+    ("Müller", "Zürich", "Schweiz", "421878", False),
+]
+
+
 def cp437(text):
     return text.encode("cp437")
 
 
-def memo_file(notes):
+def memo_file(notes, encoding="cp437"):
     """A dBASE III memo file and the block number of each note (0 = none)."""
     blocks = [b"\0" * 512]
     numbers = []
@@ -110,7 +154,7 @@ def memo_file(notes):
             numbers.append(0)
             continue
         numbers.append(len(blocks))
-        data = cp437(note) + b"\x1a\x1a"
+        data = note.encode(encoding) + b"\x1a\x1a"
         data += b"\0" * (-len(data) % 512)
         blocks += [data[i:i + 512] for i in range(0, len(data), 512)]
     header = bytearray(blocks[0])
@@ -120,26 +164,34 @@ def memo_file(notes):
     return b"".join(blocks), numbers
 
 
-def table(rows, version):
-    notes = [r[7] for r in rows]
-    memo, numbers = memo_file(notes)
-    record_length = 1 + sum(f[2] for f in FIELDS)
-    header_length = 32 + 32 * len(FIELDS) + 1
+def table(rows, version, fields=FIELDS, encoding="cp437", driver=0, memo_column=7, deleted_column=8):
+    """The table and memo file images (None without a memo field); `driver`
+    is the language driver byte (header offset 29)."""
+    has_memo = any(kind == "M" for _, kind, _, _ in fields)
+    memo, numbers = memo_file([r[memo_column] for r in rows] if has_memo else [], encoding)
+    record_length = 1 + sum(f[2] for f in fields)
+    header_length = 32 + 32 * len(fields) + 1
     head = struct.pack("<BBBBIHH", version, *STAMP, len(rows), header_length, record_length)
-    head += b"\0" * 20
-    for name, kind, length, decimals in FIELDS:
+    head += b"\0" * 17 + bytes([driver]) + b"\0" * 2
+    for name, kind, length, decimals in fields:
         head += cp437(name).ljust(11, b"\0") + cp437(kind) + b"\0" * 4
         head += bytes([length, decimals]) + b"\0" * 14
     head += b"\x0d"
     body = b""
-    for row, block in zip(rows, numbers):
-        values = list(row[:7]) + [("%10d" % block) if block else ""]
-        record = b"*" if row[8] else b" "
-        for (name, kind, length, _), value in zip(FIELDS, values):
-            record += cp437(value)[:length].ljust(length, b" ")
+    for i, row in enumerate(rows):
+        block = numbers[i] if has_memo else 0
+        # The memo field comes last.
+        values = list(row[:len(fields) - 1 if has_memo else len(fields)])
+        if has_memo:
+            values.append(("%10d" % block) if block else "")
+        record = b"*" if row[deleted_column] else b" "
+        for (name, kind, length, _), value in zip(fields, values):
+            data = value.encode(encoding)
+            assert len(data) <= length, value
+            record += data.rjust(length, b" ") if kind == "N" else data.ljust(length, b" ")
         assert len(record) == record_length
         body += record
-    return head + body + b"\x1a", memo
+    return head + body + b"\x1a", (memo if has_memo else None)
 
 
 def write(folder, name, data):
@@ -158,6 +210,14 @@ def main():
     dbf, dbt = table(by_zip, 0x83)
     write(folder, "CUSTZIP.DBF", dbf)
     write(folder, "CUSTZIP.DBT", dbt)
+    kunden = sorted(KUNDEN, key=lambda r: r[3])
+    dbf, dbt = table(kunden, 0x83, KUNDEN_FIELDS, "cp1252", 0x03, memo_column=5, deleted_column=6)
+    write(folder, "KUNDEN.DBF", dbf)
+    write(folder, "KUNDEN.DBT", dbt)
+    world = sorted(WORLD, key=lambda r: r[1])
+    dbf, _ = table(world, 0x03, WORLD_FIELDS, "utf-8", 0x00, deleted_column=4)
+    write(folder, "WORLD.DBF", dbf)
+    write(folder, "WORLD.cpg", b"UTF-8\n")
 
 
 if __name__ == "__main__":

@@ -51,5 +51,53 @@ TEST(TableEndToEnd, OpenTheSampleTableAndReadAMemo) {
   EXPECT_EQ(s.waitExit(), 0) << s.dump();
 }
 
+// A UTF-8 table as the terminal shows it: in a UTF-8 locale its
+// characters with the columns in place, in the C locale a replacement for
+// each character the locale cannot show and never a byte of the table; the
+// /CP: option comes before the .cpg file.
+TEST(TableEndToEnd, ATableInItsCodePageInEveryLocale) {
+  const struct {
+    const char* locale;
+    const char* option;
+    const char* last;  // what row 3 shows from column 14
+  } cases[] = {
+      {"C.UTF-8", "", "LAST       東京    "},
+      {"C", "", "LAST       ? ?     "},
+      {"C.UTF-8", " /CP:1252", "æ\uFFFD±äº¬  "},  // the bytes of 東京 read as 1252
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    dir.copy("codepage/GDALUTF8.dbf", "GDALUTF8.dbf");
+    dir.copy("codepage/GDALUTF8.cpg", "GDALUTF8.cpg");
+    TmuxSession s(binary("twinx") + c.option, dir.path().string(), 80, 25, "tmux-256color", c.locale);
+    ASSERT_TRUE(s.waitFor("Hit Any Key")) << c.locale;
+    s.send("x");
+    s.send("f");
+    s.send("u");
+    ASSERT_TRUE(s.waitFor("Enter File Name:")) << s.dump();
+    s.sendLiteral("gdalutf8");
+    s.send("Enter");
+    ASSERT_TRUE(s.waitFor("(File: gdalutf8.dbf )", 1)) << s.dump();
+    s.send("Escape");
+    s.send("g");
+    s.send("g");
+    ASSERT_TRUE(s.waitFor("Go to (1 to 5)")) << s.dump();
+    s.sendLiteral("4");
+    s.send("Enter");
+    ASSERT_TRUE(s.waitFor("Record #:          4", 12)) << s.dump();
+    const std::string row = s.line(3);
+    EXPECT_NE(row.find(c.last), std::string::npos) << c.locale << c.option << "\n" << s.dump();
+    // The right border stays in column 80 (the C locale shows it in the
+    // terminal's line set).
+    EXPECT_TRUE(row.ends_with("│") || row.ends_with("x")) << s.dump();
+    if (std::string(c.locale) == "C") {
+      for (unsigned char ch : s.text(3, 14, 20)) EXPECT_LT(ch, 0x80) << s.dump();
+    }
+    s.send("Escape");
+    s.send("q");
+    EXPECT_EQ(s.waitExit(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace twinx::e2e
