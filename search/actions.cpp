@@ -367,6 +367,9 @@ void ZOOMLIST(Twinx& t) {
       standIns.push_back(text);
     }
     showFieldList(t, standIns, glyphLines);
+    // The glyphs belong to this list only: the next one may reuse the
+    // entries without emptying them.
+    for (auto& glyphs : t.ui.PickGlyphs) glyphs.clear();
   }
   RESTSCREEN(t.ui, 2);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/codepage.hpp"
 #include "platform/cp437.hpp"
+#include "platform/cellwriter.hpp"
 #include "platform/display.hpp"
 
 namespace platform {
@@ -135,6 +136,27 @@ TEST(GlyphCell, CodePage437CharactersStayPlainCells) {
   EXPECT_EQ(cyrillic.ch, '?');
   EXPECT_EQ(glyphCell({U'e', 0x301}, 0x17).uc, U'e');  // a mark needs the cell's own character
   EXPECT_EQ(glyphCell({kWideTail, 0}, 0x17).uc, kWideTail);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// keymill's presenter writes a double-width character once for its two
+// cells and goes on after them.
+TEST(CellWriterGlyphs, ADoubleWidthCharacterIsWrittenOnce) {
+  Display display(25);
+  std::vector<Cell> shown;
+  CellWriter::changes(shown, display);
+  display.putGlyph(1, 1, {U'東', 0}, 0x07);
+  display.putGlyph(1, 2, {kWideTail, 0}, 0x07);
+  display.putGlyph(1, 3, {U'И', 0}, 0x07);
+  display.putGlyph(1, 4, {U'e', 0x301}, 0x07);
+  const std::string out = CellWriter::changes(shown, display);
+  EXPECT_NE(out.find("東Иe\xCC\x81"), std::string::npos) << out;
+  EXPECT_EQ(CellWriter::changes(shown, display), "");
 }
 
 }  // namespace

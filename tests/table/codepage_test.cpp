@@ -5,6 +5,7 @@
 
 #include "index/build.hpp"
 #include "search/actions.hpp"
+#include "search/format.hpp"
 #include "search/search.hpp"
 #include "table/codepage.hpp"
 #include "table/dbf.hpp"
@@ -145,6 +146,21 @@ TEST(TableCodePage, Utf8ValuesKeepTheirColumnsAndNeverSplitACharacter) {
   const std::vector<platform::Glyph> cut = platform::glyphCells(
       platform::decodeText("\xE6\x9D\xB1\xE4\xBA\xAC", CodePage::Utf8), 0, 3);
   EXPECT_EQ(platform::glyphsToUtf8(cut), "東 ");
+}
+
+TEST(TableCodePage, AFormatLayoutShowsTheCodePageAndCutsAtColumn80BetweenCharacters) {
+  Opened o("GDALUTF8.dbf", {"GDALUTF8.cpg"});
+  Harness& h = o.h;
+  std::vector<FormatItem> items;
+  ASSERT_TRUE(analyseLayout(h.t.table, {"@ 1,0 SAY \"Ort:\" GET CITY", "@ 2,76 GET LAST"}, items));
+  h.t.search.Items = items;
+  h.t.search.FormatActive = 1;
+  o.show(4);
+  EXPECT_TEXT_AT(h, 3, 2, "Ort: 大阪府大阪市");
+  EXPECT_EQ(h.glyph(4, 78), U'東');  // the value starts in column 78: 京 does not fit
+  EXPECT_EQ(h.t.ui.screen.at(4, 79).uc, platform::kWideTail);
+  EXPECT_EQ(h.glyph(4, 80), U' ');
+  EXPECT_EQ(h.attr(4, 80), h.t.ui.attr(RecordFieldsSlot));
 }
 
 TEST(TableCodePage, ZoomContinuesALongUtf8ValueBetweenCharacters) {
