@@ -20,7 +20,7 @@ CommandLine parseCommandLine(const std::string& tail) {
   cmd.monochrome = t.find("/M") != std::string::npos;
   at = t.find("/CP:");
   if (at != std::string::npos) {
-    const size_t end = t.find(' ', at + 4);
+    const size_t end = t.find_first_of(" /", at + 4);
     cmd.codePage = t.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
   }
   return cmd;

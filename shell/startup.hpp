@@ -9,7 +9,7 @@ namespace twinx {
 struct CommandLine {
   int requestedLines = 0;  // value of "/L:", 0 = no request
   bool monochrome = false;  // "/M"
-  std::string codePage;  // value of "/CP:" (up to the next blank), empty = none
+  std::string codePage;  // value of "/CP:" (up to a blank or "/"), empty = none
 };
 
 CommandLine parseCommandLine(const std::string& tail);

@@ -11,13 +11,21 @@ TEST(CommandLine, OptionsInEitherCaseAnywhere) {
     const char* tail;
     int lines;
     bool mono;
+    const char* codePage = "";
   } cases[] = {{"", 0, false},        {"/L:43", 43, false}, {"  /l:43", 43, false}, {"x /m /L:50", 50, true},
-               {"/L:ab", 0, false},   {"/L:4", 4, false},   {"/Lx:43", 0, false},   {"/M", 0, true}};
+               {"/L:ab", 0, false},   {"/L:4", 4, false},   {"/Lx:43", 0, false},   {"/M", 0, true},
+               {"/cp:utf-8", 0, false, "UTF-8"}, {"/L:43 /CP:1252 /M", 43, true, "1252"},
+               {"/CP:850/M", 0, true, "850"},  {"/CP:", 0, false, ""}};
   for (const auto& c : cases) {
     CommandLine cmd = parseCommandLine(c.tail);
     EXPECT_EQ(cmd.requestedLines, c.lines) << c.tail;
     EXPECT_EQ(cmd.monochrome, c.mono) << c.tail;
+    EXPECT_EQ(cmd.codePage, c.codePage) << c.tail;
   }
+  TableState table;
+  EXPECT_FALSE(applyCodePageOption(table, parseCommandLine("/CP:ANSI")));
+  EXPECT_TRUE(applyCodePageOption(table, parseCommandLine("/cp:866")));
+  EXPECT_EQ(table.CommandCodePage, platform::CodePage::Cp866);
 }
 
 TEST(ScreenDecision, LinesAndColourByDisplayCodeAndRequest) {
