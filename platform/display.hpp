@@ -43,7 +43,9 @@ struct CursorState {
 // Layout of the shared mapping. `magic` tells keymill that the descriptor it
 // inherited really is twinx's display memory.
 struct DisplayMemory {
-  static constexpr uint32_t kMagic = 0x54574458;  // "TWDX"
+  // "TWD2": the cells carry characters outside code page 437; a program
+  // of the earlier layout ("TWDX") does not attach.
+  static constexpr uint32_t kMagic = 0x54574432;
   uint32_t magic = kMagic;
   int32_t lines = 25;
   CursorState cursor;

@@ -213,6 +213,8 @@ void TerminalConsole::checkSignals() {
   }
 }
 
+namespace {
+
 // Whether the terminal, in its locale, shows `ch` in `width` cells: a
 // character it cannot show, or would show wider or narrower than display
 // memory placed it, is replaced, so that no byte the locale does not know
@@ -223,6 +225,8 @@ bool showable(char32_t ch, int width) {
   if (wcrtomb(bytes, static_cast<wchar_t>(ch), &state) == static_cast<size_t>(-1)) return false;
   return wcwidth(static_cast<wchar_t>(ch)) == width;
 }
+
+}  // namespace
 
 void TerminalConsole::presentCells(bool all) {
   int lines = display_->lines();
