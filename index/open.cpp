@@ -305,7 +305,7 @@ bool CONVERTDIALOG(Twinx& t) {
       SAVESCREEN(ui, 2);
       ui.DlgLines = {"BIG",
                      "Dbase indices must be converted to special TWI format",
-                     "before being used.  " + twiName + " already.",
+                     "before being used.  " + platform::displayName(twiName) + " already.",
                      "exists. If you have made no changes to your database since",
                      "creating this file, then you can use it as is.  Otherwise,",
                      "you should create a new TWI file.",
@@ -325,7 +325,9 @@ bool CONVERTDIALOG(Twinx& t) {
     POPBOX(ui, ui.MidRow - 2, ui.MidRow + 3, 12, 68, "Converting");
     const int top = ui.BoxTop;
     uint8_t attr = ui.attr(DialogSlot);
-    std::string line = ix.IndexName + " --> " + twiName;
+    // Names are shown as the screen can show them, and kept inside the box.
+    std::string line = platform::displayName(ix.IndexName) + " --> " + platform::displayName(twiName);
+    if (line.size() > 54) line.erase(0, line.size() - 54);
     PRINTAT(ui, line, 0, top, (80 - static_cast<int>(line.size())) / 2, attr);
     PRINTAT(ui, "Percentage Complete: 0", 0, top + 4, 31, attr);
     bool ok = CONVERTNDX(t, ix.IndexName, twiName, top);
