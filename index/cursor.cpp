@@ -434,6 +434,60 @@ void IDXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& s
   }
 }
 
+namespace {
+
+bool twiRun(Twinx& t, CursorRun& run) {
+  TwiCursorState& s = t.index.twi;
+  if (!s.setUp || s.bIndex <= s.current) return false;
+  run.partner = static_cast<size_t>(s.bIndex - s.current);
+  std::string key;
+  int64_t rec = 0;
+  for (int64_t k = s.current; k <= t.index.EntryCount; ++k) {
+    if (k == s.current) {
+      rec = s.recA;
+    } else if (!readTwiEntry(t, k, key, rec) || key != s.keyA) {
+      break;
+    }
+    run.records.push_back(rec);
+  }
+  return run.partner < run.records.size();
+}
+
+bool idxRun(Twinx& t, CursorRun& run) {
+  IdxCursorState& s = t.index.idx;
+  if (!s.a.loaded || !s.b.loaded || s.i < 1 || s.i > s.a.count || s.j < 2) return false;
+  const size_t keyLength = static_cast<size_t>(s.keyLength);
+  IdxLeaf leaf = s.a;
+  const std::string key(reinterpret_cast<const char*>(keyAt(s, leaf, s.i)), keyLength);
+  bool partnerSeen = false;
+  int64_t steps = 0;
+  for (int k = s.i;; ++k) {
+    while (k > leaf.count) {
+      if (leaf.lastLeaf) return partnerSeen;
+      // A broken link is the cursor's to find, pair by pair.
+      const bool damaged = s.damaged;
+      const Step step = loadNeighbour(t, leaf, leaf, true, steps);
+      s.damaged = damaged;
+      if (step != Step::Moved) return false;
+      k = 1;
+    }
+    if (std::memcmp(keyAt(s, leaf, k), key.data(), keyLength) != 0) return partnerSeen;
+    if (leaf.page == s.b.page && k == s.j - 1) {
+      run.partner = run.records.size();
+      partnerSeen = run.partner > 0;
+    }
+    run.records.push_back(recordAt(s, leaf, k));
+  }
+}
+
+}  // namespace
+
+bool CURSORRUN(Twinx& t, CursorRun& run) {
+  run.records.clear();
+  run.partner = 0;
+  return t.index.IndexKind == "FoxBase" ? idxRun(t, run) : twiRun(t, run);
+}
+
 void cursorCommand(Twinx& t, int command, int64_t& top, int64_t& bottom, std::string& key,
                    int& status) {
   status = command;

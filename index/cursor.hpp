@@ -6,6 +6,7 @@
 // (or beginning) of the index.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace twinx {
 
@@ -26,6 +27,19 @@ void INDEXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int&
 // Over the leaves of a FoxBase .IDX file: 1 NEXTPAIR, 2 NEXTENTRY, 3
 // FIRSTENTRY, 4 PREVENTRY, 5 CURSORRESET, 7 NEWTOP; any other command is 2.
 void IDXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status);
+
+// The run of equal keys that NEXTPAIR has just returned a pair of, read
+// ahead without moving the cursor: `records` holds the record of every
+// entry from the top entry on while the key equals the top's key, in index
+// order, and `partner` the place in it of the bottom entry just returned.
+// False when the run cannot be followed to its end (a FoxBase leaf chain
+// that meets a short page, a node that is no leaf or a loop): the caller
+// then goes on pair by pair.
+struct CursorRun {
+  std::vector<int64_t> records;
+  size_t partner = 0;
+};
+bool CURSORRUN(Twinx& t, CursorRun& run);
 
 // IDXCURSOR when the index in use is a FoxBase index, else INDEXCURSOR.
 void cursorCommand(Twinx& t, int command, int64_t& top, int64_t& bottom, std::string& key,

@@ -59,3 +59,78 @@ void Mapping::dropResident() {
   if (data_ && size_ > 0) ::madvise(data_, static_cast<size_t>(size_), MADV_DONTNEED);
 }
 }  // namespace platform
+
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// The jump of the copy in progress, if any: a bus error inside it (the
+// mapped file was shortened) returns there instead of ending the program.
+thread_local sigjmp_buf* copyJump = nullptr;
+struct sigaction previousBusAction {};
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+  if (copyJump != nullptr) siglongjmp(*copyJump, 1);
+  // Not a fault of a guarded copy: the disposition that was there before.
+  if (previousBusAction.sa_flags & SA_SIGINFO) {
+    previousBusAction.sa_sigaction(signal, info, context);
+    return;
+  }
+  sigaction(SIGBUS, &previousBusAction, nullptr);
+  if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN)
+    previousBusAction.sa_handler(signal);
+  // Returning re-runs the faulting access under the old disposition.
+}
+
+void guardBusErrors() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGBUS, &action, &previousBusAction) == 0;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+ReadView::~ReadView() { close(); }
+
+bool ReadView::map(int fd, int64_t size) {
+  close();
+  if (fd < 0 || size <= 0) return false;
+  guardBusErrors();
+  void* p = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) return false;
+  data_ = static_cast<const uint8_t*>(p);
+  size_ = size;
+  broken_ = false;
+  return true;
+}
+
+void ReadView::close() {
+  if (data_) munmap(const_cast<uint8_t*>(data_), static_cast<size_t>(size_));
+  data_ = nullptr;
+  size_ = 0;
+  broken_ = false;
+}
+
+bool ReadView::copy(int64_t offset, void* buffer, int64_t size) {
+  if (data_ == nullptr || broken_ || offset < 0 || size < 0 || offset > size_ - size) return false;
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) != 0) {
+    copyJump = nullptr;
+    broken_ = true;
+    return false;
+  }
+  copyJump = &jump;
+  std::memcpy(buffer, data_ + offset, static_cast<size_t>(size));
+  copyJump = nullptr;
+  return true;
+}
+
+}  // namespace platform

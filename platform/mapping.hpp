@@ -37,3 +37,34 @@ class Mapping {
 };
 
 }  // namespace platform
+
+namespace platform {
+
+// A file mapped read-only, for reading scattered records without a system
+// call each. Another program may shorten the file while it is mapped; a
+// read of a page that no longer exists is caught and reported as a failed
+// read (and every later read fails too), never as a crash.
+class ReadView {
+ public:
+  ReadView() = default;
+  ~ReadView();
+  ReadView(const ReadView&) = delete;
+  ReadView& operator=(const ReadView&) = delete;
+
+  // Maps the first `size` bytes of the file open as descriptor `fd` (which
+  // stays the caller's). False when it cannot be mapped.
+  bool map(int fd, int64_t size);
+  void close();
+  bool isOpen() const { return data_ != nullptr && !broken_; }
+  int64_t size() const { return size_; }
+  // Copies `size` bytes from `offset`; false when they lie outside the
+  // mapping or the file no longer holds them.
+  bool copy(int64_t offset, void* buffer, int64_t size);
+
+ private:
+  const uint8_t* data_ = nullptr;
+  int64_t size_ = 0;
+  bool broken_ = false;
+};
+
+}  // namespace platform

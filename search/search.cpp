@@ -6,6 +6,7 @@
 #include "index/keys.hpp"
 #include "index/open.hpp"
 #include "params/report.hpp"
+#include "search/autopass.hpp"
 #include "search/actions.hpp"
 #include "search/format.hpp"
 #include "shell/frame.hpp"
@@ -315,17 +316,19 @@ int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude) {
   return status;
 }
 
+const ExcludeRange* passExclude(Twinx& t) {
+  SearchState& s = t.search;
+  if (!t.params.Params[8].starts_with("Auto,")) return nullptr;
+  if (!s.ExcludeKnown) {
+    s.Exclude = EXCLUDEBYTES(t.table, t.params.ExcludeFieldNo);
+    s.ExcludeKnown = true;
+  }
+  return &s.Exclude;
+}
+
 void AUTODELETE(Twinx& t) {
   TableState& tb = t.table;
-  SearchState& s = t.search;
-  const ExcludeRange* exclude = nullptr;
-  if (t.params.Params[8].starts_with("Auto,")) {
-    if (!s.ExcludeKnown) {
-      s.Exclude = EXCLUDEBYTES(tb, t.params.ExcludeFieldNo);
-      s.ExcludeKnown = true;
-    }
-    exclude = &s.Exclude;
-  }
+  const ExcludeRange* exclude = passExclude(t);
   // The pair as the pass read it: only a likely duplicate is locked and
   // judged again.
   if (!recordsEqual(tb.RecordBuffer, tb.BottomBuffer, exclude)) return;
@@ -360,10 +363,12 @@ void PLAINSEARCH(Twinx& t) {
   PassAction action(t);
   startPass(t);
   bool automatic = automaticSearch(t);
-  PassReader read(t, automatic);
   s.SearchRunning = 1;
+  const bool byRuns = automatic && t.params.SortFieldNo >= 1 && t.params.SortFieldNo <= tb.FieldCount;
+  if (byRuns) automaticPlainLoop(t);
+  PassReader read(t, automatic);
   const int64_t last = tb.RecCount;
-  while (tb.CurRec < last) {
+  while (!byRuns && tb.CurRec < last) {
     if (s.SearchRunning == 0 || escWaiting(t.ui)) break;
     showPlainCounter(t);
     tb.BottomRec = tb.CurRec + 1;
@@ -411,7 +416,8 @@ void INDEXSEARCH(Twinx& t) {
   int64_t first = 0, second = 0;
   std::string key;
   bool damaged = false;  // the index ended at a broken link, not at its end
-  for (;;) {
+  if (automatic && !automaticIndexLoop(t, first, second, damaged)) return;
+  while (!automatic) {
     if (s.ReportFailed || escWaiting(t.ui) || s.PairAction == 7) break;
     int status = NextPair;
     cursorCommand(t, NextPair, first, second, key, status);

@@ -28,6 +28,9 @@ void AUTODELETE(Twinx& t);
 // the journal's message. BottomBuffer is left what the table holds. Returns the
 // status of deleteDuplicate.
 int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude);
+// The exclude range of "Auto, Exclude..." (computed at its first use in a
+// pass); null for the other search types.
+const ExcludeRange* passExclude(Twinx& t);
 // The "Automatic Delete" box with its deletion counter.
 void AUTOBOX(Twinx& t);
 

@@ -1,0 +1,636 @@
+#include "search/autopass.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "index/cursor.hpp"
+#include "search/search.hpp"
+#include "table/dbf.hpp"
+#include "table/records.hpp"
+#include "table/view.hpp"
+#include "tui/dialog.hpp"
+#include "tui/keyboard.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+// Deletions offered between two looks at the keyboard inside one top's
+// group; a look at every top as well.
+constexpr int kOffersBetweenPolls = 256;
+// Records of a long run read between two looks at the keyboard.
+constexpr size_t kRecordsBetweenPolls = 8192;
+
+// The bytes of a record that the automatic test compares: all of them, or
+// those in front of and behind the exclude field.
+class Compared {
+ public:
+  Compared(size_t length, const ExcludeRange* exclude) : length_(length) {
+    if (exclude) {
+      before_ = std::min(static_cast<size_t>(std::max(exclude->before, 0)), length);
+      after_ = std::min(static_cast<size_t>(std::max(exclude->after, 0)), length);
+    } else {
+      before_ = length;
+    }
+  }
+  uint64_t hash(const char* record) const {
+    uint64_t h = hashBytes(record, before_, 0x243F6A8885A308D3ull);
+    return after_ ? hashBytes(record + length_ - after_, after_, h) : h;
+  }
+  bool equal(const char* a, const char* b) const {
+    return std::memcmp(a, b, before_) == 0 &&
+           std::memcmp(a + length_ - after_, b + length_ - after_, after_) == 0;
+  }
+
+ private:
+  static uint64_t mix(uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+  }
+  static uint64_t hashBytes(const char* p, size_t n, uint64_t h) {
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      h = mix(h, v);
+    }
+    uint64_t v = 0;
+    std::memcpy(&v, p, n);
+    return mix(h, v ^ (static_cast<uint64_t>(n) << 56));
+  }
+  size_t length_;
+  size_t before_ = 0;
+  size_t after_ = 0;
+};
+
+bool inTable(const TableState& tb, int64_t n) { return n >= 1 && n <= tb.RecCount; }
+
+// The groups of equal records among the records of a run, found from the
+// bytes the view reads now. Each position is live (a blank delete mark),
+// deleted ("*") or inert (any other mark: it can never be deleted, so it
+// never deletes either).
+class Groups {
+ public:
+  enum State : char { Live, Deleted, Inert };
+
+  // False when a record cannot be read whole, or when Esc was pressed
+  // while the records were read and `mayStop` (`escaped` then says so;
+  // without `mayStop` the Esc is kept in `escaped` and the groups are
+  // built all the same).
+  bool build(Ui& ui, bool mayStop, RecordView& view, const std::vector<int64_t>& records,
+             const Compared& compared, int length) {
+    escaped = false;
+    const size_t k = records.size();
+    state_.assign(k, Inert);
+    hash_.assign(k, 0);
+    group_.assign(k, kNone);
+    slot_.assign(k, kNone);
+    std::string bytes(static_cast<size_t>(length), ' ');
+    std::vector<size_t> live;
+    for (size_t q = 0; q < k; ++q) {
+      if (q % kRecordsBetweenPolls == kRecordsBetweenPolls - 1 && !escaped && escWaiting(ui)) {
+        escaped = true;
+        if (mayStop) return false;
+      }
+      if (!view.read(records[q], bytes.data())) return false;
+      if (bytes[0] == '*') {
+        state_[q] = Deleted;
+      } else if (bytes[0] == ' ') {
+        state_[q] = Live;
+        hash_[q] = compared.hash(bytes.data());
+        live.push_back(q);
+      }
+    }
+    std::sort(live.begin(), live.end(), [this](size_t a, size_t b) {
+      return hash_[a] != hash_[b] ? hash_[a] < hash_[b] : a < b;
+    });
+    // Members of one group stand together in position order; equal hashes
+    // are split by the bytes themselves.
+    members_.clear();
+    begin_.clear();
+    std::string other(static_cast<size_t>(length), ' ');
+    std::vector<std::pair<std::string, size_t>> representatives;  // bytes, group
+    std::vector<std::vector<size_t>> split;
+    for (size_t at = 0; at < live.size();) {
+      size_t to = at + 1;
+      while (to < live.size() && hash_[live[to]] == hash_[live[at]]) ++to;
+      if (to - at == 1) {
+        addGroup({live[at]});
+      } else {
+        representatives.clear();
+        split.clear();
+        for (size_t m = at; m < to; ++m) {
+          const size_t q = live[m];
+          if (!view.read(records[q], other.data())) return false;
+          size_t g = 0;
+          while (g < representatives.size() && !compared.equal(representatives[g].first.data(), other.data())) ++g;
+          if (g == representatives.size()) {
+            representatives.emplace_back(other, g);
+            split.emplace_back();
+          }
+          split[g].push_back(q);
+        }
+        for (const std::vector<size_t>& members : split) addGroup(members);
+      }
+      at = to;
+    }
+    begin_.push_back(members_.size());
+    next_.resize(members_.size() + 1);
+    std::iota(next_.begin(), next_.end(), size_t{0});
+    return true;
+  }
+
+  bool escaped = false;
+
+  State state(size_t q) const { return static_cast<State>(state_[q]); }
+
+  // The first live member of q's group standing at `from` or later and
+  // before `end`; kNone when there is none. The members must have been
+  // found live (a group of q exists).
+  size_t nextMember(size_t q, size_t from, size_t end) {
+    const size_t g = group_[q];
+    const size_t last = begin_[g + 1];
+    auto first = std::lower_bound(members_.begin() + static_cast<ptrdiff_t>(begin_[g]),
+                                  members_.begin() + static_cast<ptrdiff_t>(last), from);
+    size_t s = find(static_cast<size_t>(first - members_.begin()));
+    return s < last && members_[s] < end ? members_[s] : kNone;
+  }
+  // The live member of q's group after member m, before `end`.
+  size_t memberAfter(size_t m, size_t end) {
+    const size_t last = begin_[group_[m] + 1];
+    size_t s = find(slot_[m] + 1);
+    return s < last && members_[s] < end ? members_[s] : kNone;
+  }
+  void markDeleted(size_t q) {
+    if (state_[q] == Live) next_[slot_[q]] = slot_[q] + 1;
+    state_[q] = Deleted;
+  }
+  bool hasGroup(size_t q) const { return group_[q] != kNone; }
+
+ private:
+  void addGroup(const std::vector<size_t>& members) {
+    const size_t g = begin_.size();
+    begin_.push_back(members_.size());
+    for (size_t q : members) {
+      group_[q] = g;
+      slot_[q] = members_.size();
+      members_.push_back(q);
+    }
+  }
+  // The first slot at or after s whose member is still live.
+  size_t find(size_t s) {
+    size_t root = s;
+    while (next_[root] != root) root = next_[root];
+    while (next_[s] != root) {
+      size_t up = next_[s];
+      next_[s] = root;
+      s = up;
+    }
+    return root;
+  }
+
+  std::vector<char> state_;
+  std::vector<uint64_t> hash_;
+  std::vector<size_t> group_;    // per position: its group, kNone when not live
+  std::vector<size_t> slot_;     // per position: its place in members_
+  std::vector<size_t> members_;  // the groups one after the other
+  std::vector<size_t> begin_;    // per group: its first slot; one more at the end
+  std::vector<size_t> next_;     // per slot: the next slot that may be live
+};
+
+// For each position of a run, the next position holding the same record
+// (the pairwise walk's top stops there), or the run's length.
+void sameRecordCuts(const std::vector<int64_t>& records, std::vector<size_t>& cut,
+                    std::vector<size_t>& first) {
+  const size_t k = records.size();
+  cut.assign(k, k);
+  first.resize(k);
+  std::iota(first.begin(), first.end(), size_t{0});
+  if (k <= 16) {
+    for (size_t a = 0; a < k; ++a) {
+      for (size_t b = a + 1; b < k; ++b) {
+        if (records[b] == records[a]) {
+          cut[a] = b;
+          break;
+        }
+      }
+      for (size_t b = 0; b < a; ++b) {
+        if (records[b] == records[a]) {
+          first[a] = b;
+          break;
+        }
+      }
+    }
+    return;
+  }
+  std::unordered_map<int64_t, size_t> seen;
+  seen.reserve(k);
+  for (size_t q = k; q-- > 0;) {
+    auto [it, fresh] = seen.try_emplace(records[q], q);
+    if (!fresh) {
+      cut[q] = it->second;
+      it->second = q;
+    }
+  }
+  for (size_t q = 0; q < k; ++q) {
+    if (cut[q] < k) first[cut[q]] = first[q];
+  }
+}
+
+// ---- index order ----
+
+enum class RunEnd { Done, Escaped, EscapedAfterPair, Aborted };
+
+class IndexRun {
+ public:
+  IndexRun(Twinx& t, RecordView& view, const CursorRun& run, const ExcludeRange* exclude,
+           int64_t& second)
+      : t_(t),
+        tb_(t.table),
+        view_(view),
+        r_(run.records),
+        partner_(run.partner),
+        k_(run.records.size()),
+        exclude_(exclude),
+        compared_(static_cast<size_t>(t.table.RecordLength()), exclude),
+        second_(second) {}
+
+  RunEnd walk(int64_t& first) {
+    for (int64_t rec : r_)
+      if (!inTable(tb_, rec)) return literal(0, partner_, k_, first);
+    sameRecordCuts(r_, cut_, firstOfRecord_);
+    // A FoxBase cursor cannot be taken back to the top's first pair: Esc
+    // pressed while a long run is read ends the pass after its first top.
+    const bool fox = t_.index.IndexKind == "FoxBase";
+    if (!groups_.build(t_.ui, !fox, view_, r_, compared_, tb_.RecordLength())) {
+      if (!groups_.escaped) return literal(0, partner_, k_, first);
+      // Back to the top's first pair, where the pairwise walk stands when
+      // it has just come to this top.
+      int64_t top = 0, bottom = 0;
+      std::string none = "0";
+      int status = 0;
+      cursorCommand(t_, cursor::SkipEntry, top, bottom, none, status);
+      first = r_[0];
+      return RunEnd::Escaped;
+    }
+    for (size_t i = 0; i + 1 < k_; ++i) {
+      const size_t from = i == 0 ? partner_ : i + 1;
+      if (i > 0) {
+        showRecordCounter(t_, r_[i]);
+        if (std::exchange(groups_.escaped, false) || escWaiting(t_.ui)) {
+          place(i, kNone);
+          first = r_[i];
+          return RunEnd::Escaped;
+        }
+      }
+      const size_t end = cut_[i];
+      if (end <= from) {  // the next entry is the top's own record: no pair
+        second_ = r_[from];
+        continue;
+      }
+      if (groups_.state(i) == Groups::Deleted) {  // skipped at its first pair
+        second_ = r_[from];
+        continue;
+      }
+      tb_.FieldListShown = 0;
+      if (groups_.hasGroup(i)) {
+        int offers = 0;
+        for (size_t q = groups_.nextMember(i, from, end); q != kNone;) {
+          tb_.CurRec = r_[i];
+          tb_.BottomRec = r_[q];
+          const int status = deleteBottomDuplicate(t_, exclude_);
+          if (status == ReportFailed) {  // the pass stops after this pair
+            second_ = r_[q];
+            place(i, q);
+            return RunEnd::EscapedAfterPair;
+          }
+          if (status != Written && status != RecordLocked) {  // changed since it was read
+            second_ = r_[q];
+            return literal(i, q + 1, i + 1, first);
+          }
+          if (status == Written) markRecordDeleted(q);
+          if (++offers % kOffersBetweenPolls == 0 && escWaiting(t_.ui)) {
+            second_ = r_[q];
+            place(i, q);
+            return RunEnd::EscapedAfterPair;
+          }
+          q = groups_.memberAfter(q, end);
+        }
+      }
+      // Every pair of this top was tested; the last one stays in hand.
+      tb_.CurRec = r_[i];
+      tb_.BottomRec = r_[end - 1];
+      second_ = r_[end < k_ ? end : k_ - 1];
+    }
+    place(k_ - 1, kNone);
+    return RunEnd::Done;
+  }
+
+ private:
+  void markRecordDeleted(size_t q) {
+    for (size_t p = firstOfRecord_[q]; p < k_; p = cut_[p]) groups_.markDeleted(p);
+  }
+
+  // Moves the cursor, which stands on the run's first entry with the
+  // partner `partner_` just returned, to where the pairwise walk would
+  // stand: on top entry i with the partner restarted behind it (q kNone),
+  // or right after it returned the pair (i, q).
+  void place(size_t i, size_t q) {
+    int64_t top = 0, bottom = 0;
+    std::string key;
+    int status = 0;
+    if (i > 0) {
+      if (t_.index.IndexKind == "FoxBase") {
+        for (size_t n = 0; n < i; ++n) cursorCommand(t_, cursor::NextEntry, top, bottom, key, status);
+      } else {
+        key = std::to_string(i);
+        cursorCommand(t_, cursor::SkipEntry, top, bottom, key, status);
+      }
+    }
+    if (q == kNone) return;
+    for (size_t n = i == 0 ? partner_ : i; n < q; ++n) {
+      cursorCommand(t_, cursor::NextPair, top, bottom, key, status);
+      if (status != cursor::NextPair) return;
+    }
+  }
+
+  // The pairwise walk over the run's entries: tops i0..topEnd-1, the first
+  // of them from its pair with entry `from0` on. When it stops short of
+  // the run's end, the cursor is left on the next top.
+  RunEnd literal(size_t i0, size_t from0, size_t topEnd, int64_t& first) {
+    int pairs = 0;
+    for (size_t i = i0; i < topEnd && i + 1 < k_; ++i) {
+      const size_t from = i == i0 ? from0 : i + 1;
+      if (i > i0) {
+        showRecordCounter(t_, r_[i]);
+        if (escWaiting(t_.ui)) {
+          place(i, kNone);
+          first = r_[i];
+          return RunEnd::Escaped;
+        }
+      }
+      for (size_t j = from; j < k_; ++j) {
+        second_ = r_[j];
+        if (r_[j] == r_[i]) break;
+        if (++pairs % kOffersBetweenPolls == 0 && j > from && escWaiting(t_.ui)) {
+          second_ = r_[j - 1];
+          place(i, j - 1);
+          return RunEnd::EscapedAfterPair;
+        }
+        if (!inTable(tb_, r_[i]) || !inTable(tb_, r_[j])) {
+          place(i, j);
+          showMessage(t_.ui, 4);
+          RESTSCREEN(t_.ui, 1);
+          return RunEnd::Aborted;
+        }
+        if (!view_.read(r_[j], tb_.BottomBuffer)) continue;  // this pair cannot be tested
+        if (!view_.read(r_[i], tb_.RecordBuffer) || tb_.RecordBuffer[0] == '*') break;
+        tb_.CurRec = r_[i];
+        tb_.BottomRec = r_[j];
+        TESTPAIR(t_);
+        if (t_.search.ReportFailed) {
+          place(i, j);
+          return RunEnd::EscapedAfterPair;
+        }
+      }
+    }
+    if (topEnd >= k_) {
+      place(k_ - 1, kNone);
+    } else {
+      place(topEnd, kNone);
+    }
+    return RunEnd::Done;
+  }
+
+  Twinx& t_;
+  TableState& tb_;
+  RecordView& view_;
+  const std::vector<int64_t>& r_;
+  const size_t partner_;
+  const size_t k_;
+  const ExcludeRange* exclude_;
+  Compared compared_;
+  int64_t& second_;
+  Groups groups_;
+  std::vector<size_t> cut_;
+  std::vector<size_t> firstOfRecord_;
+};
+
+void readSplitTop(Twinx& t) {
+  TableState& tb = t.table;
+  readRecord(tb, tb.CurRec, tb.RecordBuffer);
+  SPLITRECORD(tb, tb.RecordBuffer, tb.TopFields);
+}
+
+// ---- record order ----
+
+class PlainRun {
+ public:
+  PlainRun(Twinx& t, RecordView& view, const ExcludeRange* exclude)
+      : t_(t),
+        tb_(t.table),
+        view_(view),
+        exclude_(exclude),
+        compared_(static_cast<size_t>(t.table.RecordLength()), exclude) {
+    const int f = t.params.SortFieldNo;
+    sortAt_ = fieldPosition(tb_, f) - 1;
+    sortLength_ = tb_.FieldTable[f].length();
+  }
+
+  // The tops from CurRec (live, with its successor read) to the end of its
+  // run of equal sort values. Leaves CurRec on the next top to come; false
+  // when the pass is to stop there (Esc).
+  bool walk() {
+    const int64_t s = tb_.CurRec;
+    int64_t e = s;  // the last record with the top's sort value
+    std::string sortValue(static_cast<size_t>(sortLength_), ' '), other = sortValue;
+    view_.readPart(s, sortAt_, sortValue.data(), sortLength_);
+    while (e < tb_.RecCount) {
+      if (!view_.readPart(e + 1, sortAt_, other.data(), sortLength_)) return literalTop(s, s + 1, true);
+      if (other != sortValue) break;
+      ++e;
+    }
+    const int64_t last = std::min(e + 1, tb_.RecCount);  // the last bottom of every top
+    records_.resize(static_cast<size_t>(last - s + 1));
+    std::iota(records_.begin(), records_.end(), s);
+    if (!groups_.build(t_.ui, true, view_, records_, compared_, tb_.RecordLength())) {
+      if (!groups_.escaped) return literalTop(s, s + 1, true);
+      t_.search.SearchRunning = 0;
+      return false;
+    }
+    const size_t k = records_.size();
+    for (size_t i = 0; s + static_cast<int64_t>(i) <= e && s + static_cast<int64_t>(i) < tb_.RecCount; ++i) {
+      const int64_t top = s + static_cast<int64_t>(i);
+      if (i > 0) {
+        tb_.CurRec = top;
+        if (escWaiting(t_.ui)) return false;
+        showPlainCounter();
+      }
+      tb_.BottomRec = top + 1;
+      if (groups_.state(i) == Groups::Deleted) continue;
+      tb_.FieldListShown = 0;
+      if (groups_.hasGroup(i)) {
+        int offers = 0;
+        for (size_t q = groups_.nextMember(i, i + 1, k); q != kNone;) {
+          tb_.CurRec = top;
+          tb_.BottomRec = records_[q];
+          const int status = deleteBottomDuplicate(t_, exclude_);
+          if (status == ReportFailed) return false;  // the pass stops at this top
+          if (status != Written && status != RecordLocked) {  // changed since it was read
+            if (!literalTop(top, records_[q], false)) return false;
+            tb_.CurRec = top + 1;
+            return true;
+          }
+          if (status == Written) groups_.markDeleted(q);
+          if (++offers % kOffersBetweenPolls == 0 && escWaiting(t_.ui)) {
+            t_.search.SearchRunning = 0;
+            return false;
+          }
+          q = groups_.memberAfter(q, k);
+        }
+      }
+      tb_.CurRec = top;
+      tb_.BottomRec = last;
+    }
+    tb_.CurRec = std::min(e + 1, tb_.RecCount);
+    return true;
+  }
+
+  void showPlainCounter() {
+    PRINTAT(t_.ui, rightAlign(std::to_string(tb_.CurRec), 10), 0, 1, 49, t_.ui.attr(RecordNoticesSlot));
+  }
+
+  // The pairwise walk of top `top` from its pair with `bottom` (tested
+  // when `withFirst`, else already tested) on, as the record-order pass
+  // makes it; CurRec is left on the next top, or on this one when the pass
+  // is to stop.
+  bool literalTop(int64_t top, int64_t bottom, bool withFirst) {
+    TableState& tb = tb_;
+    SearchState& s = t_.search;
+    tb.CurRec = top;
+    tb.BottomRec = bottom;
+    if (!view_.read(top, tb.RecordBuffer) || !view_.read(bottom, tb.BottomBuffer)) {
+      tb.CurRec = top + 1;
+      return true;
+    }
+    if (withFirst) {
+      if (tb.RecordBuffer[0] == '*') {
+        tb.CurRec = top + 1;
+        return true;
+      }
+      TESTPAIR(t_);
+    }
+    while (sortFieldEqual()) {
+      if (s.SearchRunning == 0 || tb.BottomRec == tb.RecCount) break;
+      if (escWaiting(t_.ui)) {
+        s.SearchRunning = 0;
+        return false;
+      }
+      ++tb.BottomRec;
+      if (!view_.read(tb.BottomRec, tb.BottomBuffer)) break;
+      TESTPAIR(t_);
+    }
+    if (s.SearchRunning == 0) return false;  // a report line could not be written
+    tb.CurRec = top + 1;
+    return true;
+  }
+
+ private:
+  bool sortFieldEqual() const {
+    return tb_.RecordBuffer.compare(static_cast<size_t>(sortAt_), static_cast<size_t>(sortLength_),
+                                    tb_.BottomBuffer, static_cast<size_t>(sortAt_),
+                                    static_cast<size_t>(sortLength_)) == 0;
+  }
+
+  Twinx& t_;
+  TableState& tb_;
+  RecordView& view_;
+  const ExcludeRange* exclude_;
+  Compared compared_;
+  int sortAt_ = 0;
+  int sortLength_ = 0;
+  std::vector<int64_t> records_;
+  Groups groups_;
+};
+
+}  // namespace
+
+bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged) {
+  TableState& tb = t.table;
+  SearchState& s = t.search;
+  RecordView view(tb);
+  const ExcludeRange* exclude = passExclude(t);
+  CursorRun run;
+  std::string key;
+  for (;;) {
+    if (s.ReportFailed || escWaiting(t.ui) || s.PairAction == 7) break;
+    int status = cursor::NextPair;
+    cursorCommand(t, cursor::NextPair, first, second, key, status);
+    if (status == cursor::End || status == cursor::Escaped) {
+      damaged = indexDamaged(t);
+      if (inTable(tb, first)) {
+        tb.CurRec = first;
+        readSplitTop(t);
+      }
+      break;
+    }
+    if (CURSORRUN(t, run) && run.records.front() == first && run.records[run.partner] == second) {
+      RunEnd end = IndexRun(t, view, run, exclude, second).walk(first);
+      if (end == RunEnd::Aborted) return false;
+      if (end == RunEnd::Escaped) {
+        if (inTable(tb, first)) {
+          tb.CurRec = first;
+          readSplitTop(t);
+        }
+        break;
+      }
+      if (end == RunEnd::EscapedAfterPair) break;
+      continue;
+    }
+    // A run that cannot be read ahead: this pair as the pairwise walk takes it.
+    if (!inTable(tb, first) || !inTable(tb, second)) {
+      showMessage(t.ui, 4);
+      RESTSCREEN(t.ui, 1);
+      return false;
+    }
+    if (!view.read(second, tb.BottomBuffer)) continue;
+    if (!view.read(first, tb.RecordBuffer) || tb.RecordBuffer[0] == '*') {
+      int64_t top = 0, bottom = 0;
+      std::string skip = "1";
+      int command = t.index.IndexKind == "FoxBase" ? cursor::NextEntry : cursor::SkipEntry;
+      cursorCommand(t, command, top, bottom, skip, status);
+      continue;
+    }
+    tb.CurRec = first;
+    tb.BottomRec = second;
+    TESTPAIR(t);
+  }
+  return true;
+}
+
+void automaticPlainLoop(Twinx& t) {
+  TableState& tb = t.table;
+  SearchState& s = t.search;
+  RecordView view(tb);
+  PlainRun runs(t, view, passExclude(t));
+  const int64_t last = tb.RecCount;
+  while (tb.CurRec < last) {
+    if (s.SearchRunning == 0 || escWaiting(t.ui)) break;
+    runs.showPlainCounter();
+    tb.BottomRec = tb.CurRec + 1;
+    if (!view.read(tb.CurRec, tb.RecordBuffer) || !view.read(tb.BottomRec, tb.BottomBuffer) ||
+        tb.RecordBuffer[0] == '*') {
+      ++tb.CurRec;
+      continue;
+    }
+    if (!runs.walk()) break;
+  }
+  if (inTable(tb, tb.BottomRec)) view.read(tb.BottomRec, tb.BottomBuffer);
+}
+
+}  // namespace twinx

@@ -1,0 +1,36 @@
+#include "table/view.hpp"
+
+#include <algorithm>
+
+#include "table/dbf.hpp"
+
+namespace twinx {
+
+RecordView::RecordView(TableState& table) : table_(table) {
+  if (table.TableFile.isOpen()) view_.map(table.TableFile.fd(), table.TableFile.size());
+}
+
+bool RecordView::readPart(int64_t n, int at, char* buffer, int size) {
+  if (n < 1 || at < 0 || size < 0 || at + size > table_.RecordLength()) return false;
+  const int64_t offset = SEEKRECORD(table_, n) - 1 + at;
+  if (view_.copy(offset, buffer, size)) return true;
+  int64_t got = table_.TableFile.isOpen() ? table_.TableFile.readAt(offset, buffer, size) : 0;
+  if (got < 0) got = 0;
+  if (got == size) return true;
+  std::fill(buffer + got, buffer + size, ' ');
+  return false;
+}
+
+bool RecordView::read(int64_t n, char* buffer) {
+  const int length = table_.RecordLength();
+  if (n >= 1) return readPart(n, 0, buffer, length);
+  std::fill(buffer, buffer + length, ' ');
+  return false;
+}
+
+bool RecordView::read(int64_t n, std::string& buffer) {
+  buffer.resize(static_cast<size_t>(table_.RecordLength()));
+  return read(n, buffer.data());
+}
+
+}  // namespace twinx

@@ -1,0 +1,31 @@
+#pragma once
+// The records of the open table as a pass reads them: through a read-only
+// mapping of the file, so that reading a record costs no system call, and
+// through positioned reads where the file cannot be mapped, was extended
+// after the mapping was made, or has been shortened since.
+#include <cstdint>
+#include <string>
+
+#include "platform/mapping.hpp"
+#include "table/state.hpp"
+
+namespace twinx {
+
+class RecordView {
+ public:
+  // Maps the table as it stands now.
+  explicit RecordView(TableState& table);
+  // Record n into `buffer`, record-length bytes, as readRecord reads it:
+  // false when the table does not hold it whole (the bytes not read are
+  // blanks).
+  bool read(int64_t n, std::string& buffer);
+  bool read(int64_t n, char* buffer);
+  // `size` bytes of record n from its byte `at` (0: the delete mark).
+  bool readPart(int64_t n, int at, char* buffer, int size);
+
+ private:
+  TableState& table_;
+  platform::ReadView view_;
+};
+
+}  // namespace twinx
