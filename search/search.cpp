@@ -12,6 +12,7 @@
 #include "shell/frame.hpp"
 #include "table/dbf.hpp"
 #include "table/records.hpp"
+#include "table/view.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/menu.hpp"
@@ -77,12 +78,13 @@ bool readBottomRecord(Twinx& t, int64_t n, bool split) {
   return true;
 }
 
-// Reads the records of a record-order pass. An automatic pass keeps the
-// last two records it read, so that a record read as a bottom is not read
-// again as the next top; its own deletions are kept in step.
+// Reads the records of a record-order pass through a view of the table, so
+// that a pair costs no system call. An automatic pass keeps the last two
+// records it read, so that a record read as a bottom is not copied again as
+// the next top; its own deletions are kept in step.
 class PassReader {
  public:
-  PassReader(Twinx& t, bool automatic) : t_(t), keep_(automatic) { forgetReadAhead(t.table); }
+  PassReader(Twinx& t, bool automatic) : t_(t), keep_(automatic), view_(t.table) {}
   bool top(int64_t n) {
     TableState& tb = t_.table;
     if (!fetch(n, tb.RecordBuffer)) return false;
@@ -112,7 +114,7 @@ class PassReader {
         }
       }
     }
-    if (!(keep_ ? readRecordAhead(t_.table, n, buffer) : readRecord(t_.table, n, buffer))) return false;
+    if (!view_.read(n, buffer)) return false;
     if (keep_) {
       number_[next_] = n;
       bytes_[next_] = buffer;
@@ -122,6 +124,7 @@ class PassReader {
   }
   Twinx& t_;
   bool keep_;
+  RecordView view_;
   int64_t number_[2] = {0, 0};
   std::string bytes_[2];
   int next_ = 0;
@@ -411,12 +414,14 @@ void INDEXSEARCH(Twinx& t) {
   PassAction action(t);
   startPass(t);
   bool automatic = automaticSearch(t);
-  bool split = !automatic;
   tb.FieldListShown = 0;
   int64_t first = 0, second = 0;
   std::string key;
   bool damaged = false;  // the index ended at a broken link, not at its end
   if (automatic && !automaticIndexLoop(t, first, second, damaged)) return;
+  // An interactive search shows every pair that matches; a pair that does
+  // not match is read through the view and costs no system call.
+  RecordView view(tb);
   while (!automatic) {
     if (s.ReportFailed || escWaiting(t.ui) || s.PairAction == 7) break;
     int status = NextPair;
@@ -438,12 +443,13 @@ void INDEXSEARCH(Twinx& t) {
       RESTSCREEN(t.ui, 1);
       return;
     }
-    if (!readBottomRecord(t, second, false)) continue;  // this pair cannot be tested
-    if (!readTopRecord(t, first, split) || tb.RecordBuffer[0] == '*') {
+    if (!view.read(second, tb.BottomBuffer)) continue;  // this pair cannot be tested
+    if (!view.read(first, tb.RecordBuffer) || tb.RecordBuffer[0] == '*') {
       cursorPastTop(t, false);
       continue;
     }
-    if (split) SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
+    SPLITRECORD(tb, tb.RecordBuffer, tb.TopFields);
+    SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
     tb.CurRec = first;
     tb.BottomRec = second;
     TESTPAIR(t);
