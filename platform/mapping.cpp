@@ -60,6 +60,7 @@ void Mapping::dropResident() {
 }
 }  // namespace platform
 
+#include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
@@ -69,7 +70,7 @@ namespace {
 
 // The jump of the copy in progress, if any: a bus error inside it (the
 // mapped file was shortened) returns there instead of ending the program.
-thread_local sigjmp_buf* copyJump = nullptr;
+thread_local sigjmp_buf* volatile copyJump = nullptr;
 struct sigaction previousBusAction {};
 
 void onBusError(int signal, siginfo_t* info, void* context) {
@@ -127,8 +128,12 @@ bool ReadView::copy(int64_t offset, void* buffer, int64_t size) {
     broken_ = true;
     return false;
   }
+  // The fences keep the copy between the two stores, which the compiler
+  // could otherwise take for dead.
   copyJump = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(buffer, data_ + offset, static_cast<size_t>(size));
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   copyJump = nullptr;
   return true;
 }

@@ -261,6 +261,7 @@ class IndexRun {
         second_(second) {}
 
   RunEnd walk(int64_t& first) {
+    view_.refresh();
     for (int64_t rec : r_)
       if (!inTable(tb_, rec)) return literal(0, partner_, k_, first);
     sameRecordCuts(r_, cut_, firstOfRecord_);
@@ -363,6 +364,7 @@ class IndexRun {
   // of them from its pair with entry `from0` on. When it stops short of
   // the run's end, the cursor is left on the next top.
   RunEnd literal(size_t i0, size_t from0, size_t topEnd, int64_t& first) {
+    view_.refresh();
     int pairs = 0;
     for (size_t i = i0; i < topEnd && i + 1 < k_; ++i) {
       const size_t from = i == i0 ? from0 : i + 1;
@@ -446,6 +448,7 @@ class PlainRun {
   // run of equal sort values. Leaves CurRec on the next top to come; false
   // when the pass is to stop there (Esc).
   bool walk() {
+    view_.refresh();
     const int64_t s = tb_.CurRec;
     int64_t e = s;  // the last record with the top's sort value
     std::string sortValue(static_cast<size_t>(sortLength_), ' '), other = sortValue;
@@ -468,7 +471,7 @@ class PlainRun {
       const int64_t top = s + static_cast<int64_t>(i);
       if (i > 0) {
         tb_.CurRec = top;
-        if (escWaiting(t_.ui)) return false;
+        if (escWaiting(t_.ui)) return leave(false);
         showPlainCounter();
       }
       tb_.BottomRec = top + 1;
@@ -489,7 +492,7 @@ class PlainRun {
           if (status == Written) groups_.markDeleted(q);
           if (++offers % kOffersBetweenPolls == 0 && escWaiting(t_.ui)) {
             t_.search.SearchRunning = 0;
-            return false;
+            return leave(false);
           }
           q = groups_.memberAfter(q, k);
         }
@@ -498,7 +501,14 @@ class PlainRun {
       tb_.BottomRec = last;
     }
     tb_.CurRec = std::min(e + 1, tb_.RecCount);
-    return true;
+    return leave(true);
+  }
+
+  // The bottom buffer as the pairwise walk leaves it: the last bottom it
+  // read, as the table holds it now.
+  bool leave(bool goOn) {
+    view_.read(tb_.BottomRec, tb_.BottomBuffer);
+    return goOn;
   }
 
   void showPlainCounter() {
@@ -510,6 +520,7 @@ class PlainRun {
   // makes it; CurRec is left on the next top, or on this one when the pass
   // is to stop.
   bool literalTop(int64_t top, int64_t bottom, bool withFirst) {
+    view_.refresh();
     TableState& tb = tb_;
     SearchState& s = t_.search;
     tb.CurRec = top;
@@ -630,7 +641,6 @@ void automaticPlainLoop(Twinx& t) {
     }
     if (!runs.walk()) break;
   }
-  if (inTable(tb, tb.BottomRec)) view.read(tb.BottomRec, tb.BottomBuffer);
 }
 
 }  // namespace twinx

@@ -7,13 +7,19 @@
 namespace twinx {
 
 RecordView::RecordView(TableState& table) : table_(table) {
-  if (table.TableFile.isOpen()) view_.map(table.TableFile.fd(), table.TableFile.size());
+  if (!table.TableFile.isOpen()) return;
+  limit_ = table.TableFile.size();
+  view_.map(table.TableFile.fd(), limit_);
+}
+
+void RecordView::refresh() {
+  if (table_.TableFile.isOpen()) limit_ = table_.TableFile.size();
 }
 
 bool RecordView::readPart(int64_t n, int at, char* buffer, int size) {
   if (n < 1 || at < 0 || size < 0 || at + size > table_.RecordLength()) return false;
   const int64_t offset = SEEKRECORD(table_, n) - 1 + at;
-  if (view_.copy(offset, buffer, size)) return true;
+  if (offset <= limit_ - size && view_.copy(offset, buffer, size)) return true;
   int64_t got = table_.TableFile.isOpen() ? table_.TableFile.readAt(offset, buffer, size) : 0;
   if (got < 0) got = 0;
   if (got == size) return true;

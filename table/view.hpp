@@ -22,10 +22,17 @@ class RecordView {
   bool read(int64_t n, char* buffer);
   // `size` bytes of record n from its byte `at` (0: the delete mark).
   bool readPart(int64_t n, int at, char* buffer, int size);
+  // Takes the length of the file again: a record the file no longer holds
+  // whole is then read by a positioned read (which comes up short), not
+  // from the mapping, whose last page would show it as zero bytes. A pass
+  // does this at each run it reads.
+  void refresh();
+  TableState& table() { return table_; }
 
  private:
   TableState& table_;
   platform::ReadView view_;
+  int64_t limit_ = 0;  // bytes of the file as last measured
 };
 
 }  // namespace twinx

@@ -66,10 +66,20 @@ void referenceWait(Twinx& t, int row) {
   RESTSCREEN(t.ui, 1);
 }
 
-void referenceIndexPass(Twinx& t) {
+// The reference reads through a view of the table, which reads what
+// readRecord reads, only faster, while the table keeps its length; with
+// `plainReads` (a table that is cut short during the pass) it reads
+// every record with readRecord itself.
+struct ReferenceReads {
+  RecordView view;
+  bool plain;
+  bool read(int64_t n, std::string& buffer) { return plain ? readRecord(view.table(), n, buffer) : view.read(n, buffer); }
+};
+
+void referenceIndexPass(Twinx& t, bool plainReads) {
   TableState& tb = t.table;
   SearchState& s = t.search;
-  RecordView view(tb);
+  ReferenceReads view{RecordView(tb), plainReads};
   referenceStart(t);
   tb.FieldListShown = 0;
   int64_t first = 0, second = 0;
@@ -113,10 +123,10 @@ void referenceIndexPass(Twinx& t) {
   referenceClose(t);
 }
 
-void referencePlainPass(Twinx& t) {
+void referencePlainPass(Twinx& t, bool plainReads) {
   TableState& tb = t.table;
   SearchState& s = t.search;
-  RecordView view(tb);
+  ReferenceReads view{RecordView(tb), plainReads};
   referenceStart(t);
   s.SearchRunning = 1;
   const size_t at = static_cast<size_t>(fieldPosition(tb, t.params.SortFieldNo) - 1);
@@ -185,6 +195,12 @@ struct Shape {
   double twice = 0;       // share of records with a second index entry
   bool outside = false;   // one entry beyond the table, late in the index
   double oddMark = 0;     // share with a mark that is neither blank nor "*"
+  // Another program acts on the n-th record the search is about to lock
+  // (0: never): 'C' gives it another CITY (so that it may now equal other
+  // records), '*' deletes it, 'R' makes the report unwritable from there on,
+  // 'T' cuts the last third of the table off.
+  int otherAt = 0;
+  char otherDoes = 'C';
 };
 
 struct Files {
@@ -332,15 +348,36 @@ class Session {
     }
     EXPECT_TRUE(other_.open("T.DBF", platform::File::Mode::ReadWrite));
     for (int64_t n : files.locked) other_.lockRange(SEEKRECORD(t.table, n), kRecordLength);
+    if (c.otherAt > 0) {
+      t.table.BeforeLock = [this](int64_t n) {
+        if (!locked_.insert(n).second || static_cast<int>(locked_.size()) != c_.otherAt) return;
+        if (c_.otherDoes == 'R') {
+          t.params.ReportFile.close();
+          return;
+        }
+        if (c_.otherDoes == 'T') {
+          other_.truncate(other_.size() * 2 / 3);
+          return;
+        }
+        const int64_t at = SEEKRECORD(t.table, n) - 1;
+        if (c_.otherDoes == '*') {
+          other_.writeAt(at, "*", 1);
+          return;
+        }
+        char city[4];
+        other_.readAt(at + 15, city, 4);
+        other_.writeAt(at + 15, std::string(city, 4) == "ROME" ? "OSLO" : "ROME", 4);
+      };
+    }
   }
 
   // One pass, ended by the keys the console gives.
   void pass(bool reference) {
     try {
       if (c_.order == Order::Plain)
-        reference ? referencePlainPass(t) : PLAINSEARCH(t);
+        reference ? referencePlainPass(t, c_.otherDoes == 'T') : PLAINSEARCH(t);
       else
-        reference ? referenceIndexPass(t) : INDEXSEARCH(t);
+        reference ? referenceIndexPass(t, c_.otherDoes == 'T') : INDEXSEARCH(t);
     } catch (const platform::ScriptExhausted&) {
     }
   }
@@ -372,6 +409,7 @@ class Session {
   test::TempDir dir_;
   const Shape& c_;
   platform::File other_;
+  std::set<int64_t> locked_;
 
  public:
   Twinx t;
@@ -426,6 +464,28 @@ const Shape kShapes[] = {
      4},
     {"PlainExcludeTheSortField", Order::Plain, 2000, 20, false, 3, 2, 2, 0.02, 0.05, 0.02, KeyKind::Plain, 1,
      "Auto, Exclude...", 1},
+    {"TwiChangedByAnother", Order::Twi, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic",
+     0, 0, 0, false, 0, 3, 'C'},
+    {"TwiDeletedByAnother", Order::Twi, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic",
+     0, 0, 0.1, false, 0, 5, '*'},
+    {"TwiReportFails", Order::Twi, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0, 0,
+     0, false, 0, 12, 'R'},
+    {"FoxChangedByAnother", Order::FoxBase, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1,
+     "Automatic", 0, 0, 0, false, 0, 4, 'C'},
+    {"FoxReportFails", Order::FoxBase, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0,
+     0, 0, false, 0, 9, 'R'},
+    {"PlainChangedByAnother", Order::Plain, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1,
+     "Automatic", 0, 0, 0, false, 0, 3, 'C'},
+    {"PlainDeletedByAnother", Order::Plain, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1,
+     "Automatic", 0, 0, 0, false, 0, 6, '*'},
+    {"PlainReportFails", Order::Plain, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0,
+     0, 0, false, 0, 7, 'R'},
+    {"TwiTruncated", Order::Twi, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0, 0, 0,
+     false, 0, 8, 'T'},
+    {"FoxTruncated", Order::FoxBase, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0,
+     0, 0, false, 0, 8, 'T'},
+    {"PlainTruncated", Order::Plain, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0,
+     0, 0, false, 0, 30, 'T'},
     {"PlainLockedOddMarks", Order::Plain, 3000, 30, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic",
      0, 40, 0, false, 0.05},
 };
