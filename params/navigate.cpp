@@ -12,6 +12,7 @@
 #include "shell/menus.hpp"
 #include "table/dbf.hpp"
 #include "table/records.hpp"
+#include "table/view.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/menu.hpp"
@@ -56,12 +57,6 @@ bool keyWaiting(Ui& ui) { return !INKEYNOW(ui).empty(); }
 
 bool markedDeleted(const std::string& record) { return !record.empty() && record[0] == '*'; }
 
-std::string readDeleteMark(Twinx& t, int64_t record) {
-  std::string buffer;
-  if (!readRecord(t.table, record, buffer)) return "";
-  return buffer;
-}
-
 // Goto #: asks until the number lies in 1..RecCount.
 void gotoNumber(Twinx& t) {
   TableState& tb = t.table;
@@ -91,7 +86,10 @@ void nextDeletedRecord(Twinx& t) {
   }
   tb.CurRec = std::clamp<int64_t>(tb.CurRec, 1, tb.RecCount);
   if (tb.CurRec < tb.RecCount) ++tb.CurRec;
-  std::string record = readDeleteMark(t, tb.CurRec);
+  // The records come in blocks read ahead, never one read per record.
+  forgetReadAhead(tb);
+  std::string record;
+  readRecordAhead(tb, tb.CurRec, record);
   while (!markedDeleted(record) && !keyWaiting(t.ui)) {
     if (tb.CurRec >= tb.RecCount) {
       showRecord(t, tb.RecCount);
@@ -99,16 +97,18 @@ void nextDeletedRecord(Twinx& t) {
       return;
     }
     ++tb.CurRec;
-    record = readDeleteMark(t, tb.CurRec);
+    readRecordAhead(tb, tb.CurRec, record);
   }
   SHOWCURRENT(t);
 }
 
 // Deleted in index order: moves at least one entry, unless a key was
-// already waiting, and stops on the first deleted record.
+// already waiting, and stops on the first deleted record. The marks are
+// read through a view of the table, without a system call each.
 void nextDeletedEntry(Twinx& t) {
-  std::string record;
-  while (!markedDeleted(record) && !keyWaiting(t.ui)) {
+  RecordView view(t.table);
+  char mark = 0;
+  while (mark != '*' && !keyWaiting(t.ui)) {
     const CursorResult next = indexCommand(t, cursor::NextEntry);
     if (next.status == cursor::End) {
       SHOWCURRENT(t);
@@ -116,7 +116,7 @@ void nextDeletedEntry(Twinx& t) {
       return;
     }
     t.table.CurRec = next.record;
-    record = readDeleteMark(t, next.record);
+    if (!view.readPart(next.record, 0, &mark, 1)) mark = 0;
   }
   showEntry(t, t.table.CurRec);
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "index/twi.hpp"
+#include "platform/files.hpp"
+#include "table/dbf.hpp"
 #include "tests/params/scenario.hpp"
 #include "tui/screen.hpp"
 
@@ -96,6 +98,18 @@ TEST_F(GotoTest, DeletedFindsTheNextDeletedRecord) {
   // The notice of the deleted record is shown on the separator row.
   gotoMenu(1, "D");
   EXPECT_TEXT_AT(h, 12, 41, " Deleted");
+}
+
+// The scan reads blocks of records, and each scan reads them afresh: a
+// mark another program wrote after the last scan is found.
+TEST_F(GotoTest, DeletedSeesWhatAnotherProgramMarkedSinceTheLastScan) {
+  gotoMenu(1, "D");
+  EXPECT_EQ(h.t.table.CurRec, 9);
+  platform::File other;
+  ASSERT_TRUE(other.open("PEOPLE.DBF", platform::File::Mode::ReadWrite));
+  ASSERT_EQ(other.writeAt(SEEKRECORD(h.t.table, 5) - 1, "*", 1), 1);
+  gotoMenu(1, "D");
+  EXPECT_EQ(h.t.table.CurRec, 5);
 }
 
 TEST_F(GotoTest, DeletedOnTheLastRecordExaminesItself) {
