@@ -114,6 +114,20 @@ void useTable(Session& s, const std::string& name) {
 // and digits only); the index is then confirmed and opened.
 void buildIndex(Session& s) { s.menu("f n \"NAMES\" Enter Down Enter n n x o Esc"); }
 
+// The other workloads: NAME by Soundex code, CITY (30 values) plain, and
+// the skewed last names of S.DBF plain.
+void buildSoundexIndex(Session& s) { s.menu("f n \"NAMES\" Enter Down Enter y x o Esc"); }
+void buildCityIndex(Session& s) { s.menu("f n \"NAMES\" Enter Down Down Down Enter n n x o Esc"); }
+
+// The status word of the index just built: 5 when keymill sorted it, 2
+// when twinx fell back to its own sort.
+int builtStatus() {
+  std::ifstream in("NAMES.TWI", std::ios::binary);
+  char head[86] = {};
+  in.read(head, sizeof head);
+  return static_cast<uint8_t>(head[84]) | (static_cast<uint8_t>(head[85]) << 8);
+}
+
 void setSearchType(Session& s, const std::string& type) { s.t.params.Params[8] = type; }
 
 void openIndex(Session& s, const std::string& name) {
@@ -145,13 +159,26 @@ int runOperation(const std::string& op) {
   if (op == "use") {
     phase("use", [&] { useTable(s, "T.DBF"); });
     std::fprintf(report, "info records %lld\n", static_cast<long long>(s.t.table.RecCount));
-  } else if (op == "index-search") {
-    useTable(s, "T.DBF");
+  } else if (op.starts_with("index-search")) {
+    const std::string workload = op.substr(std::string("index-search").size());
+    useTable(s, workload == "-skewed" ? "S.DBF" : "T.DBF");
     setSearchType(s, "Automatic");
-    phase("index", [&] { buildIndex(s); });
+    phase("index", [&] {
+      if (workload == "-soundex")
+        buildSoundexIndex(s);
+      else if (workload == "-city")
+        buildCityIndex(s);
+      else
+        buildIndex(s);
+    });
     requireIndex(s);
+    std::fprintf(report, "info status %d\n", builtStatus());
     phase("search", [&] { s.menu("s x"); });
     std::fprintf(report, "info deleted %d\n", s.t.search.AutoDeleted);
+  } else if (op == "goto-deleted") {
+    useTable(s, "T.DBF");
+    phase("deleted", [&] { s.menu("g d Enter r"); });
+    std::fprintf(report, "info record %lld\n", static_cast<long long>(s.t.table.CurRec));
   } else if (op == "index") {
     useTable(s, "T.DBF");
     phase("index", [&] { buildIndex(s); });
@@ -399,10 +426,21 @@ struct Bench {
   // A file of DATA into `dir`: copied when the run writes it, else linked.
   void place(const fs::path& dir, const std::string& file, bool writable, const std::string& as = "") {
     fs::path to = dir / (as.empty() ? file : as);
-    if (writable)
+    if (writable) {
       fs::copy_file(data / file, to, fs::copy_options::overwrite_existing);
-    else
+      syncFile(to);
+    } else {
       fs::create_hard_link(data / file, to);
+    }
+  }
+  // A copy is on disk before a timed run starts, so that its write-back
+  // does not run inside the figure.
+  static void syncFile(const fs::path& p) {
+    int fd = open(p.c_str(), O_RDONLY);
+    if (fd >= 0) {
+      fsync(fd);
+      close(fd);
+    }
   }
 
   Figure& figure(const std::string& name) {
@@ -579,6 +617,8 @@ struct Bench {
         addPhase("twinx Index NAME (keymill)", o, "index");
         addPhase("twinx Search Automatic, index order", o, "search");
         add("twinx Index + Search, end to end", o.wall, o.cpu, o.peakKb);
+        verdict("twinx Index NAME (keymill)", o.info["status"] == "5",
+                "sorted by keymill (status " + o.info["status"] + ")");
         twinxDeleted = deletedIn(d / "T.DBF");
         std::string why;
         bool ok = matchesGroups(twinxDeleted, "T.GRP", {"E"}, false, why);
@@ -620,7 +660,10 @@ struct Bench {
         Outcome o = measure({keymill, "U.TWI"}, d);
         add("keymill alone, unsorted TWI", o.wall, o.cpu, o.peakKb);
         verdict("keymill alone, unsorted TWI", o.status == 0 && sortedTwi(d / "U.TWI"), "sorted, status 5");
-        Outcome r = measure({dupref, "sorttwi", "U.TWI"}, d);
+        // std::sort gets the same unsorted entries, not keymill's output.
+        fs::path u = freshDir("sort");
+        place(u, "U.TWI", false);
+        Outcome r = measure({dupref, "sorttwi", "U.TWI"}, u);
         double s = 0;
         std::sscanf(r.out.c_str(), "sort %lf", &s);
         add("std::sort of the same entries in memory", s, s, r.peakKb);
@@ -663,6 +706,15 @@ struct Bench {
                   figure("twinx Index + Search, end to end").check.substr(5) + ", same as the reference");
         }
       }
+      for (const Workload& w : kWorkloads) skewedWorkload(w, dupref);
+      {
+        fs::path d = freshDir("goto");
+        place(d, "T.DBF", false);
+        Outcome o = twinxOp("goto-deleted", d, true);
+        addPhase("twinx Goto, Deleted (nothing deleted)", o, "deleted");
+        verdict("twinx Goto, Deleted (nothing deleted)", o.info["record"] == std::to_string(records),
+                "ended on record " + o.info["record"]);
+      }
       {
         Outcome o = measure({"sh", "-c", "LC_ALL=C sort T.LINES | uniq -d | wc -l"}, work);
         add("LC_ALL=C sort | uniq -d", o.wall, o.cpu, o.peakKb);
@@ -678,6 +730,58 @@ struct Bench {
     }
     fs::remove(work / "T.CSV");
     fs::remove(work / "T.LINES");
+  }
+
+  // One of the workloads with long runs of equal keys: twinx's index build
+  // (keymill) and automatic search end to end, and the C++ reference doing
+  // the same job with locks; the two must delete the same records, all but
+  // one of every planted exact group.
+  struct Workload {
+    const char* label;  // in the figure names
+    const char* op;
+    const char* table;
+    const char* field;  // the reference's key
+    bool soundex;
+  };
+  static constexpr Workload kWorkloads[] = {
+      {"NAME Soundex", "index-search-soundex", "T.DBF", "field=1", true},
+      {"CITY (30 values)", "index-search-city", "T.DBF", "field=3", false},
+      {"skewed last name", "index-search-skewed", "S.DBF", "field=1", false},
+  };
+  void skewedWorkload(const Workload& w, const std::string& dupref) {
+    const std::string e2e = std::string("twinx Index + Search ") + w.label + ", end to end";
+    const std::string search = std::string("twinx Search Automatic, index order, ") + w.label;
+    const std::string ref = std::string("C++ reference, with locks, ") + w.label;
+    std::set<uint32_t> twinxSet, refSet;
+    {
+      fs::path d = freshDir("workload");
+      place(d, w.table, true);
+      Outcome o = twinxOp(w.op, d, true);
+      add(e2e, o.wall, o.cpu, o.peakKb);
+      addPhase(search, o, "search");
+      verdict(e2e, o.info["status"] == "5", "keymill did not sort (status " + o.info["status"] + ")");
+      twinxSet = deletedIn(d / w.table);
+      if (fs::exists(d / "NAMES.TWI"))
+        figure(e2e).note = "peak/TWI " + ratioText(o.peakKb * 1024.0 / fs::file_size(d / "NAMES.TWI"));
+    }
+    {
+      fs::path d = freshDir("workload-ref");
+      place(d, w.table, true);
+      std::vector<std::string> argv = {dupref, "dedupe", w.table, w.field};
+      if (w.soundex) argv.push_back("soundex");
+      Outcome o = measure(argv, d);
+      add(ref, o.wall, o.cpu, o.peakKb);
+      std::istringstream in(o.out);
+      uint32_t r;
+      while (in >> r) refSet.insert(r);
+    }
+    std::string why;
+    bool planted = matchesGroups(twinxSet, "T.GRP", {"E"}, false, why);
+    verdict(e2e, planted && twinxSet == refSet,
+            why + (twinxSet == refSet ? ", same as the reference" : ", NOT the reference's " +
+                                                                      std::to_string(refSet.size())));
+    std::string refWhy;
+    verdict(ref, matchesGroups(refSet, "T.GRP", {"E"}, false, refWhy), refWhy);
   }
 
   void slowTools() {
@@ -812,6 +916,10 @@ struct Bench {
       const Figure* base = nullptr;
       if (f.name.starts_with("twinx Search Automatic, record order")) base = find("C++ reference, with locks");
       if (f.name.starts_with("twinx Index + Search")) base = find("C++ reference, with locks");
+      for (const Workload& w : kWorkloads)
+        if (f.name == std::string("twinx Index + Search ") + w.label + ", end to end")
+          base = find(std::string("C++ reference, with locks, ") + w.label);
+      if (f.name == "twinx Goto, Deleted (nothing deleted)") base = find("one sequential read");
       row(f, base, false);
     }
     const Figure* kmRef = find("std::sort of the same entries in memory");
@@ -830,9 +938,24 @@ struct Bench {
     const Figure* ref = find("C++ reference, with locks");
     const Figure* duck = find("DuckDB window query (CSV, all cores)");
     const Figure* csv = find("CSV export (C++)");
-    if (e2e && ref) target("Index + Search end to end / C++ reference with locks", e2e->wall() / ref->wall(), 1.3, true);
+    if (e2e && ref) target("Index + Search end to end / C++ reference with locks", e2e->wall() / ref->wall(), 1.0, true);
     if (e2e && duck && csv)
       target("Index + Search end to end / (CSV export + DuckDB)", e2e->wall() / (duck->wall() + csv->wall()), 1.0, true);
+    if (e2e && duck) target("Index + Search end to end / DuckDB query alone", e2e->wall() / duck->wall(), 1.0, true);
+    for (const Workload& w : kWorkloads) {
+      const Figure* we = find(std::string("twinx Index + Search ") + w.label + ", end to end");
+      const Figure* wr = find(std::string("C++ reference, with locks, ") + w.label);
+      if (we && wr)
+        target((std::string("Index + Search ") + w.label + " / its C++ reference").c_str(), we->wall() / wr->wall(),
+               1.0, true);
+      if (we && e2e)
+        target((std::string("Index + Search ") + w.label + " / the NAME workload").c_str(), we->wall() / e2e->wall(),
+               1.5, true);
+    }
+    const Figure* gotoDeleted = find("twinx Goto, Deleted (nothing deleted)");
+    const Figure* readAll = find("one sequential read");
+    if (gotoDeleted && readAll)
+      target("Goto, Deleted / one sequential read", gotoDeleted->wall() / readAll->wall(), 3.0, true);
     if (plain && ref) target("record-order Search / C++ reference with locks", plain->wall() / ref->wall(), 1.0, true);
     const Figure* unjournaled = find("twinx Search Automatic, record order, no journal");
     if (plain && unjournaled)

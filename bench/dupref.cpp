@@ -1,13 +1,17 @@
 // Reference programs for the benchmarks: the shortest routes to what twinx
 // does, so that its figures can be read against them.
 //
-//   twinx_dupref dedupe TABLE [nolock]  automatic duplicate removal on NAME:
-//                                       read the records, sort (NAME, record)
-//                                       entries, compare each run of equal
-//                                       keys byte for byte, write "*" into
-//                                       every later duplicate (pwrite under an
-//                                       fcntl record lock unless "nolock");
-//                                       prints the deleted record numbers
+//   twinx_dupref dedupe TABLE [nolock] [field=N] [soundex]
+//                                       automatic duplicate removal on field
+//                                       N (1, NAME, unless given), its keys
+//                                       made as File, Index makes them
+//                                       (plain or Soundex): read the records,
+//                                       sort (key, record bytes, record)
+//                                       entries, write "*" into every later
+//                                       equal record of a run (pwrite under
+//                                       an fcntl record lock unless
+//                                       "nolock"); prints the deleted record
+//                                       numbers
 //   twinx_dupref read FILE              one sequential read of the file
 //   twinx_dupref sorttwi FILE           std::sort of the entries of a TWI file
 //                                       in memory; prints the sort's own time
@@ -26,6 +30,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "index/keys.hpp"
 
 namespace {
 
@@ -72,58 +78,58 @@ Table openTable(const char* path, int flags) {
   return t;
 }
 
-int dedupe(const char* path, bool locks) {
+// The automatic search's job done the short way: entries of (key, record)
+// sorted on the key, then on the record's bytes, then on the record number
+// as the index orders it (low byte first), so that equal records stand
+// together inside each run of equal keys and the first of them in index
+// order is the one kept; every later one is marked under a lock. O(n log n)
+// however long the runs are.
+int dedupe(const char* path, bool locks, int field, bool soundex) {
   Table t = openTable(path, O_RDWR);
-  const size_t keyAt = t.fields.at(0).first, keyLen = t.fields.at(0).second;
-  // Entries as a TWI file holds them: the key bytes, then the record
-  // number low byte first, so that comparing whole entries orders them as
-  // the index does.
-  if (keyLen != 30) {
-    std::fputs("dedupe expects a first field of 30 bytes\n", stderr);
+  if (field < 1 || static_cast<size_t>(field) > t.fields.size()) {
+    std::fputs("dedupe: no such field\n", stderr);
     std::exit(2);
   }
-  struct Entry {
-    char key[30];
-    uint8_t rec[4];
-  };
-  static_assert(sizeof(Entry) == 34);
-  std::vector<Entry> entries(t.count);
-  for (size_t r = 1; r <= t.count; ++r) {
-    std::memcpy(entries[r - 1].key, t.record(r) + keyAt, 30);
-    for (int k = 0; k < 4; ++k) entries[r - 1].rec[k] = static_cast<uint8_t>(r >> (8 * k));
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return std::memcmp(&a, &b, sizeof(Entry)) < 0; });
-  auto recOf = [](const Entry& e) {
-    return static_cast<uint32_t>(e.rec[0] | (e.rec[1] << 8) | (e.rec[2] << 16) | (static_cast<uint32_t>(e.rec[3]) << 24));
-  };
-  std::vector<uint32_t> deleted;
-  for (size_t i = 0; i < entries.size();) {
-    size_t j = i + 1;
-    while (j < entries.size() && std::memcmp(entries[i].key, entries[j].key, 30) == 0) ++j;
-    for (size_t a = i; a + 1 < j; ++a) {
-      char* top = t.bytes.data() + t.header + (recOf(entries[a]) - 1) * t.length;
-      if (top[0] == '*') continue;
-      for (size_t b = a + 1; b < j; ++b) {
-        char* bottom = t.bytes.data() + t.header + (recOf(entries[b]) - 1) * t.length;
-        if (std::memcmp(top, bottom, t.length) != 0) continue;
-        off_t at = static_cast<off_t>(t.header + (recOf(entries[b]) - 1) * t.length);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = at + 1;
-        lock.l_len = static_cast<off_t>(t.length);
-        if (locks && fcntl(t.fd, F_OFD_SETLK, &lock) != 0) continue;
-        if (pwrite(t.fd, "*", 1, at) != 1) fail("pwrite");
-        if (locks) {
-          lock.l_type = F_UNLCK;
-          fcntl(t.fd, F_OFD_SETLK, &lock);
-        }
-        bottom[0] = '*';
-        deleted.push_back(recOf(entries[b]));
-      }
+  const int keyPos = static_cast<int>(t.fields[static_cast<size_t>(field - 1)].first) + 1;
+  const int keyLen = static_cast<int>(t.fields[static_cast<size_t>(field - 1)].second);
+  const size_t n = t.count;
+  std::vector<char> keys(n * static_cast<size_t>(keyLen));
+  for (size_t r = 1; r <= n; ++r)
+    twinx::makeKeyInto(t.record(r), static_cast<int>(t.length), keyPos, keyLen, soundex, false,
+                       keys.data() + (r - 1) * static_cast<size_t>(keyLen));
+  std::vector<uint32_t> order(n);
+  for (size_t r = 0; r < n; ++r) order[r] = static_cast<uint32_t>(r + 1);
+  auto keyOf = [&](uint32_t r) { return keys.data() + (r - 1) * static_cast<size_t>(keyLen); };
+  auto littleEndianLess = [](uint32_t a, uint32_t b) {
+    for (int k = 0; k < 4; ++k) {
+      const uint8_t x = static_cast<uint8_t>(a >> (8 * k)), y = static_cast<uint8_t>(b >> (8 * k));
+      if (x != y) return x < y;
     }
-    i = j;
+    return false;
+  };
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    int c = std::memcmp(keyOf(a), keyOf(b), static_cast<size_t>(keyLen));
+    if (c == 0) c = std::memcmp(t.record(a), t.record(b), t.length);
+    return c != 0 ? c < 0 : littleEndianLess(a, b);
+  });
+  std::vector<uint32_t> deleted;
+  for (size_t i = 1; i < n; ++i) {
+    const uint32_t kept = order[i - 1], r = order[i];
+    if (std::memcmp(keyOf(kept), keyOf(r), static_cast<size_t>(keyLen)) != 0) continue;
+    if (std::memcmp(t.record(kept), t.record(r), t.length) != 0 || t.record(r)[0] == '*') continue;
+    const off_t at = static_cast<off_t>(t.header + (r - 1) * t.length);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at + 1;
+    lock.l_len = static_cast<off_t>(t.length);
+    if (locks && fcntl(t.fd, F_OFD_SETLK, &lock) != 0) continue;
+    if (pwrite(t.fd, "*", 1, at) != 1) fail("pwrite");
+    if (locks) {
+      lock.l_type = F_UNLCK;
+      fcntl(t.fd, F_OFD_SETLK, &lock);
+    }
+    deleted.push_back(r);
   }
   std::sort(deleted.begin(), deleted.end());
   std::string out;
@@ -232,12 +238,22 @@ int exportLines(const char* path, const char* outPath) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "dedupe" && argc >= 3) return dedupe(argv[2], !(argc > 3 && std::string(argv[3]) == "nolock"));
+  if (mode == "dedupe" && argc >= 3) {
+    bool locks = true, soundex = false;
+    int field = 1;
+    for (int k = 3; k < argc; ++k) {
+      const std::string a = argv[k];
+      if (a == "nolock") locks = false;
+      if (a == "soundex") soundex = true;
+      if (a.starts_with("field=")) field = std::atoi(a.c_str() + 6);
+    }
+    return dedupe(argv[2], locks, field, soundex);
+  }
   if (mode == "read" && argc == 3) return sequentialRead(argv[2]);
   if (mode == "sorttwi" && argc == 3) return sortTwi(argv[2]);
   if (mode == "csv" && argc == 4) return exportCsv(argv[2], argv[3]);
   if (mode == "lines" && argc == 4) return exportLines(argv[2], argv[3]);
-  std::fputs("usage: twinx_dupref dedupe TABLE [nolock] | read FILE | sorttwi FILE | csv TABLE OUT | lines TABLE OUT\n",
+  std::fputs("usage: twinx_dupref dedupe TABLE [nolock] [field=N] [soundex] | read FILE | sorttwi FILE | csv TABLE OUT | lines TABLE OUT\n",
              stderr);
   return 2;
 }

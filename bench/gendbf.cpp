@@ -4,8 +4,13 @@
 //
 // writes into DIR:
 //   T.DBF    the table in record order: NAME C(30), ADDRESS C(30), CITY C(20),
-//            ZIP C(10), PHONE C(12), AMOUNT N(10,2)
-//   Z.DBF    the same records sorted on ZIP (ties keep record order)
+//            ZIP C(10), PHONE C(12), AMOUNT N(10,2); CITY holds one of 30
+//            names
+//   S.DBF    the same records with only a last name in NAME, drawn from
+//            100 000 names with a skewed (Zipf-like, exponent 0.7)
+//            distribution: the commonest covers about 1% of the records
+//   Z.DBF    the same records as T.DBF sorted on ZIP (ties keep record
+//            order)
 //   U.TWI    an unsorted index on NAME, entries in record order, as File,
 //            Index leaves it for the sorter
 //   T.NDX    a dBASE III index on NAME
@@ -19,6 +24,7 @@
 // duplicates, and equal apart from one field only when they were planted as
 // a near duplicate differing in that field.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,9 +101,33 @@ struct Item {
   uint32_t group;    // planted group + 1, 0 for none
 };
 
+// The skewed last names: name k (0-based) has weight 1 / (k + 1)^0.7.
+constexpr int kSkewedNames = 100000;
+std::vector<double> skewedCumulative() {
+  std::vector<double> c(kSkewedNames);
+  double sum = 0;
+  for (int k = 0; k < kSkewedNames; ++k) c[static_cast<size_t>(k)] = sum += 1.0 / std::pow(k + 1.0, 0.7);
+  for (double& v : c) v /= sum;
+  return c;
+}
+
 struct Generator {
   uint64_t seed;
   uint64_t bases;
+  bool skewed = false;  // NAME holds a skewed last name only
+  std::vector<double> cumulative = skewedCumulative();
+
+  std::string skewedName(uint64_t h, bool other) const {
+    const double u = static_cast<double>(h >> 11) / 9007199254740992.0;
+    size_t k = static_cast<size_t>(std::lower_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin());
+    if (k >= cumulative.size()) k = cumulative.size() - 1;
+    if (other) k = (k + 1) % cumulative.size();
+    // A distinct name per rank: three syllables and a tail.
+    std::string s;
+    uint64_t v = k;
+    for (int i = 0; i < 3; ++i, v /= kSyl) s += kSyllables[v % kSyl];
+    return s + kLastTails[v % kTails];
+  }
 
   // Permutation of [0, space): multiplication by a unit modulo space.
   static uint64_t permute(uint64_t v, uint64_t mult, uint64_t space) {
@@ -142,7 +172,7 @@ struct Generator {
     uint64_t h2 = splitmix(h);
     out[0] = ' ';
     char* p = out + 1;
-    pad(p, name(h, it.variant == Name), 30);
+    pad(p, skewed ? skewedName(h, it.variant == Name) : name(h, it.variant == Name), 30);
     p += 30;
     pad(p, address(it.variant == Address ? it.alt : it.base), 30);
     p += 30;
@@ -386,8 +416,8 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const uint64_t total = std::strtoull(argv[2], nullptr, 10);
   const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
-  if (total < 100 || total > 9000000) {
-    std::fputs("twinx_gendbf: RECORDS must lie between 100 and 9000000\n", stderr);
+  if (total < 100 || total > 20000000) {
+    std::fputs("twinx_gendbf: RECORDS must lie between 100 and 20000000\n", stderr);
     return 2;
   }
   // Planted: 2% exact copies (one group in ten holds two copies), 1% near
@@ -450,6 +480,9 @@ int main(int argc, char** argv) {
 
   writeTable(dir + "/T.DBF", gen, items, order);
   writeGroups(dir + "/T.GRP", members, kind, recordOf);
+  gen.skewed = true;
+  writeTable(dir + "/S.DBF", gen, items, order);
+  gen.skewed = false;
 
   // Keys on NAME, in record order, then sorted by key and record number.
   std::vector<KeyEntry> keys(order.size());
