@@ -84,11 +84,13 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
   tb.FieldListShown = 0;
   int64_t first = 0, second = 0;
   std::string key;
+  bool damaged = false;
   for (;;) {
     if (s.ReportFailed || escWaiting(t.ui) || s.PairAction == 7) break;
     int status = cursor::NextPair;
     cursorCommand(t, cursor::NextPair, first, second, key, status);
     if (status == cursor::End || status == cursor::Escaped) {
+      damaged = indexDamaged(t);
       if (first >= 1 && first <= tb.RecCount) {
         tb.CurRec = first;
         readTop(t);
@@ -121,6 +123,7 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
   SHOWCURRENT(t);
   SHOWBOTTOM(t);
   referenceClose(t);
+  if (damaged) dropDamagedIndex(t);
 }
 
 void referencePlainPass(Twinx& t, bool plainReads) {
@@ -201,6 +204,7 @@ struct Shape {
   // 'T' cuts the last third of the table off.
   int otherAt = 0;
   char otherDoes = 'C';
+  bool brokenLink = false;  // a FoxBase leaf two thirds in points to a page number
 };
 
 struct Files {
@@ -291,6 +295,7 @@ Files makeFiles(const Shape& c, uint64_t seed) {
     nodes[static_cast<size_t>(k)].left = k == 0 ? -1 : 512 * k;
     nodes[static_cast<size_t>(k)].right = k == count - 1 ? -1 : 512 * (k + 2);
   }
+  if (c.brokenLink) nodes[static_cast<size_t>(count * 2 / 3)].right = count * 2 / 3 + 2;
   test::IdxNode root;
   root.attr = 1;
   root.entries.push_back({std::string(static_cast<size_t>(len), 'Z'), 512});
@@ -455,6 +460,8 @@ const Shape kShapes[] = {
      "Auto, Exclude...", 3},
     {"FoxLockedTwice", Order::FoxBase, 2000, 30, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0,
      20, 0.2},
+    {"FoxBrokenLink", Order::FoxBase, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0,
+     0, 0, false, 0, 0, 'C', true},
     {"FoxOutside", Order::FoxBase, 2000, 30, false, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0, 0,
      0, true},
     {"PlainShortRuns", Order::Plain, 3000, 1200, false, 14, 7, 8, 0.05, 0.03, 0.02},
@@ -501,6 +508,7 @@ TEST_P(Differential, TheFastPassLeavesWhatThePairwiseWalkLeaves) {
     const Outcome want = runPass(c, files, true);
     const Outcome got = runPass(c, files, false);
     ASSERT_NE(want.report.find("Deleted Record"), std::string::npos) << "the case deletes nothing";
+    if (c.brokenLink) EXPECT_NE(want.state.find("message 18"), std::string::npos) << want.state;
     EXPECT_EQ(got.state, want.state) << seed;
     EXPECT_TRUE(got.table == want.table) << "table bytes differ, seed " << seed;
     EXPECT_EQ(got.report, want.report) << seed;
