@@ -305,10 +305,9 @@ class IndexRun {
           tb_.CurRec = r_[i];
           tb_.BottomRec = r_[q];
           const int status = deleteBottomDuplicate(t_, exclude_);
-          if (status == ReportFailed) {  // the pass stops after this pair
+          if (status == ReportFailed || status == NotJournaled) {  // the pass stops after this pair
             second_ = r_[q];
-            place(i, q);
-            return RunEnd::EscapedAfterPair;
+            return stopAfter(i, q);
           }
           if (status != Written && status != RecordLocked) {  // changed since it was read
             second_ = r_[q];
@@ -317,8 +316,7 @@ class IndexRun {
           if (status == Written) markRecordDeleted(q);
           if (++offers % kOffersBetweenPolls == 0 && escWaiting(t_.ui)) {
             second_ = r_[q];
-            place(i, q);
-            return RunEnd::EscapedAfterPair;
+            return stopAfter(i, q);
           }
           q = groups_.memberAfter(q, end);
         }
@@ -333,6 +331,14 @@ class IndexRun {
   }
 
  private:
+  // The pass ends right after the pair (i, q), with its top in hand as the
+  // pairwise walk read it.
+  RunEnd stopAfter(size_t i, size_t q) {
+    view_.read(r_[i], tb_.RecordBuffer);
+    place(i, q);
+    return RunEnd::EscapedAfterPair;
+  }
+
   void markRecordDeleted(size_t q) {
     for (size_t p = firstOfRecord_[q]; p < k_; p = cut_[p]) groups_.markDeleted(p);
   }
@@ -395,7 +401,7 @@ class IndexRun {
         tb_.CurRec = r_[i];
         tb_.BottomRec = r_[j];
         TESTPAIR(t_);
-        if (t_.search.ReportFailed) {
+        if (t_.search.ReportFailed || t_.search.PairAction == 7) {  // the pass stops after this pair
           place(i, j);
           return RunEnd::EscapedAfterPair;
         }
@@ -483,7 +489,7 @@ class PlainRun {
           tb_.CurRec = top;
           tb_.BottomRec = records_[q];
           const int status = deleteBottomDuplicate(t_, exclude_);
-          if (status == ReportFailed) return false;  // the pass stops at this top
+          if (status == ReportFailed || status == NotJournaled) return false;  // the pass stops at this top
           if (status != Written && status != RecordLocked) {  // changed since it was read
             if (!literalTop(top, records_[q], false)) return false;
             tb_.CurRec = top + 1;

@@ -120,8 +120,10 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
   referenceWait(t, t.ui.MidRow + 1);
   tb.BottomRec = second < 1 ? 1 : second;
   if (tb.BottomRec >= 1 && tb.BottomRec <= tb.RecCount) readBottom(t);
-  SHOWCURRENT(t);
-  SHOWBOTTOM(t);
+  if (s.PairAction != 7) {
+    SHOWCURRENT(t);
+    SHOWBOTTOM(t);
+  }
   referenceClose(t);
   if (damaged) dropDamagedIndex(t);
 }
@@ -201,7 +203,8 @@ struct Shape {
   // Another program acts on the n-th record the search is about to lock
   // (0: never): 'C' gives it another CITY (so that it may now equal other
   // records), '*' deletes it, 'R' makes the report unwritable from there on,
-  // 'T' cuts the last third of the table off.
+  // 'T' cuts the last third of the table off, 'J' makes the journal
+  // unwritable.
   int otherAt = 0;
   char otherDoes = 'C';
   bool brokenLink = false;  // a FoxBase leaf two thirds in points to a page number
@@ -360,6 +363,11 @@ class Session {
           t.params.ReportFile.close();
           return;
         }
+        if (c_.otherDoes == 'J') {  // the journal can no longer be written
+          t.table.Journal.File.close();
+          t.table.Journal.Name = "NO/SUCH/DIRECTORY/T.TWJ";
+          return;
+        }
         if (c_.otherDoes == 'T') {
           other_.truncate(other_.size() * 2 / 3);
           return;
@@ -491,6 +499,10 @@ const Shape kShapes[] = {
      false, 0, 8, 'T'},
     {"FoxTruncated", Order::FoxBase, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0,
      0, 0, false, 0, 8, 'T'},
+    {"TwiJournalFails", Order::Twi, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0, 0,
+     0, false, 0, 10, 'J'},
+    {"PlainJournalFails", Order::Plain, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0,
+     0, 0, false, 0, 10, 'J'},
     {"PlainTruncated", Order::Plain, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0,
      0, 0, false, 0, 30, 'T'},
     {"PlainLockedOddMarks", Order::Plain, 3000, 30, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic",
