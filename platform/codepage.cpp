@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <iconv.h>
 
 #include "platform/cp437.hpp"
 
@@ -57,7 +58,49 @@ constexpr PageEntry kPages[] = {
     {CodePage::Koi8U, "KOI8-U", kKoi8U},       {CodePage::Mac10000, "10000", kMac10000},
     {CodePage::Mac10006, "10006", kMac10006},  {CodePage::Mac10007, "10007", kMac10007},
     {CodePage::Mac10029, "10029", kMac10029},  {CodePage::Utf8, "UTF-8", nullptr},
+    {CodePage::Cp932, "932", nullptr},         {CodePage::Cp936, "936", nullptr},
+    {CodePage::Cp949, "949", nullptr},         {CodePage::Cp950, "950", nullptr},
 };
+
+bool doubleByte(CodePage page) {
+  return page == CodePage::Cp932 || page == CodePage::Cp936 || page == CodePage::Cp949 ||
+         page == CodePage::Cp950;
+}
+
+// The C library's converter from a double-byte code page to UTF-32, opened
+// once; (iconv_t)-1 when the library has none.
+iconv_t converter(CodePage page) {
+  static iconv_t opened[4] = {nullptr, nullptr, nullptr, nullptr};
+  static const char* const names[4] = {"CP932", "CP936", "CP949", "CP950"};
+  const int k = page == CodePage::Cp932 ? 0 : page == CodePage::Cp936 ? 1 : page == CodePage::Cp949 ? 2 : 3;
+  if (!opened[k]) opened[k] = iconv_open("UTF-32LE", names[k]);
+  return opened[k];
+}
+
+// One character of a double-byte code page at `at`: its value and length
+// (one or two bytes), or nothing for bytes the converter refuses.
+std::optional<char32_t> decodeDoubleByte(std::string_view s, size_t at, CodePage page, size_t& length) {
+  length = 1;
+  iconv_t cd = converter(page);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char in[2] = {s[at], at + 1 < s.size() ? s[at + 1] : '\0'};
+  const size_t available = at + 1 < s.size() ? 2 : 1;
+  for (size_t take = 1; take <= available; ++take) {
+    char* inp = in;
+    size_t inLeft = take;
+    uint32_t out = 0;
+    char* outp = reinterpret_cast<char*>(&out);
+    size_t outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 &&
+        outLeft == 0) {
+      length = take;
+      return static_cast<char32_t>(out);
+    }
+  }
+  return std::nullopt;
+}
 
 const PageEntry& entry(CodePage page) {
   for (const PageEntry& e : kPages)
@@ -187,6 +230,11 @@ std::vector<Glyph> decodeGlyphs(std::string_view bytes, CodePage page) {
     } else if (upper) {
       out.push_back({upper[c - 0x80], 0});
       ++i;
+    } else if (doubleByte(page)) {
+      size_t length = 1;
+      std::optional<char32_t> ch = decodeDoubleByte(bytes, i, page, length);
+      appendCharacter(out, ch ? *ch : kReplacement);
+      i += length;
     } else {
       size_t length = 1;
       std::optional<char32_t> ch = decodeUtf8(bytes, i, length);

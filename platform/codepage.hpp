@@ -8,7 +8,10 @@
 // dependency on which converters the C library was installed with. UTF-8 is
 // decoded here too, because its display needs what a converter does not
 // give: a replacement for every invalid byte instead of an error, and the
-// width of each character in cells.
+// width of each character in cells. The Asian double-byte code pages (932,
+// 936, 949, 950) have tables of thousands of characters: those the C
+// library's iconv converts, character by character; where it has no
+// converter for one, its non-ASCII bytes show as replacement characters.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,7 +26,9 @@ enum class CodePage : uint8_t {
   Cp869, Cp874, Cp1250, Cp1251, Cp1252, Cp1253, Cp1254, Cp1255, Cp1256, Cp1257, Cp1258,
   Iso8859_1, Iso8859_2, Iso8859_3, Iso8859_4, Iso8859_5, Iso8859_6, Iso8859_7, Iso8859_8,
   Iso8859_9, Iso8859_10, Iso8859_11, Iso8859_13, Iso8859_14, Iso8859_15, Iso8859_16,
-  Koi8R, Koi8U, Mac10000, Mac10006, Mac10007, Mac10029, Utf8
+  Koi8R, Koi8U, Mac10000, Mac10006, Mac10007, Mac10029, Utf8,
+  // Asian double-byte code pages, converted by the C library (iconv).
+  Cp932, Cp936, Cp949, Cp950
 };
 
 // The name a code page is shown by ("437", "1252", "8859-5", "UTF-8").

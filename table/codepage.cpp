@@ -34,9 +34,12 @@ std::optional<CodePage> languageDriverCodePage(uint8_t driver) {
     case 0xCA: return CodePage::Cp1254;
     case 0xCB: return CodePage::Cp1253;
     case 0xCC: return CodePage::Cp1257;
-    // 0x13 and 0x7B (932), 0x4D and 0x7A (936), 0x4E and 0x79 (949), 0x4F
-    // and 0x78 (950) name multi-byte Asian code pages, 0x68 (895) and 0x69
-    // (620) DOS pages without a table here: such tables show as 437.
+    case 0x13: case 0x7B: return CodePage::Cp932;
+    case 0x4D: case 0x7A: return CodePage::Cp936;
+    case 0x4E: case 0x79: return CodePage::Cp949;
+    case 0x4F: case 0x78: return CodePage::Cp950;
+    // 0x68 (895, Kamenicky) and 0x69 (620, Mazovia) are DOS pages without a
+    // table here: such tables show as 437.
     default: return std::nullopt;
   }
 }

@@ -28,7 +28,7 @@ TEST(CodePageNames, AsCpgFilesAndTheCommandLineWriteThem) {
       {"28605", CodePage::Iso8859_15},  {"latin1", CodePage::Iso8859_1},
       {"Latin9", CodePage::Iso8859_15}, {"KOI8-R", CodePage::Koi8R},
       {"", std::nullopt},               {"ABC", std::nullopt},
-      {"8859-12", std::nullopt},        {"932", std::nullopt},
+      {"8859-12", std::nullopt},        {"932", CodePage::Cp932},
       {"ANSI", std::nullopt},           {"latin11", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(codePageNamed(c.name), c.page) << c.name;
@@ -83,6 +83,33 @@ TEST(DecodeText, Utf8TakesOneCellPerCharacterAndIsPaddedToItsBytes) {
     EXPECT_EQ(glyphs.size(), c.cells) << c.shown;
     const std::vector<Glyph> padded = decodeText(c.bytes, CodePage::Utf8);
     EXPECT_EQ(padded.size(), c.bytes.size()) << c.shown;
+  }
+}
+
+// The double-byte code pages through the C library: a character of two
+// bytes in the two cells it takes, a byte the converter refuses as a
+// replacement, and never more cells than bytes.
+TEST(DecodeText, AsianDoubleBytePages) {
+  iconv_t probe = iconv_open("UTF-32LE", "CP932");
+  if (probe == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "the C library has no CP932 converter";
+  iconv_close(probe);
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    CodePage page;
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {CodePage::Cp932, "\x93\x8C\x8B\x9E", "東京"},
+      {CodePage::Cp932, "A\xB1", "Aｱ"},  // a half-width katakana: one byte, one cell
+      {CodePage::Cp936, "\x96|\xBE\xA9", "東京"},
+      {CodePage::Cp949, "\xBC\xAD\xBF\xEF", "서울"},
+      {CodePage::Cp950, "\xAA" "F\xA8\xCA", "東京"},
+      {CodePage::Cp932, "a\x93", "a" + r},  // a lead byte cut off at the end
+  };
+  for (const auto& c : cases) {
+    const std::vector<Glyph> glyphs = decodeText(c.bytes, c.page);
+    EXPECT_EQ(glyphs.size(), c.bytes.size()) << c.shown;
+    EXPECT_EQ(glyphsToUtf8(decodeGlyphs(c.bytes, c.page)), c.shown);
   }
 }
 
