@@ -104,7 +104,7 @@ void sortRange(Twinx& t, IndexBuild& b, uint8_t* first, int64_t lo, int64_t hi) 
   }
   int64_t i = 0, j = 0;
   auto cancelled = [&] {
-    if (isEsc(INKEYNOW(t.ui)) && confirmCancel(t)) b.progress = kBuildAbandoned;
+    if (isEsc(INKEYNOW(t.ui)) && (b.unattended || confirmCancel(t))) b.progress = kBuildAbandoned;
     return b.progress == kBuildAbandoned;
   };
   if (!twi::partitionEntries(first, e, lo, hi, i, j, cancelled)) return;
@@ -128,6 +128,7 @@ bool runKeymill(Twinx& t, IndexBuild& b) {
                                    std::to_string(d.back),
                                    std::to_string(h.fore),
                                    std::to_string(h.back)};
+  if (b.unattended) return platform::runChild(program, args, -1, true) >= 0;
   ui.console.releaseForChild();
   int status = platform::runChild(program, args, ui.screen.fd());
   ui.console.reclaimAfterChild();
@@ -269,7 +270,7 @@ bool WRITEENTRIES(Twinx& t, IndexBuild& b) {
   int64_t r = 1;
   while (r <= recCount) {
     Key key = INKEYNOW(ui);
-    if (isEsc(key) && showMessage(ui, 11) == 1) {
+    if (isEsc(key) && (b.unattended || showMessage(ui, 11) == 1)) {
       flush();
       writeStatus(b.file, twi::kAbandoned);
       b.file.close();
@@ -330,8 +331,6 @@ void SORTENTRIES(Twinx& t, IndexBuild& b, int64_t lo, int64_t hi) {
 }
 
 void BUILDINDEX(Twinx& t) {
-  Ui& ui = t.ui;
-  TableState& table = t.table;
   bool overwrite = false;
   IndexBuild b;
   b.name = askFileName(t, overwrite);
@@ -340,20 +339,25 @@ void BUILDINDEX(Twinx& t) {
   if (b.field == 0 || !keyFits(t, b.field)) return;
   if (overwrite) giveUpIndex(t, b.name);
   if (!askKeyOptions(t, b)) return;
+  buildIndexFile(t, b);
+}
 
+bool buildIndexFile(Twinx& t, IndexBuild& b) {
+  Ui& ui = t.ui;
+  TableState& table = t.table;
   b.fieldPos = fieldPosition(table, b.field);
   b.fieldLen = table.FieldTable[b.field].length();
-  if (!enoughSpace(t, b)) return;
+  if (!enoughSpace(t, b)) return false;
   if (!b.file.open(b.name, platform::File::Mode::Create)) {
     showMessage(ui, 10, b.name);
-    return;
+    return false;
   }
   WRITETWIHEADER(t, b.file, b.field, b.fieldLen + 8);
   SAVESCREEN(ui, 1);
   drawProgressBox(t, b);
   if (!WRITEENTRIES(t, b)) {
     RESTSCREEN(ui, 1);
-    return;
+    return false;
   }
 
   const uint8_t attr = ui.attr(DialogSlot);
@@ -382,7 +386,7 @@ void BUILDINDEX(Twinx& t) {
       PRINTAT(ui, "Internal      ", 0, b.top + 6, 39, attr);
       if (!WRITEENTRIES(t, b)) {
         RESTSCREEN(ui, 1);
-        return;
+        return false;
       }
       rewriteLength = true;
       SORTENTRIES(t, b, 1, table.RecCount);
@@ -398,17 +402,19 @@ void BUILDINDEX(Twinx& t) {
     printNumber(t, table.RecCount, b.top + 7, 38);
     PRINTAT(ui, "Index complete. Press any key.", 0, b.top + 9, 24, attr);
   }
-  GETKEY(ui);
+  if (!b.unattended) GETKEY(ui);
   if (b.progress == kBuildAbandoned) {
     RESTSCREEN(ui, 1);
-    return;
+    return false;
   }
   if (rewriteLength) writeFileLength(b.file);
   b.file.close();
   RESTSCREEN(ui, 1);
   t.index.IndexName = b.name;
   t.params.Params[4] = t.index.IndexName;
+  if (b.unattended) return openIndexUnasked(t);
   OPENINDEX(t);
+  return t.index.IndexInUse != 0;
 }
 
 }  // namespace twinx

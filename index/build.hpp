@@ -22,6 +22,10 @@ struct IndexBuild {
   bool unsorted = false;
   int64_t progress = 0;  // entries placed by the sort; kBuildAbandoned after "Yes"
   bool progressPending = false;
+  // Built for batch mode: nothing waits for a key or asks, Esc (a signal)
+  // abandons at once, keymill runs apart from the terminal and the index
+  // is opened without asking.
+  bool unattended = false;
   platform::File file;
   int entrySize() const { return fieldLen + 4; }
 };
@@ -29,6 +33,12 @@ constexpr int64_t kBuildAbandoned = -99;
 
 // The whole command on the open table.
 void BUILDINDEX(Twinx& t);
+
+// BUILDINDEX after its questions, for b.name, b.field, b.soundex and
+// b.alnum: the space check, the entries, the sort (keymill for a large
+// file) and the index opened as the index in use. False when nothing
+// usable was built (its message shown) or the build was abandoned.
+bool buildIndexFile(Twinx& t, IndexBuild& b);
 
 // The 255 header bytes of a new TWI file for field `field` of the open
 // table, written at offset 0.

@@ -295,12 +295,15 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
   return true;
 }
 
-bool CONVERTDIALOG(Twinx& t) {
+namespace {
+
+// CONVERTDIALOG; without `ask` the index is converted afresh.
+bool convertIndex(Twinx& t, bool ask) {
   Ui& ui = t.ui;
   IndexState& ix = t.index;
   const std::string twiName = twiNameFor(ix.IndexName);
   bool convert = true;
-  if (platform::fileExists(twiName)) {
+  if (ask && platform::fileExists(twiName)) {
     for (;;) {
       SAVESCREEN(ui, 2);
       ui.DlgLines = {"BIG",
@@ -354,7 +357,8 @@ bool CONVERTDIALOG(Twinx& t) {
   return true;
 }
 
-void OPENINDEX(Twinx& t) {
+// OPENINDEX; without `ask` every usable kind is taken as it is.
+bool openIndex(Twinx& t, bool ask) {
   Ui& ui = t.ui;
   IndexState& ix = t.index;
   const bool wasInUse = ix.IndexInUse != 0 || !ix.IndexKind.empty();
@@ -373,9 +377,10 @@ void OPENINDEX(Twinx& t) {
   if (!isKind(kind)) {
     showMessage(ui, 18, kind);
     giveUp();
-    return;
+    return false;
   }
-  for (;;) {
+  ui.DlgResult = 1;
+  while (ask) {
     SAVESCREEN(ui, 2);
     ui.DlgLines = {"", "This index is in " + kind + " format.", "Key expression=" + keyExpression,
                    "", "", "", ""};
@@ -388,14 +393,14 @@ void OPENINDEX(Twinx& t) {
   }
   if (ui.DlgResult != 1) {
     giveUp();
-    return;
+    return false;
   }
   ix.IndexKind = kind;
   ix.KeyExpression = keyExpression;
   if (kind == "Dbase III" || kind == "Dbase IV") {
-    if (!CONVERTDIALOG(t)) {
+    if (!convertIndex(t, ask)) {
       giveUp();
-      return;
+      return false;
     }
     ix.IndexKind = "Dbase III";
   } else if (kind == "Twinx TWI") {
@@ -417,7 +422,7 @@ void OPENINDEX(Twinx& t) {
     if (FIRSTLEAF(t, first) < 0) {
       showMessage(ui, 18, kNotCompatible);
       giveUp();
-      return;
+      return false;
     }
     ix.FirstRecNo = first;
   }
@@ -425,6 +430,15 @@ void OPENINDEX(Twinx& t) {
   ix.IndexInUse = 1;
   showRecordsAgain(t);
   SAVESCREEN(ui, 1);
+  return true;
 }
+
+}  // namespace
+
+bool CONVERTDIALOG(Twinx& t) { return convertIndex(t, true); }
+
+void OPENINDEX(Twinx& t) { openIndex(t, true); }
+
+bool openIndexUnasked(Twinx& t) { return openIndex(t, false); }
 
 }  // namespace twinx

@@ -18,6 +18,10 @@ std::string INDEXTYPE(Twinx& t, const std::string& name, std::string& keyExpress
 // Opens IndexName as the index in use, asking the user to confirm its kind
 // and converting a dBASE index first.
 void OPENINDEX(Twinx& t);
+// OPENINDEX without a question: any usable kind is taken, a dBASE index
+// is converted afresh into the TWI file beside it. False (its message
+// shown) when the index cannot be used.
+bool openIndexUnasked(Twinx& t);
 
 // Gives up the index in use: no index kind, record order from record 1,
 // the current record shown again.

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 extern char** environ;
 
@@ -63,7 +64,8 @@ std::string findProgram(const std::string& name) {
   return {};
 }
 
-int runChild(const std::string& path, const std::vector<std::string>& args, int displayFd) {
+int runChild(const std::string& path, const std::vector<std::string>& args, int displayFd,
+             bool detached) {
   if (path.empty() || args.empty()) return -1;
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -79,6 +81,10 @@ int runChild(const std::string& path, const std::vector<std::string>& args, int 
   int spare = -1;
   if (displayFd == kDisplayFd) source = spare = fcntl(displayFd, F_DUPFD_CLOEXEC, kDisplayFd + 1);
   if (source >= 0) posix_spawn_file_actions_adddup2(&actions, source, kDisplayFd);
+  if (detached) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   // The child starts with SIGINT at its default and nothing blocked.
   sigset_t none, interrupt;
   sigemptyset(&none);
@@ -90,7 +96,8 @@ int runChild(const std::string& path, const std::vector<std::string>& args, int 
 
   int result = -1;
   {
-    IgnoreInterrupt quiet;
+    std::optional<IgnoreInterrupt> quiet;
+    if (!detached) quiet.emplace();
     pid_t pid = -1;
     if (posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ) == 0) {
       int status = 0;

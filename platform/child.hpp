@@ -18,6 +18,10 @@ std::string findProgram(const std::string& name);
 // `displayFd` (when >= 0) handed over as descriptor kDisplayFd, and waits
 // for it to end. SIGINT is ignored meanwhile. Returns the exit status, or
 // -1 when the program could not be started or did not exit normally.
-int runChild(const std::string& path, const std::vector<std::string>& args, int displayFd);
+// `detached`: the child reads and writes no terminal (standard input and
+// output are /dev/null) and SIGINT keeps its disposition here, so an
+// interrupt ends both programs' work.
+int runChild(const std::string& path, const std::vector<std::string>& args, int displayFd,
+             bool detached = false);
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "search/autopass.hpp"
+#include "search/pass.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -248,9 +249,10 @@ enum class RunEnd { Done, Escaped, EscapedAfterPair, Aborted };
 
 class IndexRun {
  public:
-  IndexRun(Twinx& t, RecordView& view, const CursorRun& run, const ExcludeRange* exclude,
+  IndexRun(Twinx& t, PassView& pass, RecordView& view, const CursorRun& run, const ExcludeRange* exclude,
            int64_t& second)
       : t_(t),
+        pass_(pass),
         tb_(t.table),
         view_(view),
         r_(run.records),
@@ -283,7 +285,7 @@ class IndexRun {
       const size_t from = i == 0 ? partner_ : i + 1;
       if (i > 0) {
         showRecordCounter(t_, r_[i]);
-        if (std::exchange(groups_.escaped, false) || escWaiting(t_.ui)) {
+        if (std::exchange(groups_.escaped, false) || pass_.stopRequested(t_)) {
           place(i, kNone);
           first = r_[i];
           return RunEnd::Escaped;
@@ -304,7 +306,7 @@ class IndexRun {
         for (size_t q = groups_.nextMember(i, from, end); q != kNone;) {
           tb_.CurRec = r_[i];
           tb_.BottomRec = r_[q];
-          const int status = deleteBottomDuplicate(t_, exclude_);
+          const int status = deleteBottomDuplicate(t_, exclude_, pass_);
           if (status == ReportFailed || status == NotJournaled) {  // the pass stops after this pair
             second_ = r_[q];
             return stopAfter(i, q);
@@ -314,7 +316,7 @@ class IndexRun {
             return literal(i, q + 1, i + 1, first);
           }
           if (status == Written) markRecordDeleted(q);
-          if (++offers % kOffersBetweenPolls == 0 && escWaiting(t_.ui)) {
+          if (++offers % kOffersBetweenPolls == 0 && pass_.stopRequested(t_)) {
             second_ = r_[q];
             return stopAfter(i, q);
           }
@@ -376,7 +378,7 @@ class IndexRun {
       const size_t from = i == i0 ? from0 : i + 1;
       if (i > i0) {
         showRecordCounter(t_, r_[i]);
-        if (escWaiting(t_.ui)) {
+        if (pass_.stopRequested(t_)) {
           place(i, kNone);
           first = r_[i];
           return RunEnd::Escaped;
@@ -385,15 +387,14 @@ class IndexRun {
       for (size_t j = from; j < k_; ++j) {
         second_ = r_[j];
         if (r_[j] == r_[i]) break;
-        if (++pairs % kOffersBetweenPolls == 0 && j > from && escWaiting(t_.ui)) {
+        if (++pairs % kOffersBetweenPolls == 0 && j > from && pass_.stopRequested(t_)) {
           second_ = r_[j - 1];
           place(i, j - 1);
           return RunEnd::EscapedAfterPair;
         }
         if (!inTable(tb_, r_[i]) || !inTable(tb_, r_[j])) {
           place(i, j);
-          showMessage(t_.ui, 4);
-          RESTSCREEN(t_.ui, 1);
+          pass_.beyondTable(t_);
           return RunEnd::Aborted;
         }
         if (!view_.read(r_[j], tb_.BottomBuffer)) continue;  // this pair cannot be tested
@@ -416,6 +417,7 @@ class IndexRun {
   }
 
   Twinx& t_;
+  PassView& pass_;
   TableState& tb_;
   RecordView& view_;
   const std::vector<int64_t>& r_;
@@ -439,8 +441,9 @@ void readSplitTop(Twinx& t) {
 
 class PlainRun {
  public:
-  PlainRun(Twinx& t, RecordView& view, const ExcludeRange* exclude)
+  PlainRun(Twinx& t, PassView& pass, RecordView& view, const ExcludeRange* exclude)
       : t_(t),
+        pass_(pass),
         tb_(t.table),
         view_(view),
         exclude_(exclude),
@@ -477,7 +480,7 @@ class PlainRun {
       const int64_t top = s + static_cast<int64_t>(i);
       if (i > 0) {
         tb_.CurRec = top;
-        if (escWaiting(t_.ui)) return leave(false);
+        if (pass_.stopRequested(t_)) return leave(false);
         showPlainCounter();
       }
       tb_.BottomRec = top + 1;
@@ -488,7 +491,7 @@ class PlainRun {
         for (size_t q = groups_.nextMember(i, i + 1, k); q != kNone;) {
           tb_.CurRec = top;
           tb_.BottomRec = records_[q];
-          const int status = deleteBottomDuplicate(t_, exclude_);
+          const int status = deleteBottomDuplicate(t_, exclude_, pass_);
           if (status == ReportFailed || status == NotJournaled) return false;  // the pass stops at this top
           if (status != Written && status != RecordLocked) {  // changed since it was read
             if (!literalTop(top, records_[q], false)) return false;
@@ -496,7 +499,7 @@ class PlainRun {
             return true;
           }
           if (status == Written) groups_.markDeleted(q);
-          if (++offers % kOffersBetweenPolls == 0 && escWaiting(t_.ui)) {
+          if (++offers % kOffersBetweenPolls == 0 && pass_.stopRequested(t_)) {
             t_.search.SearchRunning = 0;
             return leave(false);
           }
@@ -517,9 +520,7 @@ class PlainRun {
     return goOn;
   }
 
-  void showPlainCounter() {
-    PRINTAT(t_.ui, rightAlign(std::to_string(tb_.CurRec), 10), 0, 1, 49, t_.ui.attr(RecordNoticesSlot));
-  }
+  void showPlainCounter() { pass_.progress(t_, tb_.CurRec, tb_.RecCount); }
 
   // The pairwise walk of top `top` from its pair with `bottom` (tested
   // when `withFirst`, else already tested) on, as the record-order pass
@@ -544,7 +545,7 @@ class PlainRun {
     }
     while (sortFieldEqual()) {
       if (s.SearchRunning == 0 || tb.BottomRec == tb.RecCount) break;
-      if (escWaiting(t_.ui)) {
+      if (pass_.stopRequested(t_)) {
         s.SearchRunning = 0;
         return false;
       }
@@ -565,6 +566,7 @@ class PlainRun {
   }
 
   Twinx& t_;
+  PassView& pass_;
   TableState& tb_;
   RecordView& view_;
   const ExcludeRange* exclude_;
@@ -577,7 +579,7 @@ class PlainRun {
 
 }  // namespace
 
-bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged) {
+bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged, PassView& pass) {
   TableState& tb = t.table;
   SearchState& s = t.search;
   RecordView view(tb);
@@ -585,9 +587,11 @@ bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged
   CursorRun run;
   std::string key;
   for (;;) {
-    if (s.ReportFailed || escWaiting(t.ui) || s.PairAction == 7) break;
+    if (s.ReportFailed || pass.stopRequested(t) || s.PairAction == 7) break;
     int status = cursor::NextPair;
     cursorCommand(t, cursor::NextPair, first, second, key, status);
+    pass.progress(t, t.index.IndexKind == "FoxBase" ? t.index.idx.a.page : t.index.twi.current,
+                  t.index.IndexKind == "FoxBase" ? t.index.idx.pages : t.index.EntryCount);
     if (status == cursor::End || status == cursor::Escaped) {
       damaged = indexDamaged(t);
       if (inTable(tb, first)) {
@@ -597,7 +601,7 @@ bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged
       break;
     }
     if (CURSORRUN(t, run) && run.records.front() == first && run.records[run.partner] == second) {
-      RunEnd end = IndexRun(t, view, run, exclude, second).walk(first);
+      RunEnd end = IndexRun(t, pass, view, run, exclude, second).walk(first);
       if (end == RunEnd::Aborted) return false;
       if (end == RunEnd::Escaped) {
         if (inTable(tb, first)) {
@@ -611,8 +615,7 @@ bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged
     }
     // A run that cannot be read ahead: this pair as the pairwise walk takes it.
     if (!inTable(tb, first) || !inTable(tb, second)) {
-      showMessage(t.ui, 4);
-      RESTSCREEN(t.ui, 1);
+      pass.beyondTable(t);
       return false;
     }
     if (!view.read(second, tb.BottomBuffer)) continue;
@@ -625,19 +628,19 @@ bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged
     }
     tb.CurRec = first;
     tb.BottomRec = second;
-    TESTPAIR(t);
+    TESTPAIR(t, pass);
   }
   return true;
 }
 
-void automaticPlainLoop(Twinx& t) {
+void automaticPlainLoop(Twinx& t, PassView& pass) {
   TableState& tb = t.table;
   SearchState& s = t.search;
   RecordView view(tb);
-  PlainRun runs(t, view, passExclude(t));
+  PlainRun runs(t, pass, view, passExclude(t));
   const int64_t last = tb.RecCount;
   while (tb.CurRec < last) {
-    if (s.SearchRunning == 0 || escWaiting(t.ui)) break;
+    if (s.SearchRunning == 0 || pass.stopRequested(t)) break;
     runs.showPlainCounter();
     tb.BottomRec = tb.CurRec + 1;
     if (!view.read(tb.CurRec, tb.RecordBuffer) || !view.read(tb.BottomRec, tb.BottomBuffer) ||

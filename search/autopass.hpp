@@ -15,6 +15,7 @@
 // be read), the run goes on pair by pair.
 #include <cstdint>
 
+#include "search/pass.hpp"
 #include "shell/twinx.hpp"
 
 namespace twinx {
@@ -24,9 +25,9 @@ namespace twinx {
 // loop leaves them, `damaged` tells that a FoxBase index ended at a broken
 // link. False when the pass ended with message 4 (an entry beyond the
 // table), without its closing steps.
-bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged);
+bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged, PassView& pass);
 
 // The loop of an automatic record-order pass, from CurRec.
-void automaticPlainLoop(Twinx& t);
+void automaticPlainLoop(Twinx& t, PassView& pass);
 
 }  // namespace twinx

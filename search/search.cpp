@@ -9,6 +9,7 @@
 #include "search/autopass.hpp"
 #include "search/actions.hpp"
 #include "search/format.hpp"
+#include "search/pass.hpp"
 #include "shell/frame.hpp"
 #include "table/dbf.hpp"
 #include "table/records.hpp"
@@ -130,11 +131,6 @@ class PassReader {
   int next_ = 0;
 };
 
-void showPlainCounter(Twinx& t) {
-  PRINTAT(t.ui, rightAlign(std::to_string(t.table.CurRec), 10), 0, 1, 49,
-          t.ui.attr(RecordNoticesSlot));
-}
-
 void showBottomLayout(Twinx& t) {
   if (t.search.FormatActive)
     FMTBOTTOM(t);
@@ -190,24 +186,83 @@ void stopForJournal(Twinx& t) {
   t.search.PairAction = 7;
 }
 
-void startPass(Twinx& t) {
+void startPass(Twinx& t, PassView& view) {
   t.search.ExcludeKnown = false;
   t.search.ReportFailed = false;
   if (t.params.ReportFile.isOpen()) REPORTHEAD(t);
   t.search.PairAction = 0;
   t.search.AutoDeleted = 0;
-  if (automaticSearch(t)) AUTOBOX(t);
+  view.begin(t, automaticSearch(t));
 }
 
-constexpr int kMsgReportFailed = 17;
-
-// The pass stopped at a report line it could not write: the deletions made
-// until then are each in the report.
-void showReportFailed(Twinx& t) {
-  t.ui.MsgArgs[2] = numText(t.search.AutoDeleted);
-  showMessage(t.ui, kMsgReportFailed);
+// How far an index pass has come: entries of a TWI file, pages of a
+// FoxBase index.
+void indexProgress(Twinx& t, PassView& view) {
+  const IndexState& ix = t.index;
+  if (ix.IndexKind == "FoxBase")
+    view.progress(t, ix.idx.a.page, ix.idx.pages);
+  else
+    view.progress(t, ix.twi.current, ix.EntryCount);
 }
 
+void showDeletedCount(Twinx& t);
+
+// The view of the full-screen program.
+class ScreenView final : public PassView {
+ public:
+  void begin(Twinx& t, bool automatic) override {
+    if (automatic) AUTOBOX(t);
+  }
+  void progress(Twinx& t, int64_t, int64_t) override {
+    // The index cursor shows its own progress inside NEXTPAIR.
+    if (t.index.IndexInUse) return;
+    PRINTAT(t.ui, rightAlign(std::to_string(t.table.CurRec), 10), 0, 1, 49,
+            t.ui.attr(RecordNoticesSlot));
+  }
+  bool stopRequested(Twinx& t) override { return escWaiting(t.ui); }
+  void review(Twinx& t) override {
+    TableState& tb = t.table;
+    if (t.search.FormatActive) {
+      if (tb.CurRec != tb.TopShown) FMTTOP(t);
+      FMTBOTTOM(t);
+    } else {
+      if (tb.CurRec != tb.TopShown) SHOWTOP(t);
+      SHOWBOTTOM(t);
+    }
+    ACTIONMENU(t);
+  }
+  void deleted(Twinx& t, int) override { showDeletedCount(t); }
+  // The pass stopped at a report line it could not write: the deletions
+  // made until then are each in the report.
+  void reportFailed(Twinx& t) override {
+    t.ui.MsgArgs[2] = numText(t.search.AutoDeleted);
+    showMessage(t.ui, kMsgReportFailed);
+  }
+  void plainEnd(Twinx& t, bool automatic) override {
+    if (t.search.ReportFailed)
+      reportFailed(t);
+    else if (t.search.PairAction != 7)
+      showMessage(t.ui, 14);
+    if (automatic) pressAnyKey(t, t.ui.MidRow);
+    SHOWCURRENT(t);
+  }
+  void indexStopped(Twinx& t, bool atEnd) override {
+    SHOWCURRENT(t);
+    if (atEnd) showMessage(t.ui, 14);
+  }
+  void automaticEnd(Twinx& t, int row) override { pressAnyKey(t, row); }
+  void indexEnd(Twinx& t) override {
+    SHOWCURRENT(t);
+    showBottomLayout(t);
+  }
+  void beyondTable(Twinx& t) override {
+    showMessage(t.ui, 4);
+    RESTSCREEN(t.ui, 1);
+  }
+
+ private:
+  static constexpr int kMsgReportFailed = 17;
+};
 // Move the index cursor one entry on, past the top record in hand.
 void cursorPastTop(Twinx& t, bool newTop) {
   int64_t top = 0, bottom = 0;
@@ -290,7 +345,16 @@ void AUTOBOX(Twinx& t) {
   showDeletedCount(t);
 }
 
+PassView& screenView() {
+  static ScreenView view;
+  return view;
+}
+
 int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude) {
+  return deleteBottomDuplicate(t, exclude, screenView());
+}
+
+int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude, PassView& view) {
   TableState& tb = t.table;
   const bool reported = !t.params.Params[10].starts_with("N");
   auto stillDuplicate = [exclude](const std::string& top, const std::string& bottom) {
@@ -315,7 +379,7 @@ int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude) {
   }
   if (status != Written) return status;
   ++t.search.AutoDeleted;
-  showDeletedCount(t);
+  view.deleted(t, t.search.AutoDeleted);
   return status;
 }
 
@@ -329,64 +393,64 @@ const ExcludeRange* passExclude(Twinx& t) {
   return &s.Exclude;
 }
 
-void AUTODELETE(Twinx& t) {
+void AUTODELETE(Twinx& t) { AUTODELETE(t, screenView()); }
+
+void AUTODELETE(Twinx& t, PassView& view) {
   TableState& tb = t.table;
   const ExcludeRange* exclude = passExclude(t);
   // The pair as the pass read it: only a likely duplicate is locked and
   // judged again.
   if (!recordsEqual(tb.RecordBuffer, tb.BottomBuffer, exclude)) return;
   if (tb.BottomBuffer.empty() || tb.BottomBuffer[0] == '*' || tb.BottomRec > tb.RecCount) return;
-  deleteBottomDuplicate(t, exclude);
+  deleteBottomDuplicate(t, exclude, view);
 }
 
-void TESTPAIR(Twinx& t) {
+void TESTPAIR(Twinx& t) { TESTPAIR(t, screenView()); }
+
+void TESTPAIR(Twinx& t, PassView& view) {
   TableState& tb = t.table;
   tb.FieldListShown = 0;
+  view.tested(t);
   if (automaticSearch(t)) {
-    AUTODELETE(t);
+    AUTODELETE(t, view);
     return;
   }
   const ParamState& p = t.params;
   if (!searchFieldsMatch(tb, p.Search1FieldNo, p.Search2FieldNo, p.Params[7] != "NO",
                          p.Params[6] != "NO"))
     return;
-  if (t.search.FormatActive) {
-    if (tb.CurRec != tb.TopShown) FMTTOP(t);
-    FMTBOTTOM(t);
-  } else {
-    if (tb.CurRec != tb.TopShown) SHOWTOP(t);
-    SHOWBOTTOM(t);
-  }
-  ACTIONMENU(t);
+  view.review(t);
 }
 
-void PLAINSEARCH(Twinx& t) {
+void PLAINSEARCH(Twinx& t) { PLAINSEARCH(t, screenView()); }
+
+void PLAINSEARCH(Twinx& t, PassView& view) {
   TableState& tb = t.table;
   SearchState& s = t.search;
   PassAction action(t);
-  startPass(t);
+  startPass(t, view);
   bool automatic = automaticSearch(t);
   s.SearchRunning = 1;
   const bool byRuns = automatic && t.params.SortFieldNo >= 1 && t.params.SortFieldNo <= tb.FieldCount;
-  if (byRuns) automaticPlainLoop(t);
+  if (byRuns) automaticPlainLoop(t, view);
   PassReader read(t, automatic);
   const int64_t last = tb.RecCount;
   while (!byRuns && tb.CurRec < last) {
-    if (s.SearchRunning == 0 || escWaiting(t.ui)) break;
-    showPlainCounter(t);
+    if (s.SearchRunning == 0 || view.stopRequested(t)) break;
+    view.progress(t, tb.CurRec, last);
     tb.BottomRec = tb.CurRec + 1;
     if (read.top(tb.CurRec) && read.bottom(tb.BottomRec) && tb.RecordBuffer[0] != '*') {
-      TESTPAIR(t);
+      TESTPAIR(t, view);
       read.tested();
       while (sortFieldEqual(t)) {
         if (s.SearchRunning == 0 || s.PairAction == 1 || tb.BottomRec == tb.RecCount) break;
-        if (escWaiting(t.ui)) {
+        if (view.stopRequested(t)) {
           s.SearchRunning = 0;
           break;
         }
         ++tb.BottomRec;
         if (!read.bottom(tb.BottomRec)) break;
-        TESTPAIR(t);
+        TESTPAIR(t, view);
         read.tested();
       }
     }
@@ -399,52 +463,46 @@ void PLAINSEARCH(Twinx& t) {
     tb.BottomRec = tb.RecCount;
     readBottomRecord(t, tb.BottomRec, true);
   }
-  if (s.ReportFailed)
-    showReportFailed(t);
-  else if (s.PairAction != 7)
-    showMessage(t.ui, 14);
-  if (automatic) pressAnyKey(t, t.ui.MidRow);
-  SHOWCURRENT(t);
+  view.plainEnd(t, automatic);
   reportDeletedCount(t);
 }
 
-void INDEXSEARCH(Twinx& t) {
+void INDEXSEARCH(Twinx& t) { INDEXSEARCH(t, screenView()); }
+
+void INDEXSEARCH(Twinx& t, PassView& view) {
   TableState& tb = t.table;
   SearchState& s = t.search;
   PassAction action(t);
-  startPass(t);
+  startPass(t, view);
   bool automatic = automaticSearch(t);
   tb.FieldListShown = 0;
   int64_t first = 0, second = 0;
   std::string key;
   bool damaged = false;  // the index ended at a broken link, not at its end
-  if (automatic && !automaticIndexLoop(t, first, second, damaged)) return;
+  if (automatic && !automaticIndexLoop(t, first, second, damaged, view)) return;
   // An interactive search shows every pair that matches; a pair that does
   // not match is read through the view and costs no system call.
-  RecordView view(tb);
+  RecordView records(tb);
   while (!automatic) {
-    if (s.ReportFailed || escWaiting(t.ui) || s.PairAction == 7) break;
+    if (s.ReportFailed || view.stopRequested(t) || s.PairAction == 7) break;
     int status = NextPair;
     cursorCommand(t, NextPair, first, second, key, status);
+    indexProgress(t, view);
     if (status == cursor::End || status == cursor::Escaped) {
       damaged = indexDamaged(t);
       if (first >= 1 && first <= tb.RecCount) {
         tb.CurRec = first;
         readTopRecord(t, tb.CurRec, true);
       }
-      if (!automatic) {
-        SHOWCURRENT(t);
-        if (status == cursor::End && !damaged) showMessage(t.ui, 14);
-      }
+      if (!automatic) view.indexStopped(t, status == cursor::End && !damaged);
       break;
     }
     if (first < 1 || second < 1 || first > tb.RecCount || second > tb.RecCount) {
-      showMessage(t.ui, 4);
-      RESTSCREEN(t.ui, 1);
+      view.beyondTable(t);
       return;
     }
-    if (!view.read(second, tb.BottomBuffer)) continue;  // this pair cannot be tested
-    if (!view.read(first, tb.RecordBuffer) || tb.RecordBuffer[0] == '*') {
+    if (!records.read(second, tb.BottomBuffer)) continue;  // this pair cannot be tested
+    if (!records.read(first, tb.RecordBuffer) || tb.RecordBuffer[0] == '*') {
       cursorPastTop(t, false);
       continue;
     }
@@ -452,7 +510,7 @@ void INDEXSEARCH(Twinx& t) {
     SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
     tb.CurRec = first;
     tb.BottomRec = second;
-    TESTPAIR(t);
+    TESTPAIR(t, view);
     if (s.PairAction == 1) {
       cursorPastTop(t, true);
       s.PairAction = 0;
@@ -460,19 +518,16 @@ void INDEXSEARCH(Twinx& t) {
   }
   if (tb.CurRec > tb.RecCount) tb.CurRec = tb.RecCount;
   if (tb.CurRec < 1) tb.CurRec = 1;
-  if (s.ReportFailed) showReportFailed(t);
+  if (s.ReportFailed) view.reportFailed(t);
   if (automatic) {
-    pressAnyKey(t, t.ui.MidRow + 1);
+    view.automaticEnd(t, t.ui.MidRow + 1);
     tb.BottomRec = second < 1 ? 1 : second;
   } else if (tb.BottomRec < 1) {
     tb.BottomRec = second < 1 ? 1 : second;
   }
   // Refresh the bottom record so that its buffer, values and number agree.
   if (tb.BottomRec >= 1 && tb.BottomRec <= tb.RecCount) readBottomRecord(t, tb.BottomRec, true);
-  if (s.PairAction != 7) {
-    SHOWCURRENT(t);
-    showBottomLayout(t);
-  }
+  if (s.PairAction != 7) view.indexEnd(t);
   reportDeletedCount(t);
   if (damaged) dropDamagedIndex(t);
 }

@@ -3,22 +3,27 @@
 // duplicate test of a pair and the automatic deletion.
 #include <string>
 
+#include "search/pass.hpp"
 #include "shell/twinx.hpp"
 
 namespace twinx {
 
 // The record-order pass, from CurRec to the end of the table or to Esc/Stop.
 void PLAINSEARCH(Twinx& t);
+void PLAINSEARCH(Twinx& t, PassView& view);
 // The index-order pass, from the index cursor's position.
 void INDEXSEARCH(Twinx& t);
+void INDEXSEARCH(Twinx& t, PassView& view);
 // Test the pair CurRec/RecordBuffer (top) and BottomRec/BottomBuffer
 // (bottom): interactive searches show a matching pair and run the action
 // menu, automatic ones run AUTODELETE.
 void TESTPAIR(Twinx& t);
+void TESTPAIR(Twinx& t, PassView& view);
 // Delete the bottom record when both records are equal byte for byte
 // (leaving out the exclude field for "Auto, Exclude..."), count it and
 // report it.
 void AUTODELETE(Twinx& t);
+void AUTODELETE(Twinx& t, PassView& view);
 // The deletion of one pair, CurRec (top) and BottomRec (bottom), that the
 // pass found equal: decided again under the record locks on the bytes the
 // table holds then (deleteDuplicate), its report line written before the
@@ -27,7 +32,9 @@ void AUTODELETE(Twinx& t);
 // SearchRunning 0); so does a journal entry that cannot be written, with
 // the journal's message. BottomBuffer is left what the table holds. Returns the
 // status of deleteDuplicate.
+// Without a view, the count is shown in the box.
 int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude);
+int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude, PassView& view);
 // The exclude range of "Auto, Exclude..." (computed at its first use in a
 // pass); null for the other search types.
 const ExcludeRange* passExclude(Twinx& t);

@@ -47,6 +47,16 @@ void patchReadAhead(TableState& table, int64_t n, const char* bytes, size_t size
 
 constexpr int64_t kReadAheadBytes = 64 * 1024;
 
+// The marks a read-only table holds in memory, over records read from the
+// file: `count` records of record n on at `bytes`.
+void overlayHeldMarks(const TableState& table, int64_t n, char* bytes, int64_t count) {
+  if (table.HeldMarks.empty()) return;
+  for (int64_t k = 0; k < count; ++k) {
+    auto held = table.HeldMarks.find(n + k);
+    if (held != table.HeldMarks.end()) bytes[k * table.RecordLength()] = held->second;
+  }
+}
+
 bool fillReadAhead(TableState& table, int64_t n) {
   const int64_t length = table.RecordLength();
   int64_t count = std::max<int64_t>(1, kReadAheadBytes / length);
@@ -55,10 +65,24 @@ bool fillReadAhead(TableState& table, int64_t n) {
   int64_t got = table.TableFile.readAt(SEEKRECORD(table, n) - 1, table.ReadAhead.data(), count * length);
   table.ReadAheadFirst = n;
   table.ReadAheadCount = got > 0 ? got / length : 0;
+  overlayHeldMarks(table, n, table.ReadAhead.data(), table.ReadAheadCount);
   return table.ReadAheadCount > 0;
 }
 
 uint32_t recordCrc(const std::string& record) { return journal::crc32(record.data(), record.size()); }
+
+// Write the delete mark of record n, checking under the record lock that
+// A read-only table keeps the mark it would write in memory, and no
+// journal entry: nothing is changed.
+int holdMark(TableState& table, int64_t n, char mark) {
+  char current = 0;
+  if (table.TableFile.readAt(SEEKRECORD(table, n) - 1, &current, 1) != 1) return NoRecordStart;
+  overlayHeldMarks(table, n, &current, 1);
+  if (current != '*' && current != ' ') return NoRecordStart;
+  table.HeldMarks[n] = mark;
+  patchReadAhead(table, n, &mark, 1);
+  return Written;
+}
 
 // Write the delete mark of record n, checking under the record lock that
 // the record still starts with a mark; the mark's journal entry is written
@@ -66,6 +90,7 @@ uint32_t recordCrc(const std::string& record) { return journal::crc32(record.dat
 // carries `mark` already is left alone (NotDeleted).
 int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false) {
   if (n < 1 || !table.TableFile.isOpen()) return NoRecordStart;
+  if (table.ReadOnly) return holdMark(table, n, mark);
   if (table.BeforeLock) table.BeforeLock(n);
   const int64_t p = SEEKRECORD(table, n);
   if (!lockRecord(table, p)) return RecordLocked;
@@ -168,8 +193,10 @@ int OPENDBF(TableState& table) {
   table.TableFile.close();
   forgetReadAhead(table);
   resetJournal(table);
-  if (platform::CANOPEN(table.TableName)) return CannotOpen;
-  if (!table.TableFile.open(table.TableName, platform::File::Mode::ReadWrite)) return CannotOpen;
+  table.HeldMarks.clear();
+  const auto mode = table.ReadOnly ? platform::File::Mode::Read : platform::File::Mode::ReadWrite;
+  if (!table.ReadOnly && platform::CANOPEN(table.TableName)) return CannotOpen;
+  if (!table.TableFile.open(table.TableName, mode)) return CannotOpen;
 
   std::string header(kHeaderBytesRead, '\0');
   int64_t got = table.TableFile.readAt(0, header.data(), kHeaderBytesRead);
@@ -228,7 +255,10 @@ bool readRecord(TableState& table, int64_t n, std::string& buffer) {
   if (n >= 1 && table.TableFile.isOpen())
     got = table.TableFile.readAt(SEEKRECORD(table, n) - 1, buffer.data(), static_cast<int64_t>(length));
   if (got < 0) got = 0;
-  if (static_cast<size_t>(got) == length) return true;
+  if (static_cast<size_t>(got) == length) {
+    overlayHeldMarks(table, n, buffer.data(), 1);
+    return true;
+  }
   std::fill(buffer.begin() + got, buffer.end(), ' ');
   return false;
 }
@@ -324,10 +354,12 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
   if (table.BeforeLock) table.BeforeLock(bottom);
   const int64_t length = table.RecordLength();
   const int64_t bottomAt = SEEKRECORD(table, bottom), topAt = SEEKRECORD(table, top);
-  if (!lockRecord(table, bottomAt)) return RecordLocked;
+  // A read-only table takes no locks: it holds its marks in memory.
+  const bool locks = !table.ReadOnly;
+  if (locks && !lockRecord(table, bottomAt)) return RecordLocked;
   // The read lock keeps other programs from changing the top record while
   // the pair is judged; other readers may share it.
-  if (table.TableFile.lockRangeShared(topAt, length) == platform::LockResult::Violation) {
+  if (locks && table.TableFile.lockRangeShared(topAt, length) == platform::LockResult::Violation) {
     table.TableFile.unlockRange(bottomAt, length);
     return RecordLocked;
   }
@@ -340,15 +372,19 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
     status = NoRecordStart;
   else if (bottomNow[0] == '*' || topNow[0] != ' ' || !stillDuplicate(topNow, bottomNow))
     status = NoLongerDuplicate;
-  else if (!journalChange(table, ChangeKind::Delete, bottom, bottomAt - 1, " ", "*",
-                          recordCrc("*" + bottomNow.substr(1))))
+  else if (locks && !journalChange(table, ChangeKind::Delete, bottom, bottomAt - 1, " ", "*",
+                                   recordCrc("*" + bottomNow.substr(1))))
     status = NotJournaled;
   else if (!report())
     status = ReportFailed;
+  else if (!locks)
+    table.HeldMarks[bottom] = '*';
   else
     markLost = table.TableFile.writeAt(bottomAt - 1, "*", 1) != 1;
-  table.TableFile.unlockRange(topAt, length);
-  table.TableFile.unlockRange(bottomAt, length);
+  if (locks) {
+    table.TableFile.unlockRange(topAt, length);
+    table.TableFile.unlockRange(bottomAt, length);
+  }
   if (markLost) writeFailed(table.TableFile);
   if (status == Written) bottomNow[0] = '*';
   // What was read under the locks is what the table holds.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/codepage.hpp"
@@ -47,6 +48,11 @@ struct TableState {
   // table opened.
   platform::CodePage TableCodePage = platform::CodePage::Cp437;
   std::optional<platform::CodePage> CommandCodePage;
+  // Opened for reading only (a preview): the delete marks the writers
+  // would write are held here instead, record number to mark, and every
+  // read of a record shows them, so the pass runs as it would on the file.
+  bool ReadOnly = false;
+  std::unordered_map<int64_t, char> HeldMarks;
   int FieldListShown = 0;
 
   // The pair under review.

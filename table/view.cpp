@@ -19,10 +19,17 @@ void RecordView::refresh() {
 bool RecordView::readPart(int64_t n, int at, char* buffer, int size) {
   if (n < 1 || at < 0 || size < 0 || at + size > table_.RecordLength()) return false;
   const int64_t offset = SEEKRECORD(table_, n) - 1 + at;
-  if (offset <= limit_ - size && view_.copy(offset, buffer, size)) return true;
+  // A read-only table's marks held in memory show over the file's.
+  auto held = [&] {
+    if (at != 0 || size < 1 || table_.HeldMarks.empty()) return true;
+    auto mark = table_.HeldMarks.find(n);
+    if (mark != table_.HeldMarks.end()) buffer[0] = mark->second;
+    return true;
+  };
+  if (offset <= limit_ - size && view_.copy(offset, buffer, size)) return held();
   int64_t got = table_.TableFile.isOpen() ? table_.TableFile.readAt(offset, buffer, size) : 0;
   if (got < 0) got = 0;
-  if (got == size) return true;
+  if (got == size) return held();
   std::fill(buffer + got, buffer + size, ' ');
   return false;
 }
