@@ -189,7 +189,8 @@ std::string typedName(const std::string& cp437) { return cp437ToUtf8(cp437); }
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_), appending_(other.appending_) {
+File::File(File&& other) noexcept
+    : fd_(other.fd_), error_(other.error_), appending_(other.appending_), stream_(other.stream_) {
   other.fd_ = -1;
 }
 
@@ -199,6 +200,7 @@ File& File::operator=(File&& other) noexcept {
     fd_ = other.fd_;
     error_ = other.error_;
     appending_ = other.appending_;
+    stream_ = other.stream_;
     other.fd_ = -1;
   }
   return *this;
@@ -245,9 +247,18 @@ bool File::open(const std::string& name, Mode mode) {
   return true;
 }
 
+bool File::openDescriptor(int fd) {
+  close();
+  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  error_ = fd_ < 0 ? errno : 0;
+  stream_ = fd_ >= 0;
+  return fd_ >= 0;
+}
+
 void File::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  stream_ = false;
 }
 
 int64_t File::readAt(int64_t offset, void* buffer, int64_t size) {
@@ -286,7 +297,7 @@ int64_t File::writeAt(int64_t offset, const void* buffer, int64_t size) {
 bool File::append(const void* buffer, int64_t size, int64_t* written) {
   if (written) *written = 0;
   if (fd_ < 0 || size < 0) return false;
-  if (!appending_) {
+  if (!appending_ && !stream_) {
     int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0 && !(flags & O_APPEND)) {
       int64_t done = writeAt(this->size(), buffer, size);

@@ -48,6 +48,10 @@ class File {
   // Append creates when missing and writes at the end. Returns false on
   // failure, with errno kept in lastError().
   bool open(const std::string& name, Mode mode);
+  // Takes a duplicate of the open descriptor `fd` (standard output, where
+  // batch mode writes its report: a file, a pipe or a terminal), which
+  // append() writes at its own position, in sequence with other writers.
+  bool openDescriptor(int fd);
   void close();
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -82,6 +86,7 @@ class File {
   int fd_ = -1;
   int error_ = 0;
   bool appending_ = false;  // opened in Append mode: every write goes to the end
+  bool stream_ = false;  // a descriptor taken over: written where it stands
 };
 
 // Opens the file for reading and writing and closes it again at once; true

@@ -138,6 +138,8 @@ void installSignalHandlers() {
   for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &sa, nullptr);
 }
 
+int pendingEndSignal() { return pendingSignal; }
+
 TerminalConsole::~TerminalConsole() { shutdown(); }
 
 void TerminalConsole::start() {

@@ -90,5 +90,9 @@ class TerminalConsole : public Console {
 // console throws ProgramEnd at its next poll or wait); SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL and SIGABRT restore the terminal before the process dies.
 void installSignalHandlers();
+// The end signal (SIGINT, SIGTERM, SIGHUP) received and not yet taken by a
+// console, 0 when none: batch mode, which runs without a console on the
+// terminal, stops at it.
+int pendingEndSignal();
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/terminal.hpp"
+#include "shell/batch.hpp"
 #include "shell/startup.hpp"
 #include "shell/undo.hpp"
 
@@ -21,6 +22,7 @@ std::filesystem::path programDirectory() {
 void printUsage(FILE* out, const std::vector<std::filesystem::path>& dataDirs) {
   std::fprintf(out,
                "Usage: twinx [/L:25|/L:43|/L:50] [/M] [/CP:codepage] [--no-journal]\n"
+               "       twinx --run PARAMS.spt | TABLE.dbf [options]\n"
                "%s"
                "Finds and removes duplicate records in dBASE tables (.DBF) from a full-screen\n"
                "text interface. Deleted records are only marked and can be recalled.\n\n"
@@ -36,16 +38,19 @@ void printUsage(FILE* out, const std::vector<std::filesystem::path>& dataDirs) {
                "               nothing; with neither, the journal's actions are listed\n"
                "  --help, /?   show this help and exit\n"
                "  --version    show the version and exit\n\n"
-               "Options may be written in either case. twinx works on the files of the\n"
-               "current directory; it keeps twinx.col, .spt, .TWI and .DEL files there.\n"
+               "Options may be written in either case.\n\n%s\n"
+               "twinx works on the files of the current directory; it keeps twinx.col,\n"
+               ".spt, .TWI and .DEL files there.\n"
                "The message file TWINX.MSG and the help file twinx.hlp are looked for in\n"
                "the current directory, then in:\n",
-               twinx::UndoUsage);
+               twinx::UndoUsage, twinx::batchUsage());
   for (const auto& dir : dataDirs) std::fprintf(out, "  %s\n", dir.lexically_normal().c_str());
 }
 
 // --help, --version and unknown options: the exit status, or -1 to go on.
+// A batch run reads its own options.
 int handleUnixOptions(int argc, char** argv, const std::vector<std::filesystem::path>& dataDirs) {
+  const bool batch = twinx::isBatchCommand(std::vector<std::string>(argv + 1, argv + argc));
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h" || arg == "/?") {
@@ -56,7 +61,7 @@ int handleUnixOptions(int argc, char** argv, const std::vector<std::filesystem::
       std::printf("twinx %s\n", TWINX_VERSION);
       return 0;
     }
-    if (arg == "--no-journal") continue;
+    if (arg == "--no-journal" || batch) continue;
     if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "twinx: unknown option %s\n", arg.c_str());
       printUsage(stderr, dataDirs);
@@ -109,13 +114,32 @@ int run(twinx::Twinx& t, platform::TerminalConsole& console, const twinx::Comman
   return 0;
 }
 
+// twinx --run ...: the search without the screen.
+int batch(const std::vector<std::string>& args, const std::vector<std::filesystem::path>& dataDirs) {
+  twinx::BatchOptions options;
+  std::string wrong = twinx::parseBatchOptions(args, options);
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "twinx: %s\n", wrong.c_str());
+    printUsage(stderr, dataDirs);
+    return twinx::BatchUsage;
+  }
+  return twinx::runBatch(options, dataDirs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::installSignalHandlers();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::filesystem::path> dataDirs = {programDirectory(), programDirectory() / "../share/twinx",
+                                                       TWINX_DATA_DIR};
+  if (twinx::isBatchCommand(args) && !hasArgument(argc, argv, "--undo")) {
+    if (int status = handleUnixOptions(argc, argv, dataDirs); status >= 0) return status;
+    return batch(args, dataDirs);
+  }
   platform::TerminalConsole console;
   twinx::Twinx t(console);
-  t.ui.dataDirs = {programDirectory(), programDirectory() / "../share/twinx", TWINX_DATA_DIR};
+  t.ui.dataDirs = dataDirs;
   if (hasArgument(argc, argv, "--undo") && !hasArgument(argc, argv, "--help"))
     return twinx::runUndoCommand(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
   if (int status = handleUnixOptions(argc, argv, t.ui.dataDirs); status >= 0) return status;

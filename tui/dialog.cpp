@@ -145,6 +145,31 @@ void SHOWMSG(Ui& ui) {
   if (ui.DlgResult == m.buttonCount && ui.HelpTopic.rfind("None", 0) != 0) SHOWHELP(ui);
 }
 
+namespace {
+
+void appendWords(std::string& text, const std::string& line) {
+  std::string words = trimRight(line);
+  size_t start = words.find_first_not_of(' ');
+  if (start == std::string::npos) return;
+  if (!text.empty()) text += ' ';
+  text += words.substr(start);
+}
+
+}  // namespace
+
+std::string messageText(const Ui& ui, int msgNo) {
+  std::string text;
+  if (msgNo < 1 || msgNo > 32) return text;
+  for (int i = 1; i <= 3; ++i) appendWords(text, fillPlaceholder(ui.Messages[msgNo].lines[i], ui.MsgArgs[i]));
+  return text;
+}
+
+std::string dialogText(const Ui& ui) {
+  std::string text;
+  for (int i = 1; i <= 6; ++i) appendWords(text, ui.DlgLines[i]);
+  return text;
+}
+
 int showMessage(Ui& ui, int msgNo) {
   ui.MsgNo = msgNo;
   SHOWMSG(ui);

@@ -19,6 +19,12 @@ void SHOWMSG(Ui& ui);
 // Shorthand: set MsgNo (and MsgArgs 1 when given) and SHOWMSG; returns DlgResult.
 int showMessage(Ui& ui, int msgNo);
 int showMessage(Ui& ui, int msgNo, const std::string& arg1);
+// The text of message `msgNo` as one line: its lines with the placeholders
+// filled from MsgArgs, trailing blanks removed, joined by one blank. For
+// batch mode, which says in words what the screen would show in a box.
+std::string messageText(const Ui& ui, int msgNo);
+// The text lines of the dialog last built (DlgLines 1..6) as one line.
+std::string dialogText(const Ui& ui);
 // DlgLines and DlgButtons with three buttons, button 1 preselected.
 void SHOWDIALOG(Ui& ui);
 void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int back,

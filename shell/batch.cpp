@@ -1,0 +1,460 @@
+#include "shell/batch.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "index/build.hpp"
+#include "index/open.hpp"
+#include "params/paramfile.hpp"
+#include "params/paramrules.hpp"
+#include "params/report.hpp"
+#include "platform/terminal.hpp"
+#include "search/search.hpp"
+#include "shell/startup.hpp"
+#include "shell/twinx.hpp"
+#include "table/dbf.hpp"
+#include "table/open.hpp"
+#include "tui/dialog.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+namespace {
+
+// A batch run stops with this: the exit status and what to say.
+struct BatchStop {
+  int status = BatchFailed;
+  std::string text;
+};
+
+// A dialog waited for an answer: nobody is there to give one. Its text
+// (already in the Ui) says what the screen would have asked or reported.
+struct NobodyToAnswer {};
+
+// The keyboard of a batch run: no key is ever typed, except that an end
+// signal reads as Esc at every poll, so every loop that Esc ends stops in
+// its orderly way; a wait for a key means a question nobody can answer.
+class BatchConsole final : public platform::Console {
+ public:
+  std::optional<Key> poll() override {
+    if (platform::pendingEndSignal()) return Key(1, '\x1b');
+    return std::nullopt;
+  }
+  Key wait() override { throw NobodyToAnswer{}; }
+  void bell() override {}
+  void present() override {}
+  void releaseForChild() override {}
+  void reclaimAfterChild() override {}
+};
+
+bool endsWithCaseBlind(const std::string& text, const std::string& tail) {
+  if (text.size() < tail.size()) return false;
+  return std::equal(tail.begin(), tail.end(), text.end() - static_cast<ptrdiff_t>(tail.size()),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+bool lacksExtension(const std::string& name) {
+  return name.substr(DIRPART(name).size()).find('.') == std::string::npos;
+}
+
+bool automaticType(const ParamState& p) { return p.Params[SearchTypeParam].starts_with("A"); }
+
+std::string systemError(int error) { return error ? std::strerror(error) : "unknown error"; }
+
+// The field named on the command line, found as the program finds names
+// (any case); memo fields hold no keys.
+int namedField(Twinx& t, const std::string& option, const std::string& name) {
+  std::string padded = name;
+  const std::string number = FIELDNUMBER(t.table, padded);
+  const int f = number == "0" ? 0 : std::stoi(number);
+  if (f == 0)
+    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": no field is named " + name + " (" + option + ")"};
+  if (t.table.FieldTable[f].type() == 'M')
+    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": " + name + " is a memo field (" + option + ")"};
+  return f;
+}
+
+void setField(Twinx& t, int param, int f) {
+  t.params.Params[param] = t.table.FieldTable[f].name();
+  if (param == SortParam) t.params.SortFieldNo = f;
+  if (param == ExcludeParam) t.params.ExcludeFieldNo = f;
+}
+
+// Opens TableName as File, Use does, without the questions.
+void openTable(Twinx& t) {
+  if (lacksExtension(t.table.TableName)) t.table.TableName += ".dbf";
+  if (!platform::fileExists(t.table.TableName)) {
+    t.ui.MsgArgs[1] = t.table.TableName;
+    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": " + messageText(t.ui, 3)};
+  }
+  OPENTABLE(t);
+}
+
+// The parameter file as File, Load reads it, without the screen and the
+// Params dialog: its table, its nine values, the field numbers, its index.
+void loadParamFile(Twinx& t, const std::string& path) {
+  const std::string stage = "parameter file " + path + ": ";
+  platform::File file;
+  if (!platform::fileExists(path)) {
+    t.ui.MsgArgs[1] = path;
+    throw BatchStop{BatchFailed, stage + messageText(t.ui, 3)};
+  }
+  if (!file.open(path, platform::File::Mode::Read))
+    throw BatchStop{BatchFailed, stage + systemError(file.lastError())};
+  constexpr int64_t kMostBytes = 1 << 20;  // ten short lines
+  std::string image(static_cast<size_t>(std::clamp<int64_t>(file.size(), 0, kMostBytes)), '\0');
+  const int64_t got = file.readAt(0, image.data(), static_cast<int64_t>(image.size()));
+  image.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+  const std::vector<std::string> lines = paramFileLines(image);
+  if (lines.size() < ParamFileLines) throw BatchStop{BatchFailed, stage + messageText(t.ui, 9)};
+
+  t.table.TableName = lines[0];
+  if (!platform::fileExists(t.table.TableName)) {
+    t.ui.MsgArgs[1] = t.table.TableName;
+    throw BatchStop{BatchFailed, stage + messageText(t.ui, 3)};
+  }
+  OPENTABLE(t);
+  ParamState& p = t.params;
+  std::copy(lines.begin() + 1, lines.begin() + ParamFileLines, p.Params.begin() + 1);
+  for (int k : {Search1Param, Search2Param, SortParam, ExcludeParam}) p.Params[k] = paddedFieldName(p.Params[k]);
+  p.Search1FieldNo = fieldNumberOfName(t.table, p.Params[Search1Param]);
+  p.Search2FieldNo = fieldNumberOfName(t.table, p.Params[Search2Param]);
+  p.SortFieldNo = fieldNumberOfName(t.table, p.Params[SortParam]);
+  p.ExcludeFieldNo = fieldNumberOfName(t.table, p.Params[ExcludeParam]);
+}
+
+void openIndexFile(Twinx& t, const std::string& name) {
+  if (!platform::fileExists(name)) {
+    t.ui.MsgArgs[1] = name;
+    throw BatchStop{BatchFailed, "index " + name + ": " + messageText(t.ui, 3)};
+  }
+  t.index.IndexName = name;
+  CURSORRESET(t);
+  openIndexUnasked(t);  // a message on failure ends the run
+}
+
+// --index-on: File, Index with its answers given.
+void buildIndex(Twinx& t, const BatchOptions& o) {
+  IndexBuild b;
+  b.field = namedField(t, "--index-on", *o.indexOn);
+  b.name = twiFileName(o.indexFile ? *o.indexFile : t.table.TableName);
+  b.soundex = o.soundex;
+  b.alnum = o.alnum;
+  b.unattended = true;
+  t.index.IndexFile.close();
+  t.index.IndexInUse = 0;
+  if (!buildIndexFile(t, b)) {
+    if (platform::pendingEndSignal()) throw BatchStop{BatchInterrupted, "interrupted while building the index " + b.name};
+    throw BatchStop{BatchFailed, "index " + b.name + ": the index was not built"};
+  }
+}
+
+// The table, the order and the search type, from the parameter file and
+// the options beside it.
+void prepareSearch(Twinx& t, const BatchOptions& o) {
+  const bool fromFile = endsWithCaseBlind(o.target, ".spt");
+  if (fromFile) {
+    loadParamFile(t, o.target);
+  } else {
+    t.table.TableName = o.target;
+    openTable(t);
+    t.params.Params[SearchTypeParam] = "Automatic";
+  }
+  ParamState& p = t.params;
+  if (o.soundex) p.Params[SoundexParam] = "YES";
+  if (o.alnum) p.Params[AlnumParam] = "YES";
+  if (o.exclude) {
+    p.Params[SearchTypeParam] = "Auto, Exclude...";
+    setField(t, ExcludeParam, namedField(t, "--exclude", *o.exclude));
+  }
+  if (!o.dryRun && !p.Params[SearchTypeParam].starts_with("A"))
+    throw BatchStop{BatchFailed, "parameter file " + o.target + ": the search type is " +
+                                     p.Params[SearchTypeParam] +
+                                     ": it needs a person at the screen (--dry-run lists the pairs it would show)"};
+  if (o.sort) {
+    setField(t, SortParam, namedField(t, "--sort", *o.sort));
+  } else if (o.index) {
+    openIndexFile(t, *o.index);
+  } else if (o.indexOn) {
+    buildIndex(t, o);
+  } else if (fromFile && p.Params[IndexParam] != NotDefined) {
+    openIndexFile(t, p.Params[IndexParam]);
+  }
+  if (!t.index.IndexInUse && p.SortFieldNo == 0)
+    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": " + messageText(t.ui, 23)};
+}
+
+std::string jsonPair(int64_t top, int64_t bottom, const std::string& rest) {
+  return "{\"top\":" + std::to_string(top) + ",\"bottom\":" + std::to_string(bottom) + "," + rest + "}";
+}
+
+using Clock = std::chrono::steady_clock;
+
+std::string clockText(double seconds) {
+  const long long s = static_cast<long long>(seconds + 0.5);
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+  return text;
+}
+
+// The pass as batch mode sees it: one line per pair acted on, a progress
+// line on a terminal, a stop at a signal or a failed report line.
+class BatchView final : public PassView {
+ public:
+  BatchView(const BatchOptions& o, platform::File& out, bool showProgress)
+      : o_(o), out_(out), showProgress_(showProgress) {}
+
+  int64_t pairsTested = 0;
+  int acted = 0;  // pairs listed: deleted, or to be deleted or shown by a preview
+  bool beyond = false;
+  bool outFailed = false;
+
+  void begin(Twinx& t, bool) override {
+    started_ = Clock::now();
+    unit_ = t.index.IndexInUse ? "entries" : "records";
+  }
+  void progress(Twinx&, int64_t done, int64_t total) override {
+    if (!showProgress_ || ++calls_ % 256 != 1) return;
+    const auto now = Clock::now();
+    if (now - shown_ < std::chrono::milliseconds(250)) return;
+    shown_ = now;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 0;
+    std::string left = rate > 0 && total >= done ? clockText(static_cast<double>(total - done) / rate) : "?";
+    std::fprintf(stderr, "\r%3d%%  %lld of %lld %s, %.0f/s, %s left\x1b[K", percent,
+                 static_cast<long long>(done), static_cast<long long>(total), unit_, rate,
+                 left.c_str());
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+  bool stopRequested(Twinx& t) override {
+    return platform::pendingEndSignal() != 0 || t.params.ReportError != 0 || outFailed;
+  }
+  void tested(Twinx&) override { ++pairsTested; }
+  void review(Twinx& t) override {
+    // Only a preview gets here: the pairs the screen would show.
+    ++acted;
+    const int64_t top = t.table.CurRec, bottom = t.table.BottomRec;
+    write(o_.json ? jsonPair(top, bottom, "\"deleted\":false,\"review\":true")
+                  : "Record " + numText(top) + " ~ Record " + numText(bottom) + ". Shown for review");
+    t.search.PairAction = 6;  // Continue
+  }
+  void deleted(Twinx& t, int) override {
+    ++acted;
+    const int64_t top = t.table.CurRec, bottom = t.table.BottomRec;
+    if (o_.dryRun)
+      write(o_.json ? jsonPair(top, bottom, "\"deleted\":false,\"would_delete\":" + std::to_string(bottom))
+                    : "Record " + numText(top) + " = Record " + numText(bottom) + ". Would delete Record " +
+                          numText(bottom));
+    else if (o_.json)
+      write(jsonPair(top, bottom, "\"deleted\":true"));
+    // Otherwise the report line is the output, written under the lock.
+  }
+  void plainEnd(Twinx&, bool) override {}
+  void indexStopped(Twinx&, bool) override {}
+  void automaticEnd(Twinx&, int) override {}
+  void indexEnd(Twinx&) override {}
+  void beyondTable(Twinx&) override { beyond = true; }
+
+  void clearProgress() {
+    if (drawn_) std::fputs("\r\x1b[K", stderr);
+    drawn_ = false;
+  }
+  void write(const std::string& line) {
+    const std::string bytes = line + "\n";
+    if (!out_.append(bytes.data(), static_cast<int64_t>(bytes.size()))) outFailed = true;
+  }
+
+ private:
+  const BatchOptions& o_;
+  platform::File& out_;
+  bool showProgress_;
+  Clock::time_point started_{}, shown_{};
+  const char* unit_ = "records";
+  int64_t calls_ = 0;
+  bool drawn_ = false;
+};
+
+std::string plural(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int searchAndReport(Twinx& t, const BatchOptions& o) {
+  std::string stage = "table " + o.target + ": ";
+  prepareSearch(t, o);
+  TableState& tb = t.table;
+  ParamState& p = t.params;
+  if (tb.RecCount < 1) {
+    std::fprintf(stderr, "twinx: %s: %s\n", tb.TableName.c_str(), messageText(t.ui, 22).c_str());
+    return BatchDone;
+  }
+
+  platform::File out;
+  if (!out.openDescriptor(STDOUT_FILENO)) throw BatchStop{BatchFailed, "standard output: " + systemError(out.lastError())};
+  // The report: the program's .DEL lines, to standard output or appended to
+  // --report; a preview writes none.
+  p.ReportFile.close();
+  p.Params[ReportParam] = "None";
+  p.ReportError = 0;
+  bool linesOnStdout = o.json || o.dryRun;
+  if (!o.dryRun && (o.report || !o.json)) {
+    if (o.report) {
+      if (!p.ReportFile.open(*o.report, platform::File::Mode::Append))
+        throw BatchStop{BatchFailed, "report " + *o.report + ": " + systemError(p.ReportFile.lastError())};
+      p.Params[ReportParam] = *o.report;
+    } else {
+      if (!p.ReportFile.openDescriptor(STDOUT_FILENO))
+        throw BatchStop{BatchFailed, "standard output: " + systemError(p.ReportFile.lastError())};
+      p.Params[ReportParam] = "-";
+      linesOnStdout = true;
+    }
+  }
+  const bool progress = isatty(STDERR_FILENO) && !(linesOnStdout && isatty(STDOUT_FILENO));
+  BatchView view(o, out, progress);
+  tb.CurRec = 1;
+  tb.FieldListShown = 0;
+  if (t.index.IndexInUse)
+    INDEXSEARCH(t, view);
+  else
+    PLAINSEARCH(t, view);
+  view.clearProgress();
+
+  const int deleted = o.dryRun ? 0 : t.search.AutoDeleted;
+  if (o.json) {
+    std::string closing = "{\"pairs\":" + std::to_string(view.pairsTested) + ",\"deleted\":" + std::to_string(deleted);
+    if (o.dryRun) closing += std::string(automaticType(p) ? ",\"would_delete\":" : ",\"review\":") + std::to_string(view.acted);
+    if (platform::pendingEndSignal()) closing += ",\"interrupted\":true";
+    view.write(closing + "}");
+  }
+  if (view.beyond) throw BatchStop{BatchFailed, stage + messageText(t.ui, 4)};
+  if (p.ReportError != 0)
+    throw BatchStop{BatchFailed, "report " + p.Params[ReportParam] + ": cannot be written: " +
+                                     systemError(p.ReportFile.lastError()) + "; " +
+                                     plural(deleted, "record", "records") + " deleted"};
+  if (view.outFailed) throw BatchStop{BatchFailed, "standard output: cannot be written: " + systemError(out.lastError())};
+
+  std::string summary = tb.TableName + ": " + plural(view.pairsTested, "pair", "pairs") + " tested, ";
+  if (!o.dryRun)
+    summary += plural(deleted, "record", "records") + " deleted";
+  else if (automaticType(p))
+    summary += plural(view.acted, "record", "records") + " would be deleted (nothing was marked)";
+  else
+    summary += plural(view.acted, "pair", "pairs") + " would be shown for review (nothing was marked)";
+  if (platform::pendingEndSignal()) {
+    std::fprintf(stderr, "twinx: interrupted: %s\n", summary.c_str());
+    return BatchInterrupted;
+  }
+  std::fprintf(stderr, "twinx: %s\n", summary.c_str());
+  return BatchDone;
+}
+
+}  // namespace
+
+bool isBatchCommand(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& a) { return a == "--run" || a.starts_with("--run="); });
+}
+
+std::string parseBatchOptions(const std::vector<std::string>& args, BatchOptions& o) {
+  struct Valued {
+    const char* name;
+    std::optional<std::string>* value;
+  };
+  std::optional<std::string> target;
+  const Valued valued[] = {{"--run", &target},        {"--sort", &o.sort},
+                           {"--index", &o.index},     {"--index-on", &o.indexOn},
+                           {"--index-file", &o.indexFile}, {"--exclude", &o.exclude},
+                           {"--report", &o.report}};
+  const std::pair<const char*, bool*> flags[] = {
+      {"--dry-run", &o.dryRun},   {"--json", &o.json},          {"--soundex", &o.soundex},
+      {"--alnum", &o.alnum},     {"--no-journal", &o.noJournal}};
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    bool known = false;
+    for (const auto& [name, flag] : flags) {
+      if (arg == name) {
+        *flag = true;
+        known = true;
+      }
+    }
+    for (const Valued& v : valued) {
+      const std::string name = v.name;
+      std::optional<std::string> value;
+      if (arg == name) {
+        if (i + 1 >= args.size()) return name + " needs a value";
+        value = args[++i];
+      } else if (arg.starts_with(name + "=")) {
+        value = arg.substr(name.size() + 1);
+      } else {
+        continue;
+      }
+      if (value->empty()) return name + " needs a value";
+      if (v.value->has_value()) return name + " is given twice";
+      *v.value = value;
+      known = true;
+      break;
+    }
+    if (!known) return "unknown option " + arg;
+  }
+  if (!target) return "--run needs a parameter file or a table";
+  o.target = *target;
+  const int orders = (o.sort ? 1 : 0) + (o.index ? 1 : 0) + (o.indexOn ? 1 : 0);
+  if (orders > 1) return "--sort, --index and --index-on name the order: give one of them";
+  if (orders == 0 && !endsWithCaseBlind(o.target, ".spt"))
+    return "a table needs --sort FIELD, --index FILE or --index-on FIELD";
+  if (o.soundex && o.alnum) return "--soundex and --alnum cannot be combined";
+  if (o.indexFile && !o.indexOn) return "--index-file goes with --index-on";
+  return {};
+}
+
+const char* batchUsage() {
+  return "Batch mode (no terminal needed):\n"
+         "  twinx --run PARAMS.spt [options]   the automatic search a parameter file describes\n"
+         "  twinx --run TABLE.dbf (--sort FIELD | --index FILE |\n"
+         "        --index-on FIELD [--soundex | --alnum] [--index-file NAME.TWI]) [options]\n"
+         "  --exclude FIELD     compare the records without this field (\"Auto, Exclude...\")\n"
+         "  --dry-run           mark nothing: list the pairs and the records it would delete\n"
+         "  --report FILE       append the report to FILE instead of standard output\n"
+         "  --json              one JSON object per pair and a closing count, on standard output\n"
+         "Options beside a parameter file override its values. Exit status: 0 done,\n"
+         "1 a file could not be used, 2 usage error, 130 interrupted.\n";
+}
+
+int runBatch(const BatchOptions& options, const std::vector<std::filesystem::path>& dataDirs) {
+  BatchConsole console;
+  Twinx t(console);
+  t.ui.dataDirs = dataDirs;
+  t.table.ReadOnly = options.dryRun;
+  t.table.Journal.Enabled = !options.noJournal;
+  std::string failure;
+  int status = BatchFailed;
+  try {
+    setGeometry(t.ui, 25, 0);
+    loadStartupFiles(t.ui);
+    status = searchAndReport(t, options);
+  } catch (const BatchStop& stop) {
+    status = stop.status;
+    failure = stop.text;
+  } catch (const NobodyToAnswer&) {
+    // A message box of the program: the run ends with its words.
+    status = platform::pendingEndSignal() ? BatchInterrupted : BatchFailed;
+    failure = dialogText(t.ui);
+    if (!t.table.TableName.empty()) failure = t.table.TableName + ": " + failure;
+  } catch (const platform::IoFailure& e) {
+    failure = t.table.TableName + ": " + e.what() + ": " + systemError(e.code);
+  } catch (const platform::ProgramEnd& end) {
+    status = end.status ? end.status : BatchFailed;
+    failure = end.message;
+  }
+  if (!failure.empty()) std::fprintf(stderr, "twinx: %s\n", failure.c_str());
+  return status;
+}
+
+}  // namespace twinx
