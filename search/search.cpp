@@ -356,7 +356,9 @@ int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude) {
 
 int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude, PassView& view) {
   TableState& tb = t.table;
-  const bool reported = !t.params.Params[10].starts_with("N");
+  // "None" is the one destination without lines; a report file may well
+  // be named NIGHTLY.DEL.
+  const bool reported = t.params.Params[10] != "None";
   auto stillDuplicate = [exclude](const std::string& top, const std::string& bottom) {
     return recordsEqual(top, bottom, exclude);
   };

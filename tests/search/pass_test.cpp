@@ -205,6 +205,7 @@ struct AutoCase {
   Pass pass;
   std::string type;
   std::vector<Pair> deleted;
+  const char* report = "AUTO.DEL";
 };
 
 void PrintTo(const AutoCase& c, std::ostream* os) { *os << c.name; }
@@ -220,8 +221,8 @@ TEST_P(AutomaticSearch, DeletesExactlyTheEqualBottomsAndReportsEach) {
   if (c.pass == Pass::Index)
     test::openTwi(h, "SORT", {{"AA", 1}, {"AA", 2}, {"AA", 3}, {"BB", 4}, {"BB", 5}, {"BB", 6},
                               {"CC", 7}, {"CC", 8}});
-  ASSERT_TRUE(h.t.params.ReportFile.open("AUTO.DEL", platform::File::Mode::Append));
-  h.t.params.Params[10] = "AUTO.DEL";
+  ASSERT_TRUE(h.t.params.ReportFile.open(c.report, platform::File::Mode::Append));
+  h.t.params.Params[10] = c.report;
   const std::string before = test::readBytes("T.DBF");
 
   // Another program holds the lock of record 8.
@@ -240,7 +241,7 @@ TEST_P(AutomaticSearch, DeletesExactlyTheEqualBottomsAndReportsEach) {
   EXPECT_EQ(h.t.search.AutoDeleted, static_cast<int>(c.deleted.size()));
 
   h.t.params.ReportFile.close();
-  EXPECT_EQ(test::readBytes("AUTO.DEL"), reportOf(c.deleted));
+  EXPECT_EQ(test::readBytes(c.report), reportOf(c.deleted));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AutoCase{"PlainAutomatic", Pass::Plain, "Automatic", {{1, 2}, {4, 6}}},
                       AutoCase{"PlainExclude", Pass::Plain, "Auto, Exclude...", {{1, 2}, {1, 3}, {4, 6}}},
                       AutoCase{"IndexAutomatic", Pass::Index, "Automatic", {{1, 2}, {4, 6}}},
-                      AutoCase{"IndexExclude", Pass::Index, "Auto, Exclude...", {{1, 2}, {1, 3}, {4, 6}}}),
+                      AutoCase{"IndexExclude", Pass::Index, "Auto, Exclude...", {{1, 2}, {1, 3}, {4, 6}}},
+                      // A report file whose name begins with N is no "None".
+                      AutoCase{"ReportNamedWithN", Pass::Plain, "Automatic", {{1, 2}, {4, 6}}, "NIGHTLY.DEL"}),
     [](const ::testing::TestParamInfo<AutoCase>& i) { return i.param.name; });
 
 }  // namespace
