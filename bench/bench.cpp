@@ -635,6 +635,31 @@ struct Bench {
       }
       plainSearches();
       {
+        // The same search from a script: twinx --run, the whole process,
+        // its report appended to a file.
+        fs::path d = freshDir("run-plain");
+        place(d, "Z.DBF", true);
+        const std::string program = (fs::path(keymill).parent_path() / "twinx").string();
+        Outcome o = measure({program, "--run", "Z.DBF", "--sort", "ZIP", "--report", "Z.DEL"}, d);
+        add("twinx --run, record order (ZIP copy)", o.wall, o.cpu, o.peakKb);
+        std::string why = "exit status ";
+        why += std::to_string(o.status);
+        bool ok = o.status == 0 && matchesGroups(deletedIn(d / "Z.DBF"), "Z.GRP", {"E"}, true, why);
+        verdict("twinx --run, record order (ZIP copy)", ok, why);
+      }
+      {
+        fs::path d = freshDir("run-index");
+        place(d, "T.DBF", true);
+        fs::create_hard_link(namesTwi, d / "NAMES.TWI");
+        const std::string program = (fs::path(keymill).parent_path() / "twinx").string();
+        Outcome o = measure({program, "--run", "T.DBF", "--index", "NAMES.TWI", "--report", "T.DEL"}, d);
+        add("twinx --run, index order (NAMES.TWI)", o.wall, o.cpu, o.peakKb);
+        std::string why = "exit status ";
+        why += std::to_string(o.status);
+        bool ok = o.status == 0 && matchesGroups(deletedIn(d / "T.DBF"), "T.GRP", {"E"}, false, why);
+        verdict("twinx --run, index order (NAMES.TWI)", ok, why);
+      }
+      {
         fs::path d = freshDir("exclude");
         place(d, "T.DBF", true);
         fs::create_hard_link(namesTwi, d / "NAMES.TWI");
@@ -920,6 +945,9 @@ struct Bench {
         if (f.name == std::string("twinx Index + Search ") + w.label + ", end to end")
           base = find(std::string("C++ reference, with locks, ") + w.label);
       if (f.name == "twinx Goto, Deleted (nothing deleted)") base = find("one sequential read");
+      // The search from a script beside the same search on the screen.
+      if (f.name == "twinx --run, record order (ZIP copy)") base = plain;
+      if (f.name == "twinx --run, index order (NAMES.TWI)") base = find("twinx Search Automatic, index order");
       row(f, base, false);
     }
     const Figure* kmRef = find("std::sort of the same entries in memory");
