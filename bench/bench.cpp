@@ -191,6 +191,22 @@ int runOperation(const std::string& op) {
     s.t.params.SortFieldNo = 4;
     phase("search", [&] { s.menu("s Enter x"); });
     std::fprintf(report, "info deleted %d\n", s.t.search.AutoDeleted);
+  } else if (op == "search-plain-report" || op == "search-index-report") {
+    // As a user runs it with Print Report "File...": the same search as the
+    // batch runs beside it.
+    const bool plain = op == "search-plain-report";
+    useTable(s, plain ? "Z.DBF" : "T.DBF");
+    if (plain) {
+      s.t.params.Params[3] = "ZIP";
+      s.t.params.SortFieldNo = 4;
+    } else {
+      openIndex(s, "NAMES.TWI");
+    }
+    setSearchType(s, "Automatic");
+    if (!s.t.params.ReportFile.open("R.DEL", platform::File::Mode::Append)) std::exit(4);
+    s.t.params.Params[10] = "R.DEL";
+    phase("search", [&] { s.menu(plain ? "s Enter x" : "s x"); });
+    std::fprintf(report, "info deleted %d\n", s.t.search.AutoDeleted);
   } else if (op == "search-exclude") {
     useTable(s, "T.DBF");
     openIndex(s, "NAMES.TWI");
@@ -635,6 +651,19 @@ struct Bench {
       }
       plainSearches();
       {
+        fs::path d = freshDir("plain-report");
+        place(d, "Z.DBF", true);
+        Outcome o = twinxOp("search-plain-report", d, true);
+        addPhase("twinx Search Automatic, record order, report", o, "search");
+      }
+      {
+        fs::path d = freshDir("index-report");
+        place(d, "T.DBF", true);
+        fs::create_hard_link(namesTwi, d / "NAMES.TWI");
+        Outcome o = twinxOp("search-index-report", d, true);
+        addPhase("twinx Search Automatic, index order, report", o, "search");
+      }
+      {
         // The same search from a script: twinx --run, the whole process,
         // its report appended to a file.
         fs::path d = freshDir("run-plain");
@@ -946,8 +975,8 @@ struct Bench {
           base = find(std::string("C++ reference, with locks, ") + w.label);
       if (f.name == "twinx Goto, Deleted (nothing deleted)") base = find("one sequential read");
       // The search from a script beside the same search on the screen.
-      if (f.name == "twinx --run, record order (ZIP copy)") base = plain;
-      if (f.name == "twinx --run, index order (NAMES.TWI)") base = find("twinx Search Automatic, index order");
+      if (f.name == "twinx --run, record order (ZIP copy)") base = find("twinx Search Automatic, record order, report");
+      if (f.name == "twinx --run, index order (NAMES.TWI)") base = find("twinx Search Automatic, index order, report");
       row(f, base, false);
     }
     const Figure* kmRef = find("std::sort of the same entries in memory");
