@@ -650,44 +650,34 @@ struct Bench {
         addPhase("twinx Index NAME (own sort)", o, "index");
       }
       plainSearches();
-      {
-        fs::path d = freshDir("plain-report");
-        place(d, "Z.DBF", true);
-        Outcome o = twinxOp("search-plain-report", d, true);
-        addPhase("twinx Search Automatic, record order, report", o, "search");
+      // The screen's searches with a report file, as the batch runs them.
+      for (const bool plain : {true, false}) {
+        const std::string op = plain ? "search-plain-report" : "search-index-report";
+        fs::path d = freshDir(op);
+        place(d, plain ? "Z.DBF" : "T.DBF", true);
+        if (!plain) fs::create_hard_link(namesTwi, d / "NAMES.TWI");
+        addPhase(plain ? "twinx Search Automatic, record order, report" : "twinx Search Automatic, index order, report",
+                 twinxOp(op, d, true), "search");
       }
-      {
-        fs::path d = freshDir("index-report");
-        place(d, "T.DBF", true);
-        fs::create_hard_link(namesTwi, d / "NAMES.TWI");
-        Outcome o = twinxOp("search-index-report", d, true);
-        addPhase("twinx Search Automatic, index order, report", o, "search");
-      }
-      {
-        // The same search from a script: twinx --run, the whole process,
-        // its report appended to a file.
-        fs::path d = freshDir("run-plain");
-        place(d, "Z.DBF", true);
-        const std::string program = (fs::path(keymill).parent_path() / "twinx").string();
-        Outcome o = measure({program, "--run", "Z.DBF", "--sort", "ZIP", "--report", "Z.DEL"}, d);
-        add("twinx --run, record order (ZIP copy)", o.wall, o.cpu, o.peakKb);
+      // The same searches from a script: twinx --run, the whole process,
+      // its report appended to a file.
+      auto batchRun = [&](const std::string& name, const std::string& table, std::vector<std::string> order,
+                          bool latest) {
+        fs::path d = freshDir("run-" + table);
+        place(d, table + ".DBF", true);
+        if (!latest) fs::create_hard_link(namesTwi, d / "NAMES.TWI");
+        std::vector<std::string> argv = {(fs::path(keymill).parent_path() / "twinx").string(), "--run",
+                                         table + ".DBF", "--report", table + ".DEL"};
+        argv.insert(argv.end(), order.begin(), order.end());
+        Outcome o = measure(argv, d);
+        add(name, o.wall, o.cpu, o.peakKb);
         std::string why = "exit status ";
         why += std::to_string(o.status);
-        bool ok = o.status == 0 && matchesGroups(deletedIn(d / "Z.DBF"), "Z.GRP", {"E"}, true, why);
-        verdict("twinx --run, record order (ZIP copy)", ok, why);
-      }
-      {
-        fs::path d = freshDir("run-index");
-        place(d, "T.DBF", true);
-        fs::create_hard_link(namesTwi, d / "NAMES.TWI");
-        const std::string program = (fs::path(keymill).parent_path() / "twinx").string();
-        Outcome o = measure({program, "--run", "T.DBF", "--index", "NAMES.TWI", "--report", "T.DEL"}, d);
-        add("twinx --run, index order (NAMES.TWI)", o.wall, o.cpu, o.peakKb);
-        std::string why = "exit status ";
-        why += std::to_string(o.status);
-        bool ok = o.status == 0 && matchesGroups(deletedIn(d / "T.DBF"), "T.GRP", {"E"}, false, why);
-        verdict("twinx --run, index order (NAMES.TWI)", ok, why);
-      }
+        bool ok = o.status == 0 && matchesGroups(deletedIn(d / (table + ".DBF")), table + ".GRP", {"E"}, latest, why);
+        verdict(name, ok, why);
+      };
+      batchRun("twinx --run, record order (ZIP copy)", "Z", {"--sort", "ZIP"}, true);
+      batchRun("twinx --run, index order (NAMES.TWI)", "T", {"--index", "NAMES.TWI"}, false);
       {
         fs::path d = freshDir("exclude");
         place(d, "T.DBF", true);
