@@ -2,6 +2,7 @@
 // report, exit status and the table it leaves behind.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,7 +94,7 @@ struct Outcome {
 // The built twinx in `dir` with `args`, standard input from /dev/null and
 // its output captured; `meanwhile` runs while it does.
 Outcome twinx(const fs::path& dir, const std::vector<std::string>& args,
-          const std::function<void(pid_t)>& meanwhile = {}) {
+          const std::function<void(pid_t)>& meanwhile = {}, rlim_t fileSizeLimit = RLIM_INFINITY) {
   const fs::path out = dir / ".out", err = dir / ".err";
   const std::string program = std::string(TWINX_BINARY_DIR) + "/twinx";
   std::vector<std::string> words = {"twinx"};
@@ -104,6 +105,8 @@ Outcome twinx(const fs::path& dir, const std::vector<std::string>& args,
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+    if (fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
     int in = open("/dev/null", O_RDONLY);
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -296,6 +299,19 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(readBytes("CUST.DBF"), table);
   }
+}
+
+// A report that cannot be written stops the run before its next pair.
+TEST(BatchRun, AReportThatCannotBeWrittenStopsTheRun) {
+  TempDir dir;
+  const std::string table = dbfImage(kFields, customerRecords());
+  writeBytes("CUST.DBF", table);
+  writeBytes("FULL.DEL", std::string(4090, 'x'));  // the header does not fit under the limit
+  Outcome run = twinx(dir.path(), {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "FULL.DEL"}, {}, 4096);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("report FULL.DEL: cannot be written: File too large; 0 records deleted"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(readBytes("CUST.DBF"), table);
 }
 
 // A record another program holds locked is skipped, as the screen's
