@@ -257,6 +257,7 @@ class BatchView final : public PassView {
       write(jsonPair(top, bottom, "\"deleted\":true"));
     // Otherwise the report line is the output, written under the lock.
   }
+  void reportFailed(Twinx&) override {}  // said once the pass has ended
   void plainEnd(Twinx&, bool) override {}
   void indexStopped(Twinx&, bool) override {}
   void automaticEnd(Twinx&, int) override {}
@@ -334,10 +335,11 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
     view.write(closing + "}");
   }
   if (view.beyond) throw BatchStop{BatchFailed, stage + messageText(t.ui, 4)};
-  if (p.ReportError != 0)
-    throw BatchStop{BatchFailed, "report " + p.Params[ReportParam] + ": cannot be written: " +
-                                     systemError(p.ReportFile.lastError()) + "; " +
-                                     plural(deleted, "record", "records") + " deleted"};
+  if (t.search.ReportFailed || p.ReportError != 0) {
+    t.ui.MsgArgs[2] = numText(deleted);
+    throw BatchStop{BatchFailed, "report " + p.Params[ReportParam] + ": " + messageText(t.ui, 17) + " (" +
+                                     systemError(p.ReportFile.lastError()) + ")"};
+  }
   if (view.outFailed) throw BatchStop{BatchFailed, "standard output: cannot be written: " + systemError(out.lastError())};
 
   std::string summary = tb.TableName + ": " + plural(view.pairsTested, "pair", "pairs") + " tested, ";

@@ -301,17 +301,28 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
   }
 }
 
-// A report that cannot be written stops the run before its next pair.
+// A report that cannot be written stops the run: no mark without its line.
 TEST(BatchRun, AReportThatCannotBeWrittenStopsTheRun) {
-  TempDir dir;
-  const std::string table = dbfImage(kFields, customerRecords());
-  writeBytes("CUST.DBF", table);
-  writeBytes("FULL.DEL", std::string(4090, 'x'));  // the header does not fit under the limit
-  Outcome run = twinx(dir.path(), {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "FULL.DEL"}, {}, 4096);
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("report FULL.DEL: cannot be written: File too large; 0 records deleted"), std::string::npos)
-      << run.err;
-  EXPECT_EQ(readBytes("CUST.DBF"), table);
+  struct Case {
+    size_t filled;  // bytes in the report before the run; it may grow to 4096
+    std::set<int64_t> marks;
+    const char* deletions;
+  };
+  // The header takes 85 bytes, a deletion line 42.
+  const Case cases[] = {{4090, {5}, "0"}, {4096 - 85 - 42 - 10, {2, 5}, "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filled);
+    TempDir dir;
+    writeBytes("CUST.DBF", dbfImage(kFields, customerRecords()));
+    writeBytes("FULL.DEL", std::string(c.filled, 'x'));
+    Outcome run = twinx(dir.path(), {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "FULL.DEL"}, {}, 4096);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(std::string("report FULL.DEL: The report cannot be written, so the search stopped after ") +
+                           c.deletions + " deletions, each in the report. (File too large)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(marked(readBytes("CUST.DBF")), c.marks);
+  }
 }
 
 // A record another program holds locked is skipped, as the screen's
