@@ -44,6 +44,7 @@ class BatchConsole final : public platform::Console {
     return std::nullopt;
   }
   Key wait() override { throw NobodyToAnswer{}; }
+  void discardWaiting() override {}
   void bell() override {}
   void present() override {}
   void releaseForChild() override {}
