@@ -211,7 +211,6 @@ class BatchView final : public PassView {
   BatchView(const BatchOptions& o, platform::File& out, bool showProgress)
       : o_(o), out_(out), showProgress_(showProgress) {}
 
-  int64_t pairsTested = 0;
   int acted = 0;  // pairs listed: deleted, or to be deleted or shown by a preview
   bool beyond = false;
   bool outFailed = false;
@@ -238,7 +237,6 @@ class BatchView final : public PassView {
   bool stopRequested(Twinx& t) override {
     return platform::pendingEndSignal() != 0 || t.params.ReportError != 0 || outFailed;
   }
-  void tested(Twinx&) override { ++pairsTested; }
   void review(Twinx& t) override {
     // Only a preview gets here: the pairs the screen would show.
     ++acted;
@@ -330,7 +328,7 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
 
   const int deleted = o.dryRun ? 0 : t.search.AutoDeleted;
   if (o.json) {
-    std::string closing = "{\"pairs\":" + std::to_string(view.pairsTested) + ",\"deleted\":" + std::to_string(deleted);
+    std::string closing = "{\"pairs\":" + std::to_string(view.acted) + ",\"deleted\":" + std::to_string(deleted);
     if (o.dryRun) closing += std::string(automaticType(p) ? ",\"would_delete\":" : ",\"review\":") + std::to_string(view.acted);
     if (platform::pendingEndSignal()) closing += ",\"interrupted\":true";
     view.write(closing + "}");
@@ -343,7 +341,7 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
   }
   if (view.outFailed) throw BatchStop{BatchFailed, "standard output: cannot be written: " + systemError(out.lastError())};
 
-  std::string summary = tb.TableName + ": " + plural(view.pairsTested, "pair", "pairs") + " tested, ";
+  std::string summary = tb.TableName + ": ";
   if (!o.dryRun)
     summary += plural(deleted, "record", "records") + " deleted";
   else if (automaticType(p))

@@ -202,7 +202,7 @@ TEST(BatchRun, EachWayOfNamingTheSearchPreviewsThenDeletesTheSameRecords) {
     JsonRun listed = parseJson(dry.out);
     EXPECT_EQ(listed.wouldDelete, c.deletes);
     EXPECT_EQ(listed.deletedCount, 0);
-    EXPECT_GT(listed.tested, 0);
+    EXPECT_EQ(listed.tested, static_cast<int64_t>(c.deletes.size()));
 
     std::vector<std::string> real = c.args;
     real.push_back("--json");
@@ -233,7 +233,7 @@ TEST(BatchRun, WritesTheReportToStandardOutputOrAppendsItToAFile) {
   EXPECT_TRUE(run.out.starts_with("Twinx Version 1.1 Deletion Report\r\n \r\nFileName..: CUST.DBF\r\nPrint Date: "))
       << run.out;
   EXPECT_TRUE(run.out.ends_with(body)) << run.out;
-  EXPECT_EQ(run.err, "twinx: CUST.DBF: 12 pairs tested, 2 records deleted\n");
+  EXPECT_EQ(run.err, "twinx: CUST.DBF: 2 records deleted\n");
 
   writeBytes("OLD.DEL", "kept\r\n");
   Outcome again = twinx(dir.path(), {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "OLD.DEL"});
