@@ -472,6 +472,10 @@ JournalContents readJournal(const TableState& table, uint32_t withChanges) {
   const std::string name = table.Journal.Name.empty() ? journalName(table.TableName) : table.Journal.Name;
   platform::File file;
   if (!platform::fileExists(name) || !file.open(name, platform::File::Mode::Read)) return out;
+  // A program killed between creating the journal and writing its header
+  // leaves an empty file: it holds no change, and the next write gives it
+  // its header.
+  if (file.size() == 0) return out;
   std::string header(kHeaderSize, '\0');
   int64_t got = file.readAt(0, header.data(), kHeaderSize);
   header.resize(got > 0 ? static_cast<size_t>(got) : 0);

@@ -297,6 +297,15 @@ TEST(Journal, ALastEntryCutShortIsLeftOutAndSaid) {
   EXPECT_EQ(read.actions[0].changeCount, 1);
 }
 
+TEST(Journal, AnEmptyJournalHoldsNothingAndTakesTheNextChange) {
+  // What a kill between the journal's creation and its header leaves.
+  Journaled j;
+  writeBytes("T.TWJ", "");
+  EXPECT_EQ(readJournal(j.table).status, JournalContents::Status::Missing);
+  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+  EXPECT_EQ(j.action(1).changeCount, 1);
+}
+
 TEST(Journal, OffOrUnwritable) {
   {
     Journaled j;
