@@ -5,7 +5,6 @@
 #include <cstring>
 #include <numeric>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,6 +24,9 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 // Deletions offered between two looks at the keyboard inside one top's
 // group; a look at every top as well.
 constexpr int kOffersBetweenPolls = 256;
+// Tops of a run walked between two looks at the keyboard (and moves of
+// the record counter).
+constexpr size_t kTopsBetweenPolls = 64;
 // Records of a long run read between two looks at the keyboard.
 constexpr size_t kRecordsBetweenPolls = 8192;
 
@@ -84,17 +86,21 @@ class Groups {
   // without `mayStop` the Esc is kept in `escaped` and the groups are
   // built all the same).
   bool build(Ui& ui, bool mayStop, RecordView& view, const std::vector<int64_t>& records,
-             const Compared& compared, int length) {
+             const Compared& compared, int length, const std::vector<size_t>* readOrder = nullptr) {
     escaped = false;
     const size_t k = records.size();
     state_.assign(k, Inert);
     hash_.assign(k, 0);
     group_.assign(k, kNone);
     slot_.assign(k, kNone);
-    std::string bytes(static_cast<size_t>(length), ' ');
-    std::vector<size_t> live;
-    for (size_t q = 0; q < k; ++q) {
-      if (q % kRecordsBetweenPolls == kRecordsBetweenPolls - 1 && !escaped && escWaiting(ui)) {
+    bytes_.assign(static_cast<size_t>(length), ' ');
+    std::string& bytes = bytes_;
+    std::vector<size_t>& live = live_;
+    live.clear();
+    // In record order when given: the table is then read front to back.
+    for (size_t n = 0; n < k; ++n) {
+      const size_t q = readOrder ? (*readOrder)[n] : n;
+      if (n % kRecordsBetweenPolls == kRecordsBetweenPolls - 1 && !escaped && escWaiting(ui)) {
         escaped = true;
         if (mayStop) return false;
       }
@@ -114,7 +120,7 @@ class Groups {
     // are split by the bytes themselves.
     members_.clear();
     begin_.clear();
-    std::string other(static_cast<size_t>(length), ' ');
+    std::string& other = bytes_;
     std::vector<std::pair<std::string, size_t>> representatives;  // bytes, group
     std::vector<std::vector<size_t>> split;
     for (size_t at = 0; at < live.size();) {
@@ -195,6 +201,8 @@ class Groups {
     return root;
   }
 
+  std::string bytes_;          // a record read
+  std::vector<size_t> live_;   // the live positions, in hash order
   std::vector<char> state_;
   std::vector<uint64_t> hash_;
   std::vector<size_t> group_;    // per position: its group, kNone when not live
@@ -204,42 +212,22 @@ class Groups {
   std::vector<size_t> next_;     // per slot: the next slot that may be live
 };
 
-// For each position of a run, the next position holding the same record
-// (the pairwise walk's top stops there), or the run's length.
-void sameRecordCuts(const std::vector<int64_t>& records, std::vector<size_t>& cut,
+// The positions of a run in record order (`order`), and for each position
+// the next one holding the same record (the pairwise walk's top stops
+// there; the run's length when none) and the first one.
+void sameRecordCuts(const std::vector<int64_t>& records, std::vector<size_t>& order, std::vector<size_t>& cut,
                     std::vector<size_t>& first) {
   const size_t k = records.size();
+  order.resize(k);
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&records](size_t a, size_t b) { return records[a] != records[b] ? records[a] < records[b] : a < b; });
   cut.assign(k, k);
   first.resize(k);
-  std::iota(first.begin(), first.end(), size_t{0});
-  if (k <= 16) {
-    for (size_t a = 0; a < k; ++a) {
-      for (size_t b = a + 1; b < k; ++b) {
-        if (records[b] == records[a]) {
-          cut[a] = b;
-          break;
-        }
-      }
-      for (size_t b = 0; b < a; ++b) {
-        if (records[b] == records[a]) {
-          first[a] = b;
-          break;
-        }
-      }
-    }
-    return;
-  }
-  std::unordered_map<int64_t, size_t> seen;
-  seen.reserve(k);
-  for (size_t q = k; q-- > 0;) {
-    auto [it, fresh] = seen.try_emplace(records[q], q);
-    if (!fresh) {
-      cut[q] = it->second;
-      it->second = q;
-    }
-  }
-  for (size_t q = 0; q < k; ++q) {
-    if (cut[q] < k) first[cut[q]] = first[q];
+  for (size_t n = 0; n < k; ++n) {
+    const size_t q = order[n];
+    first[q] = n > 0 && records[order[n - 1]] == records[q] ? first[order[n - 1]] : q;
+    if (n + 1 < k && records[order[n + 1]] == records[q]) cut[q] = order[n + 1];
   }
 }
 
@@ -250,7 +238,7 @@ enum class RunEnd { Done, Escaped, EscapedAfterPair, Aborted };
 class IndexRun {
  public:
   IndexRun(Twinx& t, PassView& pass, RecordView& view, const CursorRun& run, const ExcludeRange* exclude,
-           int64_t& second)
+           int64_t& second, Groups& groups)
       : t_(t),
         pass_(pass),
         tb_(t.table),
@@ -260,17 +248,18 @@ class IndexRun {
         k_(run.records.size()),
         exclude_(exclude),
         compared_(static_cast<size_t>(t.table.RecordLength()), exclude),
-        second_(second) {}
+        second_(second),
+        groups_(groups) {}
 
   RunEnd walk(int64_t& first) {
     view_.refresh();
     for (int64_t rec : r_)
       if (!inTable(tb_, rec)) return literal(0, partner_, k_, first);
-    sameRecordCuts(r_, cut_, firstOfRecord_);
+    sameRecordCuts(r_, byRecord_, cut_, firstOfRecord_);
     // A FoxBase cursor cannot be taken back to the top's first pair: Esc
     // pressed while a long run is read ends the pass after its first top.
     const bool fox = t_.index.IndexKind == "FoxBase";
-    if (!groups_.build(t_.ui, !fox, view_, r_, compared_, tb_.RecordLength())) {
+    if (!groups_.build(t_.ui, !fox, view_, r_, compared_, tb_.RecordLength(), &byRecord_)) {
       if (!groups_.escaped) return literal(0, partner_, k_, first);
       // Back to the top's first pair, where the pairwise walk stands when
       // it has just come to this top.
@@ -283,7 +272,7 @@ class IndexRun {
     }
     for (size_t i = 0; i + 1 < k_; ++i) {
       const size_t from = i == 0 ? partner_ : i + 1;
-      if (i > 0) {
+      if (i % kTopsBetweenPolls == 0 && i > 0) {
         showRecordCounter(t_, r_[i]);
         if (std::exchange(groups_.escaped, false) || pass_.stopRequested(t_)) {
           place(i, kNone);
@@ -401,7 +390,7 @@ class IndexRun {
         if (!view_.read(r_[i], tb_.RecordBuffer) || tb_.RecordBuffer[0] == '*') break;
         tb_.CurRec = r_[i];
         tb_.BottomRec = r_[j];
-        TESTPAIR(t_);
+        TESTPAIR(t_, pass_);
         if (t_.search.ReportFailed || t_.search.PairAction == 7) {  // the pass stops after this pair
           place(i, j);
           return RunEnd::EscapedAfterPair;
@@ -426,7 +415,8 @@ class IndexRun {
   const ExcludeRange* exclude_;
   Compared compared_;
   int64_t& second_;
-  Groups groups_;
+  Groups& groups_;  // kept from run to run, so that its room is reused
+  std::vector<size_t> byRecord_;
   std::vector<size_t> cut_;
   std::vector<size_t> firstOfRecord_;
 };
@@ -457,9 +447,16 @@ class PlainRun {
   // run of equal sort values. Leaves CurRec on the next top to come; false
   // when the pass is to stop there (Esc).
   bool walk() {
-    view_.refresh();
     const int64_t s = tb_.CurRec;
-    int64_t e = s;  // the last record with the top's sort value
+    if (!sortFieldEqual()) {
+      // The next record has another sort value: the top's only pair.
+      TESTPAIR(t_, pass_);
+      if (t_.search.SearchRunning == 0) return false;
+      tb_.CurRec = s + 1;
+      return true;
+    }
+    view_.refresh();
+    int64_t e = s + 1;  // the last record with the top's sort value
     std::string sortValue(static_cast<size_t>(sortLength_), ' '), other = sortValue;
     view_.readPart(s, sortAt_, sortValue.data(), sortLength_);
     while (e < tb_.RecCount) {
@@ -541,7 +538,7 @@ class PlainRun {
         tb.CurRec = top + 1;
         return true;
       }
-      TESTPAIR(t_);
+      TESTPAIR(t_, pass_);
     }
     while (sortFieldEqual()) {
       if (s.SearchRunning == 0 || tb.BottomRec == tb.RecCount) break;
@@ -551,7 +548,7 @@ class PlainRun {
       }
       ++tb.BottomRec;
       if (!view_.read(tb.BottomRec, tb.BottomBuffer)) break;
-      TESTPAIR(t_);
+      TESTPAIR(t_, pass_);
     }
     if (s.SearchRunning == 0) return false;  // a report line could not be written
     tb.CurRec = top + 1;
@@ -585,6 +582,7 @@ bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged
   RecordView view(tb);
   const ExcludeRange* exclude = passExclude(t);
   CursorRun run;
+  Groups groups;
   std::string key;
   for (;;) {
     if (s.ReportFailed || pass.stopRequested(t) || s.PairAction == 7) break;
@@ -601,7 +599,7 @@ bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged
       break;
     }
     if (CURSORRUN(t, run) && run.records.front() == first && run.records[run.partner] == second) {
-      RunEnd end = IndexRun(t, pass, view, run, exclude, second).walk(first);
+      RunEnd end = IndexRun(t, pass, view, run, exclude, second, groups).walk(first);
       if (end == RunEnd::Aborted) return false;
       if (end == RunEnd::Escaped) {
         if (inTable(tb, first)) {
