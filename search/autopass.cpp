@@ -618,10 +618,7 @@ bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged
     }
     if (!view.read(second, tb.BottomBuffer)) continue;
     if (!view.read(first, tb.RecordBuffer) || tb.RecordBuffer[0] == '*') {
-      int64_t top = 0, bottom = 0;
-      std::string skip = "1";
-      int command = t.index.IndexKind == "FoxBase" ? cursor::NextEntry : cursor::SkipEntry;
-      cursorCommand(t, command, top, bottom, skip, status);
+      cursorPastTop(t, false);
       continue;
     }
     tb.CurRec = first;

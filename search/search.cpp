@@ -263,25 +263,25 @@ class ScreenView final : public PassView {
  private:
   static constexpr int kMsgReportFailed = 17;
 };
-// Move the index cursor one entry on, past the top record in hand.
+
+}  // namespace
+
 void cursorPastTop(Twinx& t, bool newTop) {
   int64_t top = 0, bottom = 0;
   if (t.index.IndexKind == "FoxBase") {
     std::string key;
-    int status = NextEntry;
-    cursorCommand(t, NextEntry, top, bottom, key, status);
+    int status = cursor::NextEntry;
+    cursorCommand(t, cursor::NextEntry, top, bottom, key, status);
     if (newTop) {
-      status = NewTop;
-      cursorCommand(t, NewTop, top, bottom, key, status);
+      status = cursor::NewTop;
+      cursorCommand(t, cursor::NewTop, top, bottom, key, status);
     }
   } else {
     std::string key = "1";
-    int status = SkipEntry;
-    cursorCommand(t, SkipEntry, top, bottom, key, status);
+    int status = cursor::SkipEntry;
+    cursorCommand(t, cursor::SkipEntry, top, bottom, key, status);
   }
 }
-
-}  // namespace
 
 ExcludeRange EXCLUDEBYTES(const TableState& table, int excludeFieldNo) {
   int before = 1;

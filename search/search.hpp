@@ -14,6 +14,9 @@ void PLAINSEARCH(Twinx& t, PassView& view);
 // The index-order pass, from the index cursor's position.
 void INDEXSEARCH(Twinx& t);
 void INDEXSEARCH(Twinx& t, PassView& view);
+// Moves the index cursor one entry on, past the top record in hand (with
+// `newTop`, a FoxBase cursor also restarts its partner behind it).
+void cursorPastTop(Twinx& t, bool newTop);
 // Test the pair CurRec/RecordBuffer (top) and BottomRec/BottomBuffer
 // (bottom): interactive searches show a matching pair and run the action
 // menu, automatic ones run AUTODELETE.
