@@ -313,6 +313,8 @@ bool convertIndex(Twinx& t, bool ask) {
                      "creating this file, then you can use it as is.  Otherwise,",
                      "you should create a new TWI file.",
                      ""};
+      ui.DlgGlyphs[2] = programGlyphs("before being used.  ") + platform::nameGlyphs(twiName) +
+                        programGlyphs(" already.");
       ui.DlgButtons = {"", "Use it", "Convrt", "Help"};
       SHOWDIALOG(ui);
       RESTSCREEN(ui, 2);
@@ -328,10 +330,11 @@ bool convertIndex(Twinx& t, bool ask) {
     POPBOX(ui, ui.MidRow - 2, ui.MidRow + 3, 12, 68, "Converting");
     const int top = ui.BoxTop;
     uint8_t attr = ui.attr(DialogSlot);
-    // Names are shown as the screen can show them, and kept inside the box.
-    std::string line = platform::displayName(ix.IndexName) + " --> " + platform::displayName(twiName);
-    if (line.size() > 54) line.erase(0, line.size() - 54);
-    PRINTAT(ui, line, 0, top, (80 - static_cast<int>(line.size())) / 2, attr);
+    // Names show their own characters, kept inside the box by their end.
+    std::vector<platform::Glyph> line = platform::nameGlyphs(ix.IndexName) + programGlyphs(" --> ") +
+                                        platform::nameGlyphs(twiName);
+    if (line.size() > 54) line = platform::glyphCells(line, line.size() - 54, 54);
+    PRINTGLYPHS(ui, line, top, (80 - static_cast<int>(line.size())) / 2, attr);
     PRINTAT(ui, "Percentage Complete: 0", 0, top + 4, 31, attr);
     bool ok = CONVERTNDX(t, ix.IndexName, twiName, top);
     RESTSCREEN(ui, 3);

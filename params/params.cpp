@@ -41,7 +41,9 @@ void loadParamItems(Twinx& t) {
   Ui& ui = t.ui;
   const auto disabled = disabledParamItems(t.params.Params);
   for (int k = 1; k <= ParamItems; ++k) {
-    ui.PickItems[k] = menus::ParamList.items[k - 1] + platform::displayName(t.params.Params[k]);
+    // A value that names a file shows the name's own characters.
+    ui.PickGlyphs[k] = programGlyphs(menus::ParamList.items[k - 1]) + platform::nameGlyphs(t.params.Params[k]);
+    ui.PickItems[k] = standInText(ui.PickGlyphs[k]);
     ui.PickHotPos[k] = menus::ParamList.positions[k - 1] - '0';
     ui.PickMarks[k] = disabled[k] ? 1 : 0;
   }
@@ -228,6 +230,7 @@ void PARAMSBOX(Twinx& t) {
     paramItemAction(t, current);
   }
   std::fill(ui.PickMarks.begin(), ui.PickMarks.end(), 0);
+  for (auto& glyphs : ui.PickGlyphs) glyphs.clear();
   RESTSCREEN(ui, 1);
 }
 

@@ -74,6 +74,12 @@ bool invisibleCharacter(char32_t ch);
 // double-width character cut by either edge becomes a blank.
 std::vector<Glyph> glyphCells(const std::vector<Glyph>& text, size_t from, size_t count);
 
+// Two glyph texts one after the other.
+inline std::vector<Glyph> operator+(std::vector<Glyph> a, const std::vector<Glyph>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // The glyphs as UTF-8 (tails left out), for messages and tests.
 std::string glyphsToUtf8(const std::vector<Glyph>& text);
 

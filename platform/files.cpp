@@ -185,6 +185,14 @@ std::string displayName(const std::string& name) {
   return out;
 }
 
+std::vector<Glyph> nameGlyphs(const std::string& name) {
+  if (!isUtf8(name)) return decodeGlyphs(displayName(name), CodePage::Cp437);
+  std::string text = name;
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 && c != 0) c = '?';
+  return decodeGlyphs(text, CodePage::Utf8);
+}
+
 std::string typedName(const std::string& cp437) { return cp437ToUtf8(cp437); }
 
 File::~File() { close(); }

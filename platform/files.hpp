@@ -4,7 +4,7 @@
 // Names inside the program are the bytes the file system holds: a name
 // picked from a listing is opened as exactly those bytes, whatever they are.
 // A name typed on the screen (code page 437) becomes UTF-8 when it is typed
-// (typedName); the screen shows a name through displayName. "\" and "/"
+// (typedName); the screen shows a name through nameGlyphs. "\" and "/"
 // both separate directories. DOS names are case-blind and this file system
 // is not: when a file to be opened does not exist with the exact case, the
 // unique name in the same directory that matches case-insensitively is used.
@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/codepage.hpp"
 
 namespace platform {
 
@@ -29,6 +31,11 @@ std::string osPath(const std::string& name);
 // character by character ("?" for a character the code page lacks), any
 // other name byte by byte as a DOS name; control characters as "?".
 std::string displayName(const std::string& name);
+// A file name as the screen cells show it: a name in UTF-8 with its own
+// characters (a double-width one in two cells, a character the terminal
+// cannot show is replaced there), any other name byte by byte in code page
+// 437 as a DOS name; control characters as "?".
+std::vector<Glyph> nameGlyphs(const std::string& name);
 // The file-system name for a text typed on the screen (code page 437).
 std::string typedName(const std::string& cp437);
 

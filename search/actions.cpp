@@ -101,11 +101,6 @@ void addGlyphLines(std::vector<GlyphLine>& lines, GlyphLine label, const GlyphLi
   } while (at < value.size());
 }
 
-GlyphLine operator+(GlyphLine a, const GlyphLine& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 void redrawTop(Twinx& t) {
   if (t.search.FormatActive)
     FMTTOP(t);
@@ -361,11 +356,7 @@ void ZOOMLIST(Twinx& t) {
     // The pick list measures and pages its entries by their stand-ins.
     const std::vector<GlyphLine> glyphLines = zoomGlyphLines(t.table, t.search.ZoomWhich);
     std::vector<std::string> standIns;
-    for (const GlyphLine& line : glyphLines) {
-      std::string text;
-      for (const Glyph& g : line) text += static_cast<char>(platform::glyphCell(g, 0).ch);
-      standIns.push_back(text);
-    }
+    for (const GlyphLine& line : glyphLines) standIns.push_back(standInText(line));
     showFieldList(t, standIns, glyphLines);
     // The glyphs belong to this list only: the next one may reuse the
     // entries without emptying them.

@@ -18,19 +18,30 @@ void separatorRow(Ui& ui) {
 
 }  // namespace
 
-void POPBOX(Ui& ui) {
+namespace {
+
+void drawPopBox(Ui& ui, const std::vector<platform::Glyph>& title) {
   const ColourSlot& d = ui.colour(DialogSlot);
-  DRAWBOX(ui, ui.BoxLeft, ui.BoxTop, ui.BoxRight, ui.BoxBottom, ui.BoxTitle, 1, 0, d.fore, d.back, 0);
+  DRAWBOX(ui, ui.BoxLeft, ui.BoxTop, ui.BoxRight, ui.BoxBottom, title, 1, 0, d.fore, d.back, 0);
   SHADOW(ui, ui.BoxTop, ui.BoxBottom + 2, ui.BoxLeft + 1, ui.BoxRight + 2);
 }
 
+}  // namespace
+
+void POPBOX(Ui& ui) { drawPopBox(ui, programGlyphs(ui.BoxTitle)); }
+
 void POPBOX(Ui& ui, int top, int bottom, int left, int right, const std::string& title) {
+  POPBOX(ui, top, bottom, left, right, programGlyphs(title));
+}
+
+void POPBOX(Ui& ui, int top, int bottom, int left, int right,
+            const std::vector<platform::Glyph>& title) {
   ui.BoxTop = top;
   ui.BoxBottom = bottom;
   ui.BoxLeft = left;
   ui.BoxRight = right;
-  ui.BoxTitle = title;
-  POPBOX(ui);
+  ui.BoxTitle = standInText(title);
+  drawPopBox(ui, title);
 }
 
 void INITFRAME(Ui& ui) {
@@ -75,7 +86,7 @@ void DRAWFRAME(Twinx& t) {
     PRINTAT(ui, kNoFile, 0, 1, 2, w.attr);
   } else {
     uint8_t notices = ui.attr(RecordNoticesSlot);
-    PRINTAT(ui, fileTitle(t.table.TableName), 0, 1, 2, notices);
+    PRINTGLYPHS(ui, fileTitle(t.table.TableName), 1, 2, notices);
     PRINTAT(ui, "(Reading:           )", 0, 1, 40, notices);
     showRecordCounter(t, t.table.CurRec);
     if (t.search.FormatActive) {

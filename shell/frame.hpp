@@ -9,6 +9,9 @@ namespace twinx {
 void POPBOX(Ui& ui);
 // POPBOX with the inner area and title given.
 void POPBOX(Ui& ui, int top, int bottom, int left, int right, const std::string& title = "");
+// The same with a title of glyph cells; BoxTitle gets their stand-ins.
+void POPBOX(Ui& ui, int top, int bottom, int left, int right,
+            const std::vector<platform::Glyph>& title);
 void INITFRAME(Ui& ui);
 void CLEARUPPER(Ui& ui);
 void CLEARLOWER(Ui& ui);

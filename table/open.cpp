@@ -47,17 +47,21 @@ void titleLine(Twinx& t) {
   Ui& ui = t.ui;
   PRINTAT(ui, std::string(78, kHorizontal), 0, 1, 2, ui.attr(RecordWindowSlot));
   uint8_t notices = ui.attr(RecordNoticesSlot);
-  PRINTAT(ui, fileTitle(t.table.TableName), 0, 1, 2, notices);
+  PRINTGLYPHS(ui, fileTitle(t.table.TableName), 1, 2, notices);
   PRINTAT(ui, "(Reading:         1 )", 0, 1, 40, notices);
 }
 
 }  // namespace
 
-std::string fileTitle(const std::string& name) {
+std::vector<platform::Glyph> clippedName(const std::string& name, size_t room) {
+  std::vector<platform::Glyph> shown = platform::nameGlyphs(name);
+  if (shown.size() <= room) return shown;
+  return programGlyphs("..") + platform::glyphCells(shown, shown.size() - (room - 2), room - 2);
+}
+
+std::vector<platform::Glyph> fileTitle(const std::string& name) {
   constexpr size_t kRoom = 38 - 9;  // columns 2..39 less "(File: " and " )"
-  std::string shown = platform::displayName(name);
-  if (shown.size() > kRoom) shown = ".." + shown.substr(shown.size() - (kRoom - 2));
-  return "(File: " + shown + " )";
+  return programGlyphs("(File: ") + clippedName(name, kRoom) + programGlyphs(" )");
 }
 
 std::string DIRPART(const std::string& path) {
@@ -189,7 +193,9 @@ void TABLEINFO(Twinx& t) {
   Ui& ui = t.ui;
   const TableState& tb = t.table;
   SAVESCREEN(ui, 1);
-  POPBOX(ui, ui.MidRow - 3, ui.MidRow + 3, 21, 59, "File: " + platform::displayName(tb.TableName));
+  // The title lies inside the frame's 39 cells, between "[" and "]".
+  constexpr size_t kTitleRoom = 39 - 3 - 6;
+  POPBOX(ui, ui.MidRow - 3, ui.MidRow + 3, 21, 59, programGlyphs("File: ") + clippedName(tb.TableName, kTitleRoom));
   ui.BoxTitle.clear();
   const int top = ui.MidRow - 3;
   const uint8_t attr = ui.attr(DialogSlot);

@@ -24,8 +24,13 @@ void BOTTOMNAMES(Twinx& t);
 void TABLEINFO(Twinx& t);
 // The title of the record window, "(File: " + name + " )", made to end
 // before "(Reading:" at column 40: a longer name keeps its end (the file's
-// own name) after "..".
-std::string fileTitle(const std::string& name);
+// own name) after "..". Its cells as the screen shows them (see
+// platform::nameGlyphs); a double-width character cut by the ".." shows as
+// a blank.
+std::vector<platform::Glyph> fileTitle(const std::string& name);
+// The cells of a name in at most `room` cells (room > 2): a longer one keeps
+// its end after "..".
+std::vector<platform::Glyph> clippedName(const std::string& name, size_t room);
 // Everything of `path` up to and including its last "\" or "/"; empty when
 // it has none.
 std::string DIRPART(const std::string& path);

@@ -35,6 +35,16 @@ std::string fillPlaceholder(const std::string& line, const std::string& arg) {
   return trimmed.substr(0, at) + arg + trimmed.substr(at + 1);
 }
 
+// The same as glyph cells, the argument a file name; nothing when the line
+// has no placeholder.
+std::vector<platform::Glyph> placeholderGlyphs(const std::string& line, const std::string& name) {
+  const size_t at = line.find('@');
+  if (at == std::string::npos) return {};
+  const std::string trimmed = trimRight(line);
+  return programGlyphs(trimmed.substr(0, at)) + platform::nameGlyphs(name) +
+         programGlyphs(trimmed.substr(at + 1));
+}
+
 }  // namespace
 
 void parseMessages(Ui& ui, const std::string& image) {
@@ -83,7 +93,13 @@ void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int
   // A line longer than the box (a long file name in a message) is cut at
   // its right edge: it never runs over the frame.
   const size_t room = static_cast<size_t>(right - left - 1);
-  for (int i = 1; i <= textLines; ++i) PRINTAT(ui, ui.DlgLines[i].substr(0, room), 0, top + i, left + 2, normal);
+  for (int i = 1; i <= textLines; ++i) {
+    const std::vector<platform::Glyph>& glyphs = ui.DlgGlyphs[i];
+    if (glyphs.empty())
+      PRINTAT(ui, ui.DlgLines[i].substr(0, room), 0, top + i, left + 2, normal);
+    else
+      PRINTGLYPHS(ui, platform::glyphCells(glyphs, 0, std::min(room, glyphs.size())), top + i, left + 2, normal);
+  }
   buttonCount = std::clamp(buttonCount, 1, 3);
   int start = buttonCount == 1 ? 36 : (buttonCount == 2 ? 31 : 26);
   int buttonRow = bottom - 2;
@@ -125,6 +141,7 @@ void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int
   }
   ui.DlgResult = result;
   for (auto& line : ui.DlgLines) line.clear();
+  for (auto& glyphs : ui.DlgGlyphs) glyphs.clear();
   for (auto& button : ui.DlgButtons) button.clear();
 }
 
@@ -133,8 +150,9 @@ void SHOWMSG(Ui& ui) {
   const MessageRecord& m = ui.Messages[ui.MsgNo];
   for (int i = 1; i <= 3; ++i) {
     ui.DlgButtons[i] = trimRight(m.buttons[i]);
-    // Arguments are numbers and file names: a name is shown as the screen can.
+    // Arguments are numbers and file names: a name shows its own characters.
     ui.DlgLines[i] = fillPlaceholder(m.lines[i], platform::displayName(ui.MsgArgs[i]));
+    ui.DlgGlyphs[i] = placeholderGlyphs(m.lines[i], ui.MsgArgs[i]);
   }
   ui.HelpTopic = m.helpTopic;
   SAVESCREEN(ui, 2);

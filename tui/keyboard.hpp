@@ -1,6 +1,7 @@
 #pragma once
 // Key input, the error buzz and the cursor shapes.
 #include <string>
+#include <vector>
 
 #include "tui/ui.hpp"
 
@@ -32,7 +33,12 @@ void showCursor(Ui& ui, bool visible, bool insertShape = false);
 
 // The one-line editor: edits `text` in place at the cursor position under
 // `mask`; `pos` is the 1-based cursor position within the field (in and
-// out); `exitKey` receives the key that ended the editing.
-void STRINP(Ui& ui, std::string& text, const std::string& mask, int& pos, Key& exitKey);
+// out); `exitKey` receives the key that ended the editing. `glyphs`, when
+// given, holds a cell for each byte of `text`: one whose ch is 0 shows the
+// byte, any other shows that glyph with the byte as its stand-in (a file
+// name's own characters); a position edited shows its byte from then on. On
+// return it holds the cells of the result.
+void STRINP(Ui& ui, std::string& text, const std::string& mask, int& pos, Key& exitKey,
+            std::vector<platform::Glyph>* glyphs = nullptr);
 
 }  // namespace twinx

@@ -353,8 +353,11 @@ void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen) {
   resetPickList(ui);
   const int n = static_cast<int>(names.size());
   size_t longest = 0;
+  // An entry shows the name's own characters; PickItems holds their cells'
+  // stand-ins, so that the layout counts cells.
   for (int i = 1; i <= n; ++i) {
-    ui.PickItems[i] = platform::displayName(names[i - 1]);
+    ui.PickGlyphs[i] = platform::nameGlyphs(names[i - 1]);
+    ui.PickItems[i] = standInText(ui.PickGlyphs[i]);
     longest = std::max(longest, ui.PickItems[i].size());
   }
   ui.PickHotPos[0] = n;
@@ -374,6 +377,7 @@ void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen) {
   SAVESCREEN(ui, 2);
   PICKLIST(ui);
   RESTSCREEN(ui, 2);
+  for (auto& glyphs : ui.PickGlyphs) glyphs.clear();
   // The entry shows the name; the name chosen is the file system's own.
   if (ui.MenuKey == 13 && ui.PickChoice >= 1 && ui.PickChoice <= n) {
     chosen = names[static_cast<size_t>(ui.PickChoice - 1)];

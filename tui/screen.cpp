@@ -22,8 +22,8 @@ constexpr FrameChars kFrames[] = {
     {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3},
 };
 
-void drawFrame(Ui& ui, int left, int top, int right, int bottom, const std::string& title,
-               const FrameChars& f, uint8_t attr) {
+void drawFrame(Ui& ui, int left, int top, int right, int bottom,
+               const std::vector<platform::Glyph>& title, const FrameChars& f, uint8_t attr) {
   auto& s = ui.screen;
   s.put(top - 1, left - 1, f.tl, attr);
   s.put(top - 1, right + 1, f.tr, attr);
@@ -39,7 +39,7 @@ void drawFrame(Ui& ui, int left, int top, int right, int bottom, const std::stri
     for (int c = left; c <= right; ++c) s.put(r, c, ' ', attr);
   }
   if (!title.empty() && static_cast<int>(title.size()) + 2 < right - left + 1)
-    PRINTAT(ui, "[" + title + "]", 0, top - 1, left, attr);
+    PRINTGLYPHS(ui, programGlyphs("[") + title + programGlyphs("]"), top - 1, left, attr);
 }
 
 }  // namespace
@@ -73,6 +73,13 @@ std::vector<platform::Glyph> programGlyphs(std::string_view cp437) {
   return platform::decodeText(cp437, platform::CodePage::Cp437);
 }
 
+std::string standInText(const std::vector<platform::Glyph>& cells) {
+  std::string text;
+  text.reserve(cells.size());
+  for (const platform::Glyph& g : cells) text += static_cast<char>(platform::glyphCell(g, 0).ch);
+  return text;
+}
+
 void PRINTGLYPHS(Ui& ui, const std::vector<platform::Glyph>& text, int row, int col, uint8_t attr) {
   for (size_t i = 0; i < text.size(); ++i) {
     const int c = col + static_cast<int>(i);
@@ -95,6 +102,12 @@ void CLEAR(Ui& ui, int row1, int col1, int row2, int col2, int ch, uint8_t attr)
 
 void DRAWBOX(Ui& ui, int left, int top, int right, int bottom, const std::string& title, int style,
              int flags, int fore, int back, int page) {
+  DRAWBOX(ui, left, top, right, bottom, programGlyphs(title), style, flags, fore, back, page);
+}
+
+void DRAWBOX(Ui& ui, int left, int top, int right, int bottom,
+             const std::vector<platform::Glyph>& title, int style, int flags, int fore, int back,
+             int page) {
   if (page != 0) return;
   const FrameChars& f = kFrames[std::clamp(style, 0, 4)];
   uint8_t attr = makeAttr(fore, back);

@@ -26,6 +26,10 @@ int PRINTTABLE(Ui& ui, std::string_view bytes, platform::CodePage codePage, int 
                uint8_t attr, size_t from = 0, size_t count = std::string_view::npos);
 // The glyphs of a text in code page 437 (the program's own texts).
 std::vector<platform::Glyph> programGlyphs(std::string_view cp437);
+// The code page 437 stand-ins of glyph cells, one byte a cell (a blank for
+// the second cell of a double-width character): the text of the cells for
+// whoever measures or compares them as bytes.
+std::string standInText(const std::vector<platform::Glyph>& cells);
 void PRINTGLYPHS(Ui& ui, const std::vector<platform::Glyph>& text, int row, int col, uint8_t attr);
 void PAINTAT(Ui& ui, int page, int row, int col, uint8_t attr, int count);
 void CLEAR(Ui& ui, int row1, int col1, int row2, int col2, int ch, uint8_t attr);
@@ -33,6 +37,10 @@ void CLEAR(Ui& ui, int row1, int col1, int row2, int col2, int ch, uint8_t attr)
 // flags bit 0: open out from the centre.
 void DRAWBOX(Ui& ui, int left, int top, int right, int bottom, const std::string& title, int style,
              int flags, int fore, int back, int page);
+// The same with a title of glyph cells (a file name's own characters).
+void DRAWBOX(Ui& ui, int left, int top, int right, int bottom,
+             const std::vector<platform::Glyph>& title, int style, int flags, int fore, int back,
+             int page);
 void SHADOW(Ui& ui, int top, int bottom, int left, int right);
 void SAVESCREEN(Ui& ui, int slot);
 void RESTSCREEN(Ui& ui, int slot);

@@ -1,6 +1,7 @@
 // The one-line editor. The field is edited in place on the screen under a
 // mask that says, position by position, which characters may be typed.
 #include <algorithm>
+#include <vector>
 
 #include "tui/keyboard.hpp"
 #include "tui/screen.hpp"
@@ -42,10 +43,15 @@ char acceptUnderMask(unsigned char m, char c) {
   }
 }
 
+constexpr platform::Glyph kPlain{0, 0};
+
 struct Editor {
   Ui& ui;
   std::string field;
   std::string mask;
+  // The glyph each position shows in place of its byte (a file name's own
+  // characters), kPlain where the byte shows; empty when none does.
+  std::vector<platform::Glyph> glyphs;
   int row, col;
   int pos;
   int width;      // cells of the field on the screen: the caller's mask
@@ -56,6 +62,23 @@ struct Editor {
   int len() const { return static_cast<int>(field.size()); }
   bool fixed(int p) const { return mask[p - 1] == ' '; }
   char& at(int p) { return field[p - 1]; }
+  bool special(int p) const { return !glyphs.empty() && glyphs[p - 1].ch != 0; }
+  bool blankAt(int p) const { return !special(p) && (field[p - 1] == ' ' || field[p - 1] == kFill); }
+  // Position p shows its byte from now on. A double-width character it was
+  // half of is no longer whole: its other half becomes a "?".
+  void makePlain(int p) {
+    if (!special(p)) return;
+    const size_t i = static_cast<size_t>(p - 1);
+    if (glyphs[i].ch == platform::kWideTail && i > 0 && glyphs[i - 1].ch != 0) {
+      glyphs[i - 1] = kPlain;
+      field[i - 1] = '?';
+    }
+    if (i + 1 < glyphs.size() && glyphs[i + 1].ch == platform::kWideTail) {
+      glyphs[i + 1] = kPlain;
+      field[i + 1] = '?';
+    }
+    glyphs[i] = kPlain;
+  }
 
   // A text longer than the field scrolls inside it: the cells show the
   // positions first..first + width - 1, moved just enough to hold the cursor.
@@ -63,8 +86,18 @@ struct Editor {
     if (pos < first) first = pos;
     if (pos > first + width - 1) first = pos - width + 1;
     first = std::clamp(first, 1, std::max(1, len() - width + 1));
-    PRINTAT(ui, field.substr(static_cast<size_t>(first - 1), static_cast<size_t>(width)), 0, row, col,
-            ui.CurrentAttr);
+    draw(static_cast<size_t>(first - 1));
+  }
+  // The field's cells from position from + 1 on.
+  void draw(size_t from) {
+    if (glyphs.empty()) {
+      PRINTAT(ui, field.substr(from, static_cast<size_t>(width)), 0, row, col, ui.CurrentAttr);
+      return;
+    }
+    std::vector<platform::Glyph> cells;
+    for (size_t i = 0; i < field.size(); ++i)
+      cells.push_back(glyphs[i].ch != 0 ? glyphs[i] : programGlyphs(field.substr(i, 1))[0]);
+    PRINTGLYPHS(ui, platform::glyphCells(cells, from, static_cast<size_t>(width)), row, col, ui.CurrentAttr);
   }
   int cursorColumn() const { return col + pos - first; }
   void buzz() { ERRBUZZ(ui); }
@@ -77,13 +110,24 @@ struct Editor {
   }
   void deleteAt(int p) {
     int e = runEnd(p);
+    makePlain(p);
     for (int i = p; i < e; ++i) at(i) = at(i + 1);
     at(e) = kFill;
+    if (!glyphs.empty()) {
+      std::copy(glyphs.begin() + p, glyphs.begin() + e, glyphs.begin() + (p - 1));
+      glyphs[static_cast<size_t>(e - 1)] = kPlain;
+    }
   }
   void insertAt(int p, char c) {
     int e = runEnd(p);
+    makePlain(e);
+    if (special(p) && glyphs[static_cast<size_t>(p - 1)].ch == platform::kWideTail) makePlain(p);
     for (int i = e; i > p; --i) at(i) = at(i - 1);
     at(p) = c;
+    if (!glyphs.empty()) {
+      std::copy_backward(glyphs.begin() + (p - 1), glyphs.begin() + (e - 1), glyphs.begin() + e);
+      glyphs[static_cast<size_t>(p - 1)] = kPlain;
+    }
   }
   void skipFixed() {
     int guard = 2 * len() + 2;
@@ -108,7 +152,7 @@ struct Editor {
   void moveEnd() {
     int last = 0;
     for (int i = 1; i <= len(); ++i)
-      if (at(i) != ' ' && at(i) != kFill) last = i;
+      if (!blankAt(i)) last = i;
     pos = last == 0 ? 1 : (last == len() ? len() : last + 1);
     dir = -1;
   }
@@ -117,7 +161,7 @@ struct Editor {
       int next = pos + step;
       if (next < 1 || next > len()) return;
       pos = next;
-      if (isSeparator(at(pos))) break;
+      if (!special(pos) && isSeparator(at(pos))) break;
     }
     if (pos + step >= 1 && pos + step <= len()) pos += step;
   }
@@ -141,9 +185,10 @@ struct Editor {
       buzz();
       return;
     }
-    if (!insert || pos == len())
+    if (!insert || pos == len()) {
+      makePlain(pos);
       at(pos) = accepted;
-    else
+    } else
       insertAt(pos, accepted);
     if (pos < len()) ++pos;
   }
@@ -168,7 +213,10 @@ struct Editor {
       case 116: wordStep(1); return false;
       case 117:
         for (int i = pos; i <= len(); ++i)
-          if (!fixed(i)) at(i) = kFill;
+          if (!fixed(i)) {
+            makePlain(i);
+            at(i) = kFill;
+          }
         return false;
       case 0: break;
       default: buzz(); return false;
@@ -185,27 +233,34 @@ struct Editor {
 
   int firstMissingRequired() const {
     for (int i = 1; i <= len(); ++i)
-      if ((static_cast<unsigned char>(mask[i - 1]) & 0x80) && (field[i - 1] == ' ' || field[i - 1] == kFill))
+      if ((static_cast<unsigned char>(mask[i - 1]) & 0x80) && blankAt(i))
         return i;
     return 0;
   }
 
   std::string result() const {
-    std::string out = field;
-    while (!out.empty() && (out.back() == ' ' || out.back() == kFill)) out.pop_back();
-    std::replace(out.begin(), out.end(), kFill, ' ');
+    int n = len();
+    while (n > 0 && blankAt(n)) --n;
+    std::string out = field.substr(0, static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i)
+      if (!special(i) && out[static_cast<size_t>(i - 1)] == kFill) out[static_cast<size_t>(i - 1)] = ' ';
     return out;
   }
 };
 
 }  // namespace
 
-void STRINP(Ui& ui, std::string& text, const std::string& mask, int& pos, Key& exitKey) {
-  Editor ed{ui, text, mask, ui.screen.cursor().row, ui.screen.cursor().col, pos,
+void STRINP(Ui& ui, std::string& text, const std::string& mask, int& pos, Key& exitKey,
+            std::vector<platform::Glyph>* glyphs) {
+  Editor ed{ui, text, mask, {}, ui.screen.cursor().row, ui.screen.cursor().col, pos,
             std::max(1, static_cast<int>(mask.size()))};
   size_t n = std::max(text.size(), mask.size());
   ed.field.resize(n, kFill);
   ed.mask.resize(n, '?');
+  if (glyphs && std::any_of(glyphs->begin(), glyphs->end(), [](const platform::Glyph& g) { return g.ch != 0; })) {
+    ed.glyphs = *glyphs;
+    ed.glyphs.resize(n, kPlain);
+  }
   if (!text.empty() && text.find_first_not_of(' ') == std::string::npos)
     std::fill(ed.field.begin(), ed.field.end(), kFill);
   if (ed.pos < 1 || ed.pos > ed.len()) ed.pos = 1;
@@ -225,9 +280,15 @@ void STRINP(Ui& ui, std::string& text, const std::string& mask, int& pos, Key& e
       continue;
     }
     text = ed.result();
-    std::string shown = text;
-    shown.resize(static_cast<size_t>(ed.width), ' ');
-    PRINTAT(ui, shown, 0, ed.row, ed.col, ui.CurrentAttr);
+    if (glyphs) {
+      glyphs->assign(text.size(), kPlain);
+      if (!ed.glyphs.empty()) std::copy_n(ed.glyphs.begin(), text.size(), glyphs->begin());
+    }
+    // The field shows the result from its start.
+    ed.field = text;
+    ed.field.resize(std::max(text.size(), static_cast<size_t>(ed.width)), ' ');
+    if (!ed.glyphs.empty()) ed.glyphs.resize(ed.field.size(), kPlain);
+    ed.draw(0);
     pos = ed.pos;
     exitKey = key;
     return;

@@ -96,6 +96,9 @@ struct Ui {
   int MsgNo = 0;
   std::array<std::string, 4> MsgArgs;     // 1..3
   std::array<std::string, 7> DlgLines;    // 0 = "BIG" or empty, 1..6
+  // A line that shows a file name: its glyph cells, shown instead of the
+  // DlgLines entry of the same number.
+  std::array<std::vector<platform::Glyph>, 7> DlgGlyphs;
   std::array<std::string, 4> DlgButtons;  // 1..3
   int DlgResult = 0;
   std::string HelpTopic = "General:";

@@ -203,6 +203,34 @@ TEST(ConvertNdx, TheConvertingBoxLeavesTheScreenAsItWas) {
   }
 }
 
+// The names in the dialogs show their own characters: the question about an
+// existing .TWI file, and the "Converting" line, which keeps its last 54
+// cells (a character cut there shows as a blank) inside the box.
+TEST(ConvertNdx, NamesShowTheirOwnCharacters) {
+  std::string wide;
+  for (int i = 0; i < 26; ++i) wide += "\xe6\x97\xa5";  // 日, 52 cells
+  {
+    Harness h;
+    h.boot();
+    writeBytes("\xe6\x97\xa5\xe6\x9c\xac.NDX", readBytes(dataPath("index/MLAST.ndx")));
+    writeBytes("\xe6\x97\xa5\xe6\x9c\xac.TWI", "x");
+    h.t.index.IndexName = "\xe6\x97\xa5\xe6\x9c\xac.NDX";
+    h.run([](Twinx& t) { CONVERTDIALOG(t); });  // the question waits
+    EXPECT_NE(h.dump().find("before being used.  日本.TWI already."), std::string::npos) << h.dump();
+  }
+  {
+    Harness h;
+    h.boot();
+    // A damaged index: its message waits over the middle of the line.
+    writeBytes(wide + "x.NDX", ndxImage(8, 9, {leaf({{0, 1, "A"}})}));
+    h.t.index.IndexName = wide + "x.NDX";
+    h.run([](Twinx& t) { CONVERTDIALOG(t); });
+    const int row = h.t.ui.MidRow - 2;
+    EXPECT_TEXT_AT(h, row, 11, "│  日日");
+    EXPECT_TEXT_AT(h, row, 62, "x.TWI  │");
+  }
+}
+
 // The name field of the converted file holds the key expression up to its
 // zero byte, blank padded, whatever the .NDX holds after it; the TWI file
 // opened later shows that expression.

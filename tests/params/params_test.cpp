@@ -31,6 +31,21 @@ class ParamsBoxTest : public ::testing::Test {
   Harness h{25};
 };
 
+// A value that names a file shows the name's own characters, cut at the
+// box's edge where it is too long, never into half a character.
+TEST_F(ParamsBoxTest, FileNamesShowTheirOwnCharactersInsideTheBox) {
+  std::string wide;
+  for (int i = 0; i < 20; ++i) wide += "\xe6\x97\xa5";  // 日, 40 cells
+  h.t.params.Params[IndexParam] = "\xe6\x97\xa5\xe6\x9c\xac.idx";
+  h.t.params.Params[ReportParam] = wide + ".txt";
+  h.t.params.Params[FormatParam] = "M\x81LLER.FMT";  // no UTF-8: code page 437
+  dialog("");
+  EXPECT_TEXT_AT(h, 9, 17, "Index           : 日本.idx ");
+  EXPECT_TEXT_AT(h, 10, 17, "Format          : MüLLER.FMT ");
+  // 31 cells of the value fit before the frame: 15 characters and a blank.
+  EXPECT_TEXT_AT(h, 15, 17, "Print Report    : " + wide.substr(0, 45) + " ║");
+}
+
 TEST_F(ParamsBoxTest, ShowsTheTenParametersAndRestoresTheScreen) {
   const std::string before = h.dump();
   dialog("Esc");

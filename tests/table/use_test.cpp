@@ -134,17 +134,23 @@ TEST(Use, ALongNameStaysInsideTheTitleTheFieldAndTheMessage) {
 }
 
 // A picked name is opened as the bytes the directory holds, whatever they
-// are, and the title shows it as the screen can.
+// are; the list, the title and the input field show a UTF-8 name with its
+// own characters (a double-width one in two cells) and any other name byte
+// by byte in code page 437.
 TEST(Use, APickedNameOpensAsItsOwnBytes) {
   const struct {
     std::string name;
     std::string shown;
   } cases[] = {
-      {"\xe6\x97\xa5\xe6\x9c\xac.dbf", "??.dbf"},
+      {"\xe6\x97\xa5\xe6\x9c\xac.dbf", "日本.dbf"},
       {"caf\xc3\xa9.dbf", "café.dbf"},
-      {"cav\xe9.dbf", "cavΘ.dbf"},  // no UTF-8: the bytes in code page 437
+      {"M\xc3\xbcller.dbf", "Müller.dbf"},
+      {"\xd0\x9c\xd0\xb8\xd1\x80.dbf", "Мир.dbf"},  // no code page 437 character
+      {"cav\xe9.dbf", "cavΘ.dbf"},    // no UTF-8: the bytes in code page 437
+      {"M\x81ller.dbf", "Müller.dbf"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
     Harness h(25);
     writeBytes(c.name, buildTable(customers()));
     h.boot();
@@ -156,14 +162,83 @@ TEST(Use, APickedNameOpensAsItsOwnBytes) {
     EXPECT_EQ(h.t.table.NoTableOpen, 0) << title << "\n" << h.dump();
     EXPECT_EQ(h.t.table.TableName, c.name);
     EXPECT_EQ(h.t.params.Params[0], c.name);
-    EXPECT_TEXT_AT(h, 1, 2, title);
+    EXPECT_TEXT_AT(h, 1, 2, title + "─");
     EXPECT_EQ(h.t.table.RecCount, 2);
-    // Use again: Enter on the name as the field shows it opens the same file.
-    h.keys("F U n Enter");
+    // Use again: the field shows the name; Enter on it opens the same file.
+    h.keys("F U n");
     h.mainMenu();
+    EXPECT_TEXT_AT(h, 11, 28, "[" + c.shown + "▒");
+    h.keys("Enter");
+    h.run([](Twinx& t) { USETABLE(t); });
     EXPECT_EQ(h.t.table.NoTableOpen, 0) << title << "\n" << h.dump();
     EXPECT_EQ(h.t.table.TableName, c.name);
   }
+  // A double-width character takes two cells: the list's first entry is
+  // 日 over the cells 34 and 35.
+  Harness h(25);
+  writeBytes("\xe6\x97\xa5.dbf", buildTable(customers()));
+  h.boot();
+  use(h, "\"*.dbf\" Enter");
+  EXPECT_EQ(h.glyph(7, 34), U'日');
+  EXPECT_EQ(h.glyph(7, 35), platform::kWideTail);
+  EXPECT_EQ(h.glyph(7, 36), U'.');
+}
+
+// An edited UTF-8 name keeps the characters that were not typed over.
+TEST(Use, AnEditedNameKeepsItsOwnCharacters) {
+  Harness h(25);
+  writeBytes("\xe6\x97\xa5\xe6\x9c\xac.dbf", buildTable(customers()));
+  writeBytes("\xe6\x97\xa5\xe6\x9c\xac" "2.dbf", buildTable(customers()));
+  h.boot();
+  use(h, "\"*.dbf\" Enter Enter");
+  ASSERT_EQ(h.t.table.TableName, "\xe6\x97\xa5\xe6\x9c\xac.dbf") << h.dump();
+  // Right past 日 and 本 (two cells each), insert "2" before the dot.
+  h.keys("F U n Right Right Right Right Ins \"2\" Enter");
+  h.mainMenu();
+  EXPECT_EQ(h.t.table.NoTableOpen, 0) << h.dump();
+  EXPECT_EQ(h.t.table.TableName, "\xe6\x97\xa5\xe6\x9c\xac" "2.dbf") << h.dump();
+  EXPECT_TEXT_AT(h, 1, 2, "(File: 日本2.dbf )");
+}
+
+// A long name of double-width characters stays inside the list, the
+// title, the Info box, the input field and a message; a character cut at an
+// edge shows as a blank, never as half of itself.
+TEST(Use, ALongDoubleWidthNameStaysInsideItsBoxes) {
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "\xe6\x97\xa5";  // 日, 80 cells
+  const std::string name = wide + ".dbf";
+  auto cjk = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "日";
+    return s;
+  };
+  Harness h(25);
+  writeBytes(name, buildTable(customers()));
+  h.boot();
+  use(h, "\"*.dbf\" Enter");  // the list waits, widened to columns 4 to 76
+  EXPECT_TEXT_AT(h, 7, 4, "║ " + cjk(35) + "║");
+
+  h.keys("Enter Enter");
+  h.run([](Twinx& t) { USETABLE(t); });
+  ASSERT_EQ(h.t.table.TableName, name) << h.dump();
+  // 27 cells after "..": the first is the second half of a 日.
+  EXPECT_TEXT_AT(h, 1, 1, "┌(File: .. " + cjk(11) + ".dbf )(Reading:         1 )");
+  EXPECT_TEXT_AT(h, 1, 80, "┐");
+
+  h.run([](Twinx& t) { TABLEINFO(t); });  // the box waits
+  EXPECT_TEXT_AT(h, 8, 20, "┌[File: .." + cjk(12) + ".dbf]─┐");
+
+  h.keys("Esc F U n");
+  h.mainMenu();
+  EXPECT_TEXT_AT(h, 11, 28, "[" + cjk(19) + "]");
+  h.keys("Esc Esc");
+  h.mainMenu();
+
+  h.run([&](Twinx& t) { showMessage(t.ui, 3, name); });
+  EXPECT_NE(h.dump().find(cjk(10)), std::string::npos) << h.dump();
+  EXPECT_TEXT_AT(h, 8, 61, "┐");
+  for (int row = 9; row <= 16; ++row) EXPECT_TEXT_AT(h, row, 61, "│") << row;
+  EXPECT_TEXT_AT(h, 17, 61, "┘");
 }
 
 TEST(Use, EscapeLeavesNoTableOpen) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "tests/harness/harness.hpp"
@@ -100,6 +101,31 @@ TEST_F(FilePick, MoreThan400NamesKeepTheFirst400InOrder) {
   EXPECT_EQ(pickFile("*.DBF", "Enter"), "N000.DBF");
   EXPECT_EQ(pickFile("*.DBF", "End Enter"), "N399.DBF");
   EXPECT_EQ(ui().PickHotPos[0], 400);
+}
+
+// "?" in a mask is one character as the list shows it, a double-width one
+// too.
+TEST(FilePickNames, MaskWildcardsCountCharactersAsShown) {
+  auto waiting = [](const std::string& mask) {
+    auto h = std::make_unique<Harness>();
+    for (const char* name : {"\xe6\x97\xa5\xe6\x9c\xac.dbf", "M\xc3\xbcller.dbf", "M\x81ller.dbf", "ab.dbf", "abc.dbf"})
+      writeBytes(name, "x");
+    h->boot();
+    std::string chosen;
+    h->run([&](Twinx& t) { PICKFILE(t.ui, mask, chosen); });
+    return h;
+  };
+  {
+    auto h = waiting("??.dbf");
+    EXPECT_TEXT_AT(*h, 7, 34, "ab.dbf ");
+    EXPECT_TEXT_AT(*h, 8, 34, "日本.dbf ");
+    EXPECT_TEXT_AT(*h, 9, 34, "       ");
+  }
+  {
+    auto h = waiting("M?ller.dbf");  // by bytes: 81 before C3
+    EXPECT_TEXT_AT(*h, 7, 34, "Müller.dbf");
+    EXPECT_TEXT_AT(*h, 8, 34, "Müller.dbf");
+  }
 }
 
 TEST_F(FilePick, LongNamesWidenTheBoxInsteadOfOverrunningIt) {
