@@ -99,5 +99,50 @@ TEST(TableEndToEnd, ATableInItsCodePageInEveryLocale) {
   }
 }
 
+// File names as the terminal shows them: in a UTF-8 locale a UTF-8 name
+// with its own characters in the list and the title and a name that is no
+// UTF-8 in code page 437; in the C locale replacements, never a byte of a
+// name. The name picked opens.
+TEST(TableEndToEnd, FileNamesInEveryLocale) {
+  for (const std::string locale : {"C.UTF-8", "C"}) {
+    test::TempDir dir;
+    dir.copy("codepage/GDALUTF8.dbf", "M\x81ller.dbf");
+    dir.copy("codepage/GDALUTF8.dbf", "\xe6\x97\xa5\xe6\x9c\xac.dbf");
+    TmuxSession s(binary("twinx"), dir.path().string(), 80, 25, "tmux-256color", locale);
+    ASSERT_TRUE(s.waitFor("Hit Any Key")) << locale;
+    s.send("x");
+    s.send("f");
+    s.send("u");
+    ASSERT_TRUE(s.waitFor("Enter File Name:")) << s.dump();
+    s.sendLiteral("*.dbf");
+    s.send("Enter");
+    ASSERT_TRUE(s.waitFor("ller.dbf", 7)) << s.dump();  // sorted by bytes: 4D before E6
+    if (locale == "C.UTF-8") {
+      EXPECT_EQ(s.text(7, 34, 10), "Müller.dbf") << s.dump();
+      EXPECT_EQ(s.text(8, 34, 6), "日本.dbf") << s.dump();
+    } else {
+      for (int row : {7, 8}) {
+        const std::string shown = s.text(row, 34, 10);
+        EXPECT_NE(shown.find(".dbf"), std::string::npos) << s.dump();
+        for (unsigned char ch : shown) EXPECT_LT(ch, 0x80) << s.dump();
+      }
+    }
+    EXPECT_TRUE(s.line(7).ends_with("│") || s.line(7).ends_with("x")) << s.dump();
+    s.send("Down");
+    s.send("Enter");
+    ASSERT_TRUE(s.waitFor("(Reading:", 1)) << s.dump();
+    const std::string title = s.text(1, 2, 15);  // characters, 日本 two columns each
+    if (locale == "C.UTF-8") {
+      EXPECT_EQ(title, "(File: 日本.dbf )") << s.dump();
+    } else {
+      EXPECT_TRUE(title.starts_with("(File: ")) << s.dump();
+      for (unsigned char ch : title) EXPECT_LT(ch, 0x80) << s.dump();
+    }
+    s.send("Escape");
+    s.send("q");
+    EXPECT_EQ(s.waitExit(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace twinx::e2e
