@@ -64,7 +64,8 @@ void drawProgressBox(Twinx& t, IndexBuild& b) {
                           "No Punctuation: ", "Reading Rec #.: ", "Index Routine.: ",
                           "Recs Indexed..: "};
   for (int k = 0; k < 7; ++k) PRINTAT(ui, labels[k], 0, b.top + 1 + k, 23, attr);
-  PRINTAT(ui, b.name, 0, b.top + 1, 39, attr);
+  // The name ends a blank before the frame (column 61).
+  PRINTGLYPHS(ui, platform::nameGlyphs(b.name, 59 - 39 + 1), b.top + 1, 39, attr);
   PRINTAT(ui, t.table.FieldTable[b.field].name(), 0, b.top + 2, 39, attr);
   PRINTAT(ui, b.soundex ? "YES" : "NO", 0, b.top + 3, 39, attr);
   PRINTAT(ui, b.alnum ? "YES" : "NO", 0, b.top + 4, 39, attr);

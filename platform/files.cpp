@@ -193,6 +193,12 @@ std::vector<Glyph> nameGlyphs(const std::string& name) {
   return decodeGlyphs(text, CodePage::Utf8);
 }
 
+std::vector<Glyph> nameGlyphs(const std::string& name, size_t room) {
+  const std::vector<Glyph> shown = nameGlyphs(name);
+  if (shown.size() <= room) return shown;
+  return decodeGlyphs("..", CodePage::Cp437) + glyphCells(shown, shown.size() - (room - 2), room - 2);
+}
+
 std::string typedName(const std::string& cp437) { return cp437ToUtf8(cp437); }
 
 File::~File() { close(); }

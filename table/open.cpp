@@ -53,15 +53,9 @@ void titleLine(Twinx& t) {
 
 }  // namespace
 
-std::vector<platform::Glyph> clippedName(const std::string& name, size_t room) {
-  std::vector<platform::Glyph> shown = platform::nameGlyphs(name);
-  if (shown.size() <= room) return shown;
-  return programGlyphs("..") + platform::glyphCells(shown, shown.size() - (room - 2), room - 2);
-}
-
 std::vector<platform::Glyph> fileTitle(const std::string& name) {
   constexpr size_t kRoom = 38 - 9;  // columns 2..39 less "(File: " and " )"
-  return programGlyphs("(File: ") + clippedName(name, kRoom) + programGlyphs(" )");
+  return programGlyphs("(File: ") + platform::nameGlyphs(name, kRoom) + programGlyphs(" )");
 }
 
 std::string DIRPART(const std::string& path) {
@@ -195,7 +189,7 @@ void TABLEINFO(Twinx& t) {
   SAVESCREEN(ui, 1);
   // The title lies inside the frame's 39 cells, between "[" and "]".
   constexpr size_t kTitleRoom = 39 - 3 - 6;
-  POPBOX(ui, ui.MidRow - 3, ui.MidRow + 3, 21, 59, programGlyphs("File: ") + clippedName(tb.TableName, kTitleRoom));
+  POPBOX(ui, ui.MidRow - 3, ui.MidRow + 3, 21, 59, programGlyphs("File: ") + platform::nameGlyphs(tb.TableName, kTitleRoom));
   ui.BoxTitle.clear();
   const int top = ui.MidRow - 3;
   const uint8_t attr = ui.attr(DialogSlot);

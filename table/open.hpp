@@ -28,9 +28,6 @@ void TABLEINFO(Twinx& t);
 // platform::nameGlyphs); a double-width character cut by the ".." shows as
 // a blank.
 std::vector<platform::Glyph> fileTitle(const std::string& name);
-// The cells of a name in at most `room` cells (room > 2): a longer one keeps
-// its end after "..".
-std::vector<platform::Glyph> clippedName(const std::string& name, size_t room);
 // Everything of `path` up to and including its last "\" or "/"; empty when
 // it has none.
 std::string DIRPART(const std::string& path);

@@ -119,6 +119,29 @@ TEST(BuildIndex, InternalSortWithEachKeyOption) {
   }
 }
 
+// The file offered is the last one built; a UTF-8 name shows its own
+// characters in the progress box, and a long one ends before the frame.
+TEST(BuildIndex, TheProgressBoxShowsTheNameAsItIs) {
+  std::string wide;
+  for (int i = 0; i < 12; ++i) wide += "\xe6\x97\xa5";  // 日, 24 cells
+  const struct {
+    std::string name;
+    std::string shown;  // from column 39 to the frame at 61
+  } cases[] = {
+      {"\xe6\x97\xa5\xe6\x9c\xac.TWI", "日本.TWI" + std::string(14, ' ') + "│"},
+      {wide + ".TWI", ".. 日日日日日日日.TWI │"},  // the cut falls into a 日
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+    h.t.index.LastBuildName = c.name;
+    h.keys("Enter " + downs(6) + "Enter n n");
+    h.run([](Twinx& t) { BUILDINDEX(t); });
+    EXPECT_TEXT_AT(h, 9, 39, c.shown);
+    EXPECT_TRUE(std::filesystem::exists(c.name)) << h.dump();
+  }
+}
+
 TEST(BuildIndex, TheResultIsSortedAndOpenedAsTheIndexInUse) {
   Harness h;
   openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
