@@ -213,14 +213,24 @@ int showLines(Ui& ui, const std::vector<std::string>& lines, const std::vector<s
     std::string rest = line;
     while (rest.size() > kWidth) {
       size_t cut = rest.rfind(' ', kWidth);
-      if (cut == std::string::npos || cut == 0) cut = kWidth;
+      if (cut == std::string::npos || cut == 0) {
+        // Not inside the bytes of one UTF-8 character of a name.
+        cut = kWidth;
+        while (cut > 1 && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80) --cut;
+      }
       wrapped.push_back(rest.substr(0, cut));
       rest = rest.substr(rest[cut] == ' ' ? cut + 1 : cut);
     }
     wrapped.push_back(rest);
   }
   ui.DlgLines[0] = "BIG";
-  for (size_t i = 1; i <= 6; ++i) ui.DlgLines[i] = i <= wrapped.size() ? wrapped[i - 1] : "";
+  for (size_t i = 1; i <= 6; ++i) {
+    ui.DlgLines[i] = i <= wrapped.size() ? wrapped[i - 1] : "";
+    // The lines name files: a name shows its own characters.
+    const std::string& line = ui.DlgLines[i];
+    if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      ui.DlgGlyphs[i] = platform::nameGlyphs(line);
+  }
   int count = static_cast<int>(std::min<size_t>(buttons.size(), 3));
   for (int b = 1; b <= 3; ++b) ui.DlgButtons[b] = b <= count ? buttons[b - 1] : "";
   SAVESCREEN(ui, 2);

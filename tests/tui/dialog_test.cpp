@@ -108,6 +108,36 @@ TEST(Messages, PlaceholderButtonsAndHelpTopic) {
   EXPECT_TEXT_AT(h, 1, 1, "┌");  // the screen under the box is back
 }
 
+// A name in a message shows its own characters when it is UTF-8 and its
+// bytes in code page 437 when it is not; a long line of lines wraps between
+// characters, never inside one.
+TEST(Messages, NamesShowTheirOwnCharacters) {
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"\xe6\x97\xa5\xe6\x9c\xac.DBF", "日本.DBF"},
+      {"M\xc3\xbcller.DBF", "Müller.DBF"},
+      {"M\x81ller.DBF", "Müller.DBF"},
+  };
+  for (const auto& c : cases) {
+    test::Harness h(25);
+    h.boot();
+    parseMessages(h.t.ui, messageImage(3, "File @ is missing", "OK", 1, 1, "None"));
+    h.run([&](Twinx& t) { showMessage(t.ui, 3, c.name); });
+    EXPECT_TEXT_AT(h, 10, 22, "File " + c.shown + " is missing ");
+  }
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "\xe6\x97\xa5";  // 日: 90 bytes, 60 cells
+  test::Harness h(25);
+  h.boot();
+  h.run([&](Twinx& t) { showLines(t.ui, {"x" + wide}, {"OK"}); });
+  std::string first = "x", second;  // 56 bytes hold "x" and 18 of them
+  for (int i = 0; i < 18; ++i) first += "日";
+  for (int i = 18; i < 30; ++i) second += "日";
+  EXPECT_TEXT_AT(h, 10, 12, first + "  ");
+  EXPECT_TEXT_AT(h, 11, 12, second + "  ");
+}
+
 // Help is offered on the last button, also when that is a message's only
 // button; Esc (result 0) and a topic of "None" offer none.
 TEST(Messages, TheLastButtonShowsTheHelpTopicEvenWhenItIsTheOnlyOne) {
