@@ -27,9 +27,10 @@ namespace platform {
 // case-insensitive match in its directory.
 std::string osPath(const std::string& name);
 
-// A file name as the screen shows it, in code page 437: a name in UTF-8
+// A file name in code page 437, one byte a character: a name in UTF-8
 // character by character ("?" for a character the code page lacks), any
-// other name byte by byte as a DOS name; control characters as "?".
+// other name byte by byte as a DOS name; control characters as "?". Masks
+// are matched against it, so that "?" is one character as shown.
 std::string displayName(const std::string& name);
 // A file name as the screen cells show it: a name in UTF-8 with its own
 // characters (a double-width one in two cells, a character the terminal

@@ -16,10 +16,6 @@ void separatorRow(Ui& ui) {
   PRINTAT(ui, "\xc3" + kHLine78 + "\xb4", 0, ui.MidRow, 1, ui.attr(RecordWindowSlot));
 }
 
-}  // namespace
-
-namespace {
-
 void drawPopBox(Ui& ui, const std::vector<platform::Glyph>& title) {
   const ColourSlot& d = ui.colour(DialogSlot);
   DRAWBOX(ui, ui.BoxLeft, ui.BoxTop, ui.BoxRight, ui.BoxBottom, title, 1, 0, d.fore, d.back, 0);
