@@ -216,8 +216,8 @@ class ScreenView final : public PassView {
   void progress(Twinx& t, int64_t, int64_t) override {
     // The index cursor shows its own progress inside NEXTPAIR.
     if (t.index.IndexInUse) return;
-    PRINTAT(t.ui, rightAlign(std::to_string(t.table.CurRec), 10), 0, 1, 49,
-            t.ui.attr(RecordNoticesSlot));
+    // Once per top of a record-order pass: the digits go straight into the cells.
+    showRecordCounter(t, t.table.CurRec);
   }
   bool stopRequested(Twinx& t) override { return escWaiting(t.ui); }
   void review(Twinx& t) override {
