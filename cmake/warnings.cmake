@@ -5,10 +5,20 @@ function(twinx_warnings target)
   endif()
 endfunction()
 
-# A subsystem library: every .cpp file of the folder except main.cpp.
+# A subsystem library: every .cpp file of the folder (or of its subfolder
+# DIR) except main.cpp and the files named in EXCLUDE. No library when there
+# is none.
 function(twinx_library name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(L "" "DIR" "EXCLUDE" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(L_DIR)
+    set(dir ${dir}/${L_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
+  foreach(excluded ${L_EXCLUDE})
+    list(REMOVE_ITEM sources ${dir}/${excluded})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     twinx_warnings(${name})
