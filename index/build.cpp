@@ -9,7 +9,7 @@
 #include "index/keys.hpp"
 #include "index/open.hpp"
 #include "index/twi.hpp"
-#include "params/inputbox.hpp"
+#include "tui/inputbox.hpp"
 #include "params/validname.hpp"
 #include "platform/child.hpp"
 #include "platform/mapping.hpp"

@@ -5,7 +5,7 @@
 
 #include "index/twi.hpp"
 #include "shell/twinx.hpp"
-#include "table/records.hpp"
+#include "table/screens/records.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/screen.hpp"
 

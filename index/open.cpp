@@ -9,7 +9,7 @@
 #include "shell/frame.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"
-#include "table/records.hpp"
+#include "table/screens/records.hpp"
 #include "tui/dialog.hpp"
 #include "tui/help.hpp"
 #include "tui/keyboard.hpp"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "params/inputbox.hpp"
+#include "tui/inputbox.hpp"
 #include "tui/dialog.hpp"
 #include "tui/menu.hpp"
 #include "tui/pick.hpp"

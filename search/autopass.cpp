@@ -11,7 +11,7 @@
 #include "index/cursor.hpp"
 #include "search/search.hpp"
 #include "table/dbf.hpp"
-#include "table/records.hpp"
+#include "table/screens/records.hpp"
 #include "table/view.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"

@@ -17,7 +17,7 @@
 #include "shell/startup.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "tui/dialog.hpp"
 #include "tui/screen.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "search/format.hpp"
 #include "shell/menus.hpp"
-#include "table/open.hpp"
-#include "table/records.hpp"
+#include "table/screens/open.hpp"
+#include "table/screens/records.hpp"
 #include "tui/screen.hpp"
 
 namespace twinx {

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "params/navigate.hpp"
+#include "params/screens/navigate.hpp"
 #include "shell/frame.hpp"
 #include "table/dbf.hpp"
 #include "table/journal.hpp"
-#include "table/records.hpp"
+#include "table/screens/records.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/pick.hpp"

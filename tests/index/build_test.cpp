@@ -9,7 +9,7 @@
 
 #include "index/keys.hpp"
 #include "table/dbf.hpp"
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"
 #include "tests/table/table_files.hpp"

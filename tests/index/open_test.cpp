@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "index/open.hpp"
 #include "search/search.hpp"
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"
 

@@ -1,4 +1,4 @@
-#include "params/navigate.hpp"
+#include "params/screens/navigate.hpp"
 
 #include <gtest/gtest.h>
 

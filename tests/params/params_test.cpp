@@ -1,4 +1,4 @@
-#include "params/params.hpp"
+#include "params/screens/params.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "index/open.hpp"
 #include "params/report.hpp"
 #include "table/dbf.hpp"
-#include "table/open.hpp"
-#include "table/records.hpp"
+#include "table/screens/open.hpp"
+#include "table/screens/records.hpp"
 #include "tests/harness/harness.hpp"
 
 namespace twinx::test {

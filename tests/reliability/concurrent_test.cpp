@@ -14,7 +14,7 @@
 
 #include "search/search.hpp"
 #include "table/dbf.hpp"
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "tests/reliability/child.hpp"
 #include "tests/reliability/files.hpp"
 

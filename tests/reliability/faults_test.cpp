@@ -10,12 +10,12 @@
 #include <cstdlib>
 
 #include "index/build.hpp"
-#include "params/params.hpp"
+#include "params/screens/params.hpp"
 #include "search/search.hpp"
 #include "shell/menus.hpp"
 #include "table/dbf.hpp"
 #include "table/journal.hpp"
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "tests/reliability/child.hpp"
 #include "tests/reliability/files.hpp"
 

@@ -16,11 +16,11 @@
 #include "index/build.hpp"
 #include "index/open.hpp"
 #include "index/twi.hpp"
-#include "params/navigate.hpp"
+#include "params/screens/navigate.hpp"
 #include "search/search.hpp"
 #include "table/dbf.hpp"
 #include "table/journal.hpp"
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "tests/reliability/child.hpp"
 #include "tests/reliability/files.hpp"
 

@@ -11,8 +11,8 @@
 #include "params/report.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
-#include "table/open.hpp"
-#include "table/records.hpp"
+#include "table/screens/open.hpp"
+#include "table/screens/records.hpp"
 #include "tests/reliability/child.hpp"
 #include "tests/reliability/files.hpp"
 

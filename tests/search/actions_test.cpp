@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/files.hpp"
-#include "search/actions.hpp"
+#include "search/screens/actions.hpp"
 #include "search/search.hpp"
 #include "tui/screen.hpp"
 #include "tests/search/scenario.hpp"

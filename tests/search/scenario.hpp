@@ -5,7 +5,7 @@
 
 #include "index/open.hpp"
 #include "index/twi.hpp"
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/search/tables.hpp"
 

@@ -18,7 +18,7 @@
 
 #include "index/open.hpp"
 #include "params/paramfile.hpp"
-#include "params/params.hpp"
+#include "params/screens/params.hpp"
 #include "params/report.hpp"
 #include "search/search.hpp"
 #include "tests/harness/harness.hpp"

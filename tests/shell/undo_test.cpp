@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "params/navigate.hpp"
+#include "params/screens/navigate.hpp"
 #include "search/search.hpp"
 #include "shell/menus.hpp"
 #include "shell/undo.hpp"
 #include "table/dbf.hpp"
-#include "table/records.hpp"
+#include "table/screens/records.hpp"
 #include "tests/search/scenario.hpp"
 
 namespace twinx {

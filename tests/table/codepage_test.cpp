@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "index/build.hpp"
-#include "search/actions.hpp"
+#include "search/screens/actions.hpp"
 #include "search/format.hpp"
 #include "search/search.hpp"
 #include "table/codepage.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
-#include "table/open.hpp"
-#include "table/records.hpp"
+#include "table/screens/open.hpp"
+#include "table/screens/records.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/table/table_files.hpp"
 

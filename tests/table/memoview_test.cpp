@@ -3,7 +3,7 @@
 
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/table/table_files.hpp"
 #include "tui/screen.hpp"

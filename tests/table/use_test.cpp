@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "table/dbf.hpp"
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "tui/dialog.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/table/table_files.hpp"

@@ -4,7 +4,7 @@
 
 #include "platform/files.hpp"
 #include "table/dbf.hpp"
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "table/view.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/search/tables.hpp"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "table/dbf.hpp"
-#include "table/open.hpp"
-#include "table/records.hpp"
+#include "table/screens/open.hpp"
+#include "table/screens/records.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/table/table_files.hpp"
 

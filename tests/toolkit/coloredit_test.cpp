@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/harness/harness.hpp"
-#include "tui/coloredit.hpp"
+#include "shell/coloredit.hpp"
 #include "tui/screen.hpp"
 
 namespace twinx {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "params/inputbox.hpp"
+#include "tui/inputbox.hpp"
 #include "tests/harness/harness.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/screen.hpp"

@@ -1,5 +1,5 @@
 // The standard record layout, the notices and the record counter.
-#include "table/records.hpp"
+#include "table/screens/records.hpp"
 
 #include <cstring>
 

@@ -1,17 +1,17 @@
 // The Goto menus (record-number order and index order) and Recall.
-#include "params/navigate.hpp"
+#include "params/screens/navigate.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "index/cursor.hpp"
-#include "params/inputbox.hpp"
+#include "tui/inputbox.hpp"
 #include "params/report.hpp"
 #include "search/format.hpp"
 #include "shell/frame.hpp"
 #include "shell/menus.hpp"
 #include "table/dbf.hpp"
-#include "table/records.hpp"
+#include "table/screens/records.hpp"
 #include "table/view.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"

@@ -1,9 +1,9 @@
-#include "params/layouts.hpp"
+#include "params/screens/layouts.hpp"
 
 #include "search/format.hpp"
 #include "shell/frame.hpp"
-#include "table/open.hpp"
-#include "table/records.hpp"
+#include "table/screens/open.hpp"
+#include "table/screens/records.hpp"
 #include "tui/screen.hpp"
 
 namespace twinx {

@@ -1,9 +1,9 @@
 // Opening a table, its field names and its Info box.
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 
 #include "index/open.hpp"
 #include "platform/files.hpp"
-#include "params/inputbox.hpp"
+#include "tui/inputbox.hpp"
 #include "shell/frame.hpp"
 #include "table/codepage.hpp"
 #include "table/dbf.hpp"

@@ -1,4 +1,4 @@
-#include "params/inputbox.hpp"
+#include "tui/inputbox.hpp"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include "search/format.hpp"
 #include "shell/frame.hpp"
-#include "table/records.hpp"
+#include "table/screens/records.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/screen.hpp"
 

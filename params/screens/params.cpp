@@ -1,15 +1,15 @@
 // The Params dialog: the ten search parameters as one pick list, with the
 // items that the current values rule out disabled on every pass.
-#include "params/params.hpp"
+#include "params/screens/params.hpp"
 
 #include "index/open.hpp"
 #include "platform/files.hpp"
-#include "params/inputbox.hpp"
-#include "params/layouts.hpp"
+#include "tui/inputbox.hpp"
+#include "params/screens/layouts.hpp"
 #include "params/paramrules.hpp"
 #include "params/report.hpp"
 #include "search/format.hpp"
-#include "table/open.hpp"
+#include "table/screens/open.hpp"
 #include "tui/dialog.hpp"
 #include "tui/help.hpp"
 #include "tui/keyboard.hpp"

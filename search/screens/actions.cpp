@@ -1,4 +1,4 @@
-#include "search/actions.hpp"
+#include "search/screens/actions.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include "shell/menus.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
-#include "table/records.hpp"
+#include "table/screens/records.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/menu.hpp"

@@ -1,7 +1,7 @@
 // The colour editor: a palette of every foreground and background, the
 // eleven colour slots drawn in their own colours, picking with the arrow
 // keys, and saving to or removing the colour file twinx.col.
-#include "tui/coloredit.hpp"
+#include "shell/coloredit.hpp"
 
 #include <algorithm>
 #include <array>
