@@ -8,6 +8,13 @@ namespace {
 const std::string AutoExclude = "Auto, Exclude...";
 }
 
+SearchType searchType(const ParamState& params) {
+  const std::string& type = params.Params[SearchTypeParam];
+  if (type.starts_with("Auto,")) return SearchType::AutoExclude;
+  if (type.starts_with("A")) return SearchType::Automatic;
+  return SearchType::Interactive;
+}
+
 void setDefaultParams(ParamState& params) {
   for (int k : {Search1Param, Search2Param, SortParam, IndexParam, FormatParam, ExcludeParam}) {
     params.Params[k] = NotDefined;

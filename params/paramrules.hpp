@@ -26,6 +26,13 @@ enum ParamNo {
   ReportParam
 };
 
+// The search type of parameter 8, as its text starts: "Auto," an
+// automatic search that leaves the exclude field out, any other "A" an
+// automatic one, anything else interactive.
+enum class SearchType { Interactive, Automatic, AutoExclude };
+SearchType searchType(const ParamState& params);
+inline bool isAutomatic(SearchType type) { return type != SearchType::Interactive; }
+
 // Params(1)..Params(10) at their defaults (Params(0) is left alone).
 void setDefaultParams(ParamState& params);
 
