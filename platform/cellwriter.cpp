@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/cp437.hpp"
+#include "platform/writeall.hpp"
 
 namespace platform {
 
@@ -13,16 +14,6 @@ namespace {
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
 // the terminal's (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
 
 }  // namespace
 
@@ -89,7 +80,7 @@ void CellWriter::present(const Display& display) {
   }
   if (!out.empty()) {
     if (cur.visible) out += "\x1b[" + std::to_string(cur.row) + ';' + std::to_string(cur.col) + 'H';
-    writeAll(fd_, out);
+    writeAll(fd_, out.data(), out.size());
   }
 }
 

@@ -8,21 +8,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include "platform/writeall.hpp"
 
 namespace platform {
 
 namespace {
-
-bool writeAll(int fd, const uint8_t* bytes, int64_t size) {
-  int64_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, bytes + done, static_cast<size_t>(size - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
-  }
-  return true;
-}
 
 std::string directoryOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -51,7 +41,7 @@ bool ReplacementFile::create(const std::string& path, const uint8_t* bytes, int6
   if (fd_ < 0) return false;
   // The space is taken first, so that writing into the mapping cannot meet
   // a full disk.
-  if ((size > 0 && ::posix_fallocate(fd_, 0, size) != 0) || !writeAll(fd_, bytes, size) ||
+  if ((size > 0 && ::posix_fallocate(fd_, 0, size) != 0) || writeAll(fd_, bytes, static_cast<size_t>(size)) != 0 ||
       !map_.map(fd_)) {
     discard();
     return false;

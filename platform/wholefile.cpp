@@ -9,24 +9,9 @@
 #include <cstdlib>
 
 #include "platform/files.hpp"
+#include "platform/writeall.hpp"
 
 namespace platform {
-
-namespace {
-
-int writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-}  // namespace
 
 int writeWholeFile(const std::string& name, const std::string& bytes) {
   std::string path = osPath(name);
@@ -52,7 +37,7 @@ int writeWholeFile(const std::string& name, const std::string& bytes) {
   const std::string temporary = dir + "." + base + ".new-" + std::to_string(::getpid());
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) return errno;
-  int error = writeAll(fd, bytes);
+  int error = writeAll(fd, bytes.data(), bytes.size());
   if (!error && replacing && ::fchmod(fd, mode) != 0) error = errno;
   if (!error && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;
