@@ -10,22 +10,6 @@ namespace twinx {
 
 struct TableState;
 
-inline const std::string NotDefined = "Not defined";
-
-// Parameter numbers.
-enum ParamNo {
-  Search1Param = 1,
-  Search2Param,
-  SortParam,
-  IndexParam,
-  FormatParam,
-  SoundexParam,
-  AlnumParam,
-  SearchTypeParam,
-  ExcludeParam,
-  ReportParam
-};
-
 // The search type of parameter 8, as its text starts: "Auto," an
 // automatic search that leaves the exclude field out, any other "A" an
 // automatic one, anything else interactive.

@@ -1,13 +1,14 @@
 #pragma once
 // The deletion report: a plain text log of automatic deletions and recalls,
-// written to a .DEL file (appended to) or to a printer.
+// written to a .DEL file (appended to) or to a printer. The destination in
+// force is the Print Report parameter, its handle ParamState::ReportFile.
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "params/state.hpp"
 #include "platform/files.hpp"
-#include "shell/twinx.hpp"
 
 namespace twinx {
 
@@ -15,17 +16,16 @@ namespace twinx {
 // `handle` and open `name` (trailing blanks removed; "LPT1:".."LPT3:" are the
 // printers) for output, created or emptied. Any failure sets `error` to -99
 // and nothing else.
-void REPORTLINE(Twinx& t, const std::string& name, platform::File& handle, const std::string& text,
+void REPORTLINE(const std::string& name, platform::File& handle, const std::string& text,
                 int& error);
-// The five header lines, at the start of every search with a destination open.
-void REPORTHEAD(Twinx& t);
-// The line of one automatic deletion: top CurRec, deleted BottomRec.
-void REPORTDEL(Twinx& t);
-// Apply the destination picked: 1 None, 2..4 a printer, 5 a file; any other
-// choice changes nothing.
-void REPORTDEST(Twinx& t, int choice);
-// The destination pick of the Params dialog, then REPORTDEST.
-void reportDestPick(Twinx& t);
+// One line to the destination in force in `params` (a failure sets its
+// ReportError).
+void REPORTLINE(ParamState& params, const std::string& text);
+// The five header lines for the table `tableName`, at the start of every
+// search with a destination open.
+void REPORTHEAD(ParamState& params, const std::string& tableName);
+// The line of one automatic deletion: record `top` kept, `bottom` deleted.
+void REPORTDEL(ParamState& params, int64_t top, int64_t bottom);
 
 // The texts of the report lines.
 std::vector<std::string> reportHeadLines(const std::string& tableName, const std::tm& date);

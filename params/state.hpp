@@ -7,6 +7,23 @@
 
 namespace twinx {
 
+// The value of a parameter that names nothing (no field, index or format).
+inline const std::string NotDefined = "Not defined";
+
+// Parameter numbers: the index of each parameter in ParamState::Params.
+enum ParamNo {
+  Search1Param = 1,
+  Search2Param,
+  SortParam,
+  IndexParam,
+  FormatParam,
+  SoundexParam,
+  AlnumParam,
+  SearchTypeParam,
+  ExcludeParam,
+  ReportParam
+};
+
 struct ParamState {
   std::array<std::string, 11> Params;  // 0 = table name, 1..10 the parameters
   int Search1FieldNo = 0;

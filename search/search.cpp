@@ -147,9 +147,8 @@ void pressAnyKey(Twinx& t, int row) {
 // The closing lines of a pass in the report.
 void reportDeletedCount(Twinx& t) {
   if (!t.params.ReportFile.isOpen()) return;
-  REPORTLINE(t, t.params.Params[10], t.params.ReportFile, " ", t.params.ReportError);
-  REPORTLINE(t, t.params.Params[10], t.params.ReportFile, deletedCountLine(t.search.AutoDeleted),
-             t.params.ReportError);
+  REPORTLINE(t.params, " ");
+  REPORTLINE(t.params, deletedCountLine(t.search.AutoDeleted));
 }
 
 // The parameters a search runs with, as its journal entry keeps them.
@@ -189,7 +188,7 @@ void stopForJournal(Twinx& t) {
 void startPass(Twinx& t, PassView& view) {
   t.search.ExcludeKnown = false;
   t.search.ReportFailed = false;
-  if (t.params.ReportFile.isOpen()) REPORTHEAD(t);
+  if (t.params.ReportFile.isOpen()) REPORTHEAD(t.params, t.table.TableName);
   t.search.PairAction = 0;
   t.search.AutoDeleted = 0;
   view.begin(t, automaticSearch(t));
@@ -365,7 +364,7 @@ int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude, PassView& view)
   auto report = [&] {
     if (!reported) return true;
     t.params.ReportError = 0;
-    REPORTDEL(t);
+    REPORTDEL(t.params, tb.CurRec, tb.BottomRec);
     return t.params.ReportError == 0;
   };
   std::string bottomNow;

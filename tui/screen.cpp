@@ -164,10 +164,6 @@ void PRINTCUR(Ui& ui, const std::string& text) {
   }
 }
 
-std::string numText(long long value) {
-  return (value >= 0 ? " " : "") + std::to_string(value);
-}
-
 double basicValue(const std::string& text) {
   std::string number;
   for (char c : text) {

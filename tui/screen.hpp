@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/codepage.hpp"
+#include "platform/text.hpp"
 #include "tui/ui.hpp"
 
 namespace twinx {
@@ -52,8 +53,6 @@ void setColour(Ui& ui, int fore, int back);
 void gotoRC(Ui& ui, int row, int col);
 void PRINTCUR(Ui& ui, const std::string& text);
 
-// Decimal text with one leading blank for values of 0 or more ("STR$").
-std::string numText(long long value);
 // The numeric value of a text as BASIC's VAL reads it: blanks ignored,
 // then as far as it forms a number (sign, digits, one decimal point, an
 // exponent); 0 when it does not begin with one.

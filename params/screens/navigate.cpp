@@ -273,8 +273,7 @@ void RECALL(Twinx& t) {
     ++count;
     PRINTAT(ui, numText(count), 0, ui.MidRow - 1, 44, attr);
     if (t.params.ReportFile.isOpen()) {
-      REPORTLINE(t, t.params.Params[10], t.params.ReportFile,
-                 "Recalled record #: " + numText(tb.CurRec), t.params.ReportError);
+      REPORTLINE(t.params, "Recalled record #: " + numText(tb.CurRec));
     }
   }
   endAction(tb);

@@ -9,6 +9,7 @@
 #include "params/screens/params.hpp"
 #include "params/validname.hpp"
 #include "platform/console.hpp"
+#include "platform/text.hpp"
 #include "platform/wholefile.hpp"
 #include "search/format.hpp"
 #include "shell/frame.hpp"
@@ -29,11 +30,6 @@ namespace {
 constexpr int64_t MaxParamFileBytes = 1 << 20;
 
 std::string paramFilePath(const ParamState& p) { return p.ParamFileName + ".spt"; }
-
-std::string withoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
 
 // Everything of the previous table is given up before a load: the table,
 // the index, the report destination and the memo file.

@@ -7,7 +7,7 @@
 #include "tui/inputbox.hpp"
 #include "params/screens/layouts.hpp"
 #include "params/paramrules.hpp"
-#include "params/report.hpp"
+#include "params/screens/reportdest.hpp"
 #include "search/format.hpp"
 #include "table/screens/open.hpp"
 #include "tui/dialog.hpp"
@@ -200,7 +200,7 @@ void paramItemAction(Twinx& t, int k) {
     case SoundexParam:
     case AlnumParam: value = toggledYesNo(value); break;
     case SearchTypeParam: value = nextSearchType(value); break;
-    case ReportParam: reportDestPick(t); break;
+    case ReportParam: reportDestPick(t.ui, t.params); break;
     default: break;
   }
 }

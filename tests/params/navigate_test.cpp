@@ -401,7 +401,7 @@ TEST_F(RecallTest, ALockedRecordStaysDeletedAndUncounted) {
 TEST_F(RecallTest, ARecordRecalledMeanwhileByAnotherProgramIsNotThisRecalls) {
   h.run([](Twinx& t) {
     t.params.Params[10] = "RECALL.DEL";
-    REPORTLINE(t, "RECALL.DEL", t.params.ReportFile, "", t.params.ReportError);
+    REPORTLINE("RECALL.DEL", t.params.ReportFile, "", t.params.ReportError);
   });
   h.t.table.BeforeLock = [](int64_t n) {
     if (n != 21) return;
@@ -418,7 +418,7 @@ TEST_F(RecallTest, ARecordRecalledMeanwhileByAnotherProgramIsNotThisRecalls) {
 TEST_F(RecallTest, WritesOneReportLinePerRecalledRecord) {
   h.run([](Twinx& t) {
     t.params.Params[10] = "RECALL.DEL";
-    REPORTLINE(t, "RECALL.DEL", t.params.ReportFile, "", t.params.ReportError);
+    REPORTLINE("RECALL.DEL", t.params.ReportFile, "", t.params.ReportError);
   });
   recall("y x");
   EXPECT_EQ(readBytes("RECALL.DEL"), "Recalled record #:  9\r\nRecalled record #:  21\r\n");

@@ -239,7 +239,7 @@ TEST_F(ParamFileTest, AFailedLoadLeavesNoTableAndTheDefaults) {
   for (const auto& c : cases) {
     useTable(h, "PEOPLE.DBF");
     h.t.params.Params[SearchTypeParam] = "Automatic";
-    h.run([](Twinx& t) { REPORTLINE(t, "OLD.DEL", t.params.ReportFile, "", t.params.ReportError); });
+    h.run([](Twinx& t) { REPORTLINE("OLD.DEL", t.params.ReportFile, "", t.params.ReportError); });
     std::filesystem::remove("P1.spt");
     if (c.image) writeBytes("P1.spt", *c.image);
     load("P1", "Enter");

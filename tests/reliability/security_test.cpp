@@ -81,8 +81,8 @@ TEST(Security, OddTableMemoAndReportNamesAreJustNames) {
     std::string report = std::string(name) + ".DEL";
     h.run([&](Twinx& t) {
       t.params.ReportError = 0;
-      REPORTLINE(t, report, t.params.ReportFile, "", t.params.ReportError);
-      REPORTLINE(t, report, t.params.ReportFile, "line", t.params.ReportError);
+      REPORTLINE(report, t.params.ReportFile, "", t.params.ReportError);
+      REPORTLINE(report, t.params.ReportFile, "line", t.params.ReportError);
     });
     EXPECT_EQ(h.t.params.ReportError, 0);
     EXPECT_EQ(test::readBytes(report), "line\r\n");

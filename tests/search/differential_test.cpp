@@ -42,7 +42,7 @@ namespace {
 void referenceStart(Twinx& t) {
   t.search.ExcludeKnown = false;
   t.search.ReportFailed = false;
-  if (t.params.ReportFile.isOpen()) REPORTHEAD(t);
+  if (t.params.ReportFile.isOpen()) REPORTHEAD(t.params, t.table.TableName);
   t.search.PairAction = 0;
   t.search.AutoDeleted = 0;
   AUTOBOX(t);
@@ -50,9 +50,8 @@ void referenceStart(Twinx& t) {
 
 void referenceClose(Twinx& t) {
   if (!t.params.ReportFile.isOpen()) return;
-  REPORTLINE(t, t.params.Params[10], t.params.ReportFile, " ", t.params.ReportError);
-  REPORTLINE(t, t.params.Params[10], t.params.ReportFile, deletedCountLine(t.search.AutoDeleted),
-             t.params.ReportError);
+  REPORTLINE(t.params, " ");
+  REPORTLINE(t.params, deletedCountLine(t.search.AutoDeleted));
 }
 
 void referenceReportFailed(Twinx& t) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "params/report.hpp"
+#include "params/screens/reportdest.hpp"
 #include "tests/harness/harness.hpp"
 
 namespace twinx {
@@ -39,11 +40,9 @@ TEST_F(ReportTest, LineOpensEmptiesAndWritesWithCrLf) {
   test::writeBytes("OUT.DEL", "old\r\n");
   platform::File handle;
   int error = 0;
-  h.run([&](Twinx& t) {
-    REPORTLINE(t, "OUT.DEL  ", handle, "", error);
-    REPORTLINE(t, "OUT.DEL", handle, "first", error);
-    REPORTLINE(t, "OUT.DEL", handle, " ", error);
-  });
+  REPORTLINE("OUT.DEL  ", handle, "", error);
+  REPORTLINE("OUT.DEL", handle, "first", error);
+  REPORTLINE("OUT.DEL", handle, " ", error);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(file("OUT.DEL"), "first\r\n \r\n");
 }
@@ -52,10 +51,8 @@ TEST_F(ReportTest, FailuresOnlySetTheError) {
   std::filesystem::create_directory(h.dir.path() / "DIR.DEL");
   platform::File handle;
   int openError = 0, writeError = 0;
-  h.run([&](Twinx& t) {
-    REPORTLINE(t, "DIR.DEL", handle, "", openError);
-    REPORTLINE(t, "DIR.DEL", handle, "text", writeError);
-  });
+  REPORTLINE("DIR.DEL", handle, "", openError);
+  REPORTLINE("DIR.DEL", handle, "text", writeError);
   EXPECT_EQ(openError, -99);
   EXPECT_EQ(writeError, -99);
   EXPECT_FALSE(handle.isOpen());
@@ -66,8 +63,8 @@ TEST_F(ReportTest, FileDestinationAppendsAndAHeadFollowsEarlierRuns) {
   h.t.table.TableName = "CUST.DBF";
   h.keys("\"cust\" Enter");
   h.run([](Twinx& t) {
-    REPORTDEST(t, 5);
-    REPORTHEAD(t);
+    REPORTDEST(t.ui, t.params, 5);
+    REPORTHEAD(t.params, t.table.TableName);
   });
   EXPECT_TRUE(h.t.params.Params[10] == "cust.DEL" || h.t.params.Params[10] == "CUST.DEL");
   std::string text = file("CUST.DEL");
@@ -102,11 +99,11 @@ TEST_F(ReportTest, AFileThatCannotBeOpenedKeepsThePreviousDestination) {
   for (const auto& c : cases) {
     if (c.forOthersOnly && superUser) continue;
     h.keys("\"KEEP\" Enter");
-    h.run([](Twinx& t) { REPORTDEST(t, 5); });
+    h.run([](Twinx& t) { REPORTDEST(t.ui, t.params, 5); });
     c.make();
     h.t.ui.MsgArgs[1].clear();
     h.keys("\"" + std::string(c.name) + "\" Enter Enter");
-    h.run([](Twinx& t) { REPORTDEST(t, 5); });
+    h.run([](Twinx& t) { REPORTDEST(t.ui, t.params, 5); });
     fs::permissions(".", fs::perms::owner_all);
     EXPECT_EQ(h.t.ui.MsgNo, c.msg) << c.what;
     EXPECT_EQ(h.t.ui.MsgArgs[1], c.arg) << c.what;
@@ -114,7 +111,7 @@ TEST_F(ReportTest, AFileThatCannotBeOpenedKeepsThePreviousDestination) {
     ASSERT_TRUE(h.t.params.ReportFile.isOpen()) << c.what;
     EXPECT_TRUE(h.console.exhausted()) << c.what;
   }
-  h.run([](Twinx& t) { REPORTDEL(t); });
+  h.run([](Twinx& t) { REPORTDEL(t.params, t.table.CurRec, t.table.BottomRec); });
   EXPECT_EQ(file("KEEP.DEL"), "Record  0 = Record  0. Deleted Record  0\r\n");
 }
 
@@ -122,8 +119,8 @@ TEST_F(ReportTest, APrinterThatCannotBeOpenedShowsMessage13AndKeepsTheFile) {
   if (std::filesystem::exists("/dev/lp2")) GTEST_SKIP() << "a printer is attached";
   h.keys("\"KEEP\" Enter Enter");
   h.run([](Twinx& t) {
-    REPORTDEST(t, 5);
-    REPORTDEST(t, 4);
+    REPORTDEST(t.ui, t.params, 5);
+    REPORTDEST(t.ui, t.params, 4);
   });
   EXPECT_EQ(h.t.ui.MsgNo, 13);
   EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL");
@@ -133,12 +130,12 @@ TEST_F(ReportTest, APrinterThatCannotBeOpenedShowsMessage13AndKeepsTheFile) {
 TEST_F(ReportTest, NoneClosesAndCancelChangesNothing) {
   h.keys("\"KEEP\" Enter Esc");
   h.run([](Twinx& t) {
-    REPORTDEST(t, 5);
-    REPORTDEST(t, 5);  // cancelled
+    REPORTDEST(t.ui, t.params, 5);
+    REPORTDEST(t.ui, t.params, 5);  // cancelled
   });
   EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL");
   EXPECT_TRUE(h.t.params.ReportFile.isOpen());
-  h.run([](Twinx& t) { REPORTDEST(t, 1); });
+  h.run([](Twinx& t) { REPORTDEST(t.ui, t.params, 1); });
   EXPECT_EQ(h.t.params.Params[10], "None");
   EXPECT_FALSE(h.t.params.ReportFile.isOpen());
 }
