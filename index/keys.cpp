@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text.hpp"
+
 namespace twinx {
 
 namespace {
 
 // Soundex digit of each letter A..Z.
 constexpr char kSoundexDigits[] = "01230120022455012623010202";
-
-inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 inline bool isAlnumAscii(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

@@ -5,6 +5,7 @@
 
 #include "index/cursor.hpp"
 #include "index/twi.hpp"
+#include "platform/text.hpp"
 #include "search/format.hpp"
 #include "shell/frame.hpp"
 #include "shell/twinx.hpp"
@@ -28,25 +29,13 @@ bool isKind(const std::string& kind) {
   return kind == "Twinx TWI" || kind == "Dbase III" || kind == "Dbase IV" || kind == "FoxBase";
 }
 
-std::string upperAscii(std::string s) {
-  for (auto& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
-std::string trimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 // The TWI signature: kind, key length field and the field name as key.
 std::string twiKind(Twinx& t, const uint8_t* head, size_t got, std::string& keyExpression) {
   twi::Header h = twi::readHeader(head, got);
   if (!h.valid || got < static_cast<size_t>(twi::kNameOffset + 20)) return kNotCompatible;
   t.index.KeyLenField = h.keyLenField;
   keyExpression =
-      trimRight(std::string(reinterpret_cast<const char*>(head + twi::kNameOffset), 20));
+      withoutTrailingBlanks(std::string(reinterpret_cast<const char*>(head + twi::kNameOffset), 20));
   return "Twinx TWI";
 }
 
@@ -214,7 +203,7 @@ std::string INDEXTYPE(Twinx& t, const std::string& name, std::string& keyExpress
       kind = kNotCompatible;
     }
     if (isKind(kind)) {
-      keyExpression = trimRight(foreignExpression(head.data(), fox));
+      keyExpression = withoutTrailingBlanks(foreignExpression(head.data(), fox));
       if (keyExpression.empty()) kind = kNotCompatible;
     }
   }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/cp437.hpp"
+#include "platform/text.hpp"
 
 namespace platform {
 
@@ -102,8 +103,6 @@ std::string printerDevice(const std::string& name) {
     if (sameCaseBlind(name, names[i])) return "/dev/lp" + std::to_string(i);
   return {};
 }
-
-bool hasWildcard(const std::string& s) { return s.find_first_of("?*") != std::string::npos; }
 
 // Glob matching of `name` against `mask`, case-blind: "?" one character,
 // "*" any run of characters.
@@ -407,7 +406,7 @@ bool fileExists(const std::string& name) {
   if (name.empty()) return false;
   size_t sep = lastSeparator(name);
   std::string last = sep == std::string::npos ? name : name.substr(sep + 1);
-  if (hasWildcard(last)) return !listFiles(name, 1).empty();
+  if (twinx::hasWildcard(last)) return !listFiles(name, 1).empty();
   std::string path = osPath(name);
   return !path.empty() && isRegular(path);
 }

@@ -12,4 +12,11 @@ std::string withoutTrailingBlanks(std::string text) {
   return text;
 }
 
+std::string upperAscii(std::string text) {
+  for (char& c : text) c = upperAscii(c);
+  return text;
+}
+
+bool hasWildcard(const std::string& name) { return name.find_first_of("?*") != std::string::npos; }
+
 }  // namespace twinx

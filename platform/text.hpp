@@ -1,6 +1,6 @@
 #pragma once
 // Small text helpers that every layer uses: numbers as the program prints
-// them, blanks trimmed.
+// them, blanks trimmed, ASCII upper case, wildcards in file names.
 #include <string>
 
 namespace twinx {
@@ -9,5 +9,11 @@ namespace twinx {
 std::string numText(long long value);
 // `text` without the blanks at its end (an all-blank text becomes empty).
 std::string withoutTrailingBlanks(std::string text);
+// a..z in upper case, every other byte as it is (names and keys of the
+// tables are compared in ASCII, whatever the code page).
+inline char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string upperAscii(std::string text);
+// True when a file name or mask holds "?" or "*".
+bool hasWildcard(const std::string& name);
 
 }  // namespace twinx

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/console.hpp"
+#include "platform/text.hpp"
 #include "shell/twinx.hpp"
 
 namespace twinx {
@@ -123,8 +124,6 @@ int64_t placeInRecord(const TableState& table, const JournalChange& c) {
   if (c.offset < start || c.offset + static_cast<int64_t>(c.after.size()) > start + table.RecordLength()) return -1;
   return c.offset - start;
 }
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -483,8 +482,7 @@ int moveField(TableState& table, int64_t top, int64_t bottom, int f, FieldMove h
 std::string FIELDNUMBER(const TableState& table, std::string& name) {
   if (name.size() < 10) name.append(10 - name.size(), '\0');
   if (name.size() > 10) return "0";
-  std::string upper = name;
-  std::transform(upper.begin(), upper.end(), upper.begin(), upperAscii);
+  const std::string upper = upperAscii(name);
   for (int i = 1; i <= table.FieldCount; ++i)
     if (table.FieldTable[i].name() == upper) return std::string(1, ' ').append(std::to_string(i));
   return "0";

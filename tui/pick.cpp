@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/files.hpp"
+#include "platform/text.hpp"
 #include "table/state.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"
@@ -38,7 +39,6 @@ FrameChars frameChars(int style) {
 
 bool isSeparator(const std::string& entry) { return !entry.empty() && entry[0] == '-'; }
 
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // One run of PICBOX: the box's geometry, colours and the page shown.
 struct PickBox {

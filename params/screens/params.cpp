@@ -4,6 +4,7 @@
 
 #include "index/open.hpp"
 #include "platform/files.hpp"
+#include "platform/text.hpp"
 #include "tui/inputbox.hpp"
 #include "params/screens/layouts.hpp"
 #include "params/paramrules.hpp"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr int ParamItems = 10;
 const std::string ParamHotLetters = "12RIFSATXP";
-
-bool hasWildcard(const std::string& name) { return name.find_first_of("?*") != std::string::npos; }
 
 // The field number that goes with a field parameter.
 int& fieldNumberOf(ParamState& p, int k) {

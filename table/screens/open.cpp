@@ -3,6 +3,7 @@
 
 #include "index/open.hpp"
 #include "platform/files.hpp"
+#include "platform/text.hpp"
 #include "tui/inputbox.hpp"
 #include "shell/frame.hpp"
 #include "table/codepage.hpp"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr char kHorizontal = '\xc4';
 
-bool hasWildcard(const std::string& s) { return s.find_first_of("?*") != std::string::npos; }
 
 // The last part of a name (after its directory) holds no extension.
 bool lacksExtension(const std::string& name) {
