@@ -2,6 +2,7 @@
 #include "table/screens/open.hpp"
 
 #include "index/open.hpp"
+#include "params/paramrules.hpp"
 #include "platform/files.hpp"
 #include "platform/text.hpp"
 #include "tui/inputbox.hpp"
@@ -34,14 +35,6 @@ std::string shownName(const TableState& table, int f) {
 }
 
 int namedRows(const Twinx& t) { return std::min(t.ui.FieldRows, t.table.FieldCount); }
-
-void setParamDefaults(ParamState& p) {
-  for (int i : {1, 2, 3, 4, 5, 9}) p.Params[i] = "Not defined";
-  p.Params[6] = "NO";
-  p.Params[7] = "NO";
-  p.Params[8] = "Interactive";
-  p.Params[10] = "None";
-}
 
 void titleLine(Twinx& t) {
   Ui& ui = t.ui;
@@ -134,7 +127,7 @@ void OPENTABLE(Twinx& t) {
   tb.NoTableOpen = 0;
   tb.TableCodePage = tableCodePage(tb);
   t.params.Params[0] = tb.TableName;
-  setParamDefaults(t.params);
+  setDefaultParams(t.params);
   t.index.IndexKind.clear();
   t.index.IndexInUse = 0;
   tb.BottomShown = 0;
