@@ -21,20 +21,15 @@ constexpr int kMaxPickEntries = 400;
 constexpr uint8_t kShadowAttr = 0x07;
 constexpr char kDisabledKey = static_cast<char>(200);
 
-// Frame characters (code page 437): corners top-left, top-right,
-// bottom-left, bottom-right, then horizontal and vertical.
-struct FrameChars {
+// The frame characters of a border style as the bytes of a text.
+struct FrameText {
   char tl, tr, bl, br, h, v;
 };
 
-FrameChars frameChars(int style) {
-  switch (style) {
-    case 0: return {' ', ' ', ' ', ' ', ' ', ' '};
-    case 1: return {'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'};
-    case 2: return {'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
-    case 3: return {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'};
-    default: return {'\xD5', '\xB8', '\xD4', '\xBE', '\xCD', '\xB3'};
-  }
+FrameText frameText(int style) {
+  const FrameChars& f = frameChars(style);
+  auto c = [](uint8_t byte) { return static_cast<char>(byte); };
+  return {c(f.tl), c(f.tr), c(f.bl), c(f.br), c(f.h), c(f.v)};
 }
 
 bool isSeparator(const std::string& entry) { return !entry.empty() && entry[0] == '-'; }
@@ -82,7 +77,7 @@ struct PickBox {
 };
 
 void drawFrame(PickBox& box, int style) {
-  const FrameChars f = frameChars(style);
+  const FrameText f = frameText(style);
   const int inner = std::max(0, box.right - box.left - 1);
   Ui& ui = box.ui;
   PRINTAT(ui, f.tl + std::string(inner, f.h) + f.tr, box.page, box.top, box.left, box.frameAttr);

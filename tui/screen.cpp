@@ -9,10 +9,6 @@
 namespace twinx {
 namespace {
 
-struct FrameChars {
-  uint8_t tl, tr, bl, br, h, v;
-};
-
 // Border styles 0..4 in code page 437.
 constexpr FrameChars kFrames[] = {
     {' ', ' ', ' ', ' ', ' ', ' '},
@@ -43,6 +39,8 @@ void drawFrame(Ui& ui, int left, int top, int right, int bottom,
 }
 
 }  // namespace
+
+const FrameChars& frameChars(int style) { return kFrames[std::clamp(style, 0, 4)]; }
 
 uint8_t makeAttr(int fore, int back) {
   uint8_t attr = static_cast<uint8_t>(((back & 7) << 4) | (fore & 15));
@@ -109,7 +107,7 @@ void DRAWBOX(Ui& ui, int left, int top, int right, int bottom,
              const std::vector<platform::Glyph>& title, int style, int flags, int fore, int back,
              int page) {
   if (page != 0) return;
-  const FrameChars& f = kFrames[std::clamp(style, 0, 4)];
+  const FrameChars& f = frameChars(style);
   uint8_t attr = makeAttr(fore, back);
   if (flags & 1) {
     // Open out from the centre: the steps change cells only, so the last

@@ -34,6 +34,14 @@ std::string standInText(const std::vector<platform::Glyph>& cells);
 void PRINTGLYPHS(Ui& ui, const std::vector<platform::Glyph>& text, int row, int col, uint8_t attr);
 void PAINTAT(Ui& ui, int page, int row, int col, uint8_t attr, int count);
 void CLEAR(Ui& ui, int row1, int col1, int row2, int col2, int ch, uint8_t attr);
+// The frame characters of a border style (code page 437): corners top-left,
+// top-right, bottom-left, bottom-right, then horizontal and vertical. Style
+// 0 is blank, 1 single, 2 double, 3 double sides, 4 double top and bottom;
+// a style outside 0..4 is taken as the nearest of them.
+struct FrameChars {
+  uint8_t tl, tr, bl, br, h, v;
+};
+const FrameChars& frameChars(int style);
 // The interior is left..right x top..bottom; the frame lies one cell outside.
 // flags bit 0: open out from the centre.
 void DRAWBOX(Ui& ui, int left, int top, int right, int bottom, const std::string& title, int style,
