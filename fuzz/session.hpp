@@ -72,8 +72,8 @@ struct Session {
     t.table.NoTableOpen = 0;
     t.table.CurRec = 1;
     t.table.BottomRec = t.table.RecCount > 1 ? 2 : 1;
-    readTop(t);
-    readBottom(t);
+    readTop(t.table);
+    readBottom(t.table);
     return true;
   }
 };

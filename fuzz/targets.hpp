@@ -18,6 +18,7 @@
 #include "platform/mapping.hpp"
 #include "search/format.hpp"
 #include "table/memo.hpp"
+#include "table/screens/memoview.hpp"
 #include "table/screens/records.hpp"
 #include "tui/colours.hpp"
 #include "tui/dialog.hpp"
@@ -126,7 +127,7 @@ inline int fuzzMemo(const uint8_t* data, size_t size) {
   guarded([&] {
     if (!s.openTable("TABLE.DBF")) return;
     FIRSTMEMOFIELD(s.t.table);
-    MEMOVIEW(s.t, std::to_string(block), 1);
+    MEMOVIEW(s.t.ui, s.t.table, std::to_string(block), 1);
   });
   std::filesystem::remove(kMemos[kind]);
   return 0;

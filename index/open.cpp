@@ -57,8 +57,8 @@ std::string foreignExpression(const uint8_t* head, bool foxBase) {
 // Reads record CurRec (and the bottom record unless the field list is
 // shown) and shows them in the layout in force.
 void showRecordsAgain(Twinx& t) {
-  readTop(t);
-  if (!t.table.FieldListShown) readBottom(t);
+  readTop(t.table);
+  if (!t.table.FieldListShown) readBottom(t.table);
   SHOWCURRENT(t);
   if (!t.table.FieldListShown) {
     if (t.search.FormatActive) {

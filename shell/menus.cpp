@@ -9,7 +9,7 @@
 #include "shell/frame.hpp"
 #include "shell/undo.hpp"
 #include "table/dbf.hpp"
-#include "table/memo.hpp"
+#include "table/screens/memoview.hpp"
 #include "table/screens/open.hpp"
 #include "table/screens/records.hpp"
 #include "shell/coloredit.hpp"
@@ -87,8 +87,8 @@ void FKEYACTION(Twinx& t, int scan) {
     case 64: UNDELETE2(t); break;
     case 65: t.search.ZoomWhich = 1; ZOOM1(t); break;
     case 66: t.search.ZoomWhich = 2; ZOOM2(t); break;
-    case 67: memoOfRecord(t, true); break;
-    case 68: memoOfRecord(t, false); break;
+    case 67: memoOfRecord(t.ui, t.table, true); break;
+    case 68: memoOfRecord(t.ui, t.table, false); break;
     default: break;
   }
 }

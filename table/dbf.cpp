@@ -7,7 +7,6 @@
 
 #include "platform/console.hpp"
 #include "platform/text.hpp"
-#include "shell/twinx.hpp"
 
 namespace twinx {
 
@@ -498,14 +497,14 @@ void FIRSTMEMOFIELD(TableState& table) {
   }
 }
 
-void readTop(Twinx& t) {
-  readRecord(t.table, t.table.CurRec, t.table.RecordBuffer);
-  SPLITRECORD(t.table, t.table.RecordBuffer, t.table.TopFields);
+void readTop(TableState& table) {
+  readRecord(table, table.CurRec, table.RecordBuffer);
+  SPLITRECORD(table, table.RecordBuffer, table.TopFields);
 }
 
-void readBottom(Twinx& t) {
-  readRecord(t.table, t.table.BottomRec, t.table.BottomBuffer);
-  SPLITRECORD(t.table, t.table.BottomBuffer, t.table.BottomFields);
+void readBottom(TableState& table) {
+  readRecord(table, table.BottomRec, table.BottomBuffer);
+  SPLITRECORD(table, table.BottomBuffer, table.BottomFields);
 }
 
 }  // namespace twinx

@@ -10,8 +10,6 @@
 
 namespace twinx {
 
-struct Twinx;
-
 // Table statuses of OPENDBF.
 constexpr int TableOpened = 0;
 constexpr int NotATable = 1;
@@ -134,10 +132,10 @@ int moveField(TableState& table, int64_t top, int64_t bottom, int f, FieldMove h
 std::string FIELDNUMBER(const TableState& table, std::string& name);
 void FIRSTMEMOFIELD(TableState& table);
 
-// Read CurRec into RecordBuffer / BottomRec into BottomBuffer and split
-// them into TopFields / BottomFields. A record that cannot be read is
-// blank.
-void readTop(Twinx& t);
-void readBottom(Twinx& t);
+// Read the table's CurRec into RecordBuffer / BottomRec into BottomBuffer
+// and split them into TopFields / BottomFields. A record that cannot be
+// read is blank.
+void readTop(TableState& table);
+void readBottom(TableState& table);
 
 }  // namespace twinx

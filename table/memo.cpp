@@ -1,24 +1,14 @@
-// Memo files and the memo viewer.
+// Memo files: finding the memo file and reading memo texts.
 #include "table/memo.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include "shell/menus.hpp"
-#include "tui/dialog.hpp"
-#include "tui/keyboard.hpp"
-#include "tui/menu.hpp"
-#include "tui/pick.hpp"
-#include "tui/screen.hpp"
 
 namespace twinx {
 
 namespace {
 
-constexpr size_t kMostText = 5120;
-constexpr size_t kMostSlots = 100;
-constexpr size_t kLineWidth = 67;
-constexpr int kShownSlots = 14;
 constexpr int64_t kDBase3Block = 512;
 const char* const kTruncated = "        *** Memo truncated at line #100 ***";
 
@@ -54,7 +44,7 @@ std::string readDBase3(platform::File& file, int64_t block) {
     if (end != std::string::npos || piece.size() < kDBase3Block) break;
     offset += kDBase3Block;
   }
-  if (text.size() > kMostText) text.resize(kMostText);
+  if (text.size() > kMostMemoText) text.resize(kMostMemoText);
   return text;
 }
 
@@ -71,7 +61,7 @@ std::string readCounted(platform::File& file, MemoLayout layout, int64_t block) 
   const auto* b = reinterpret_cast<const unsigned char*>(blockHead.data());
   int64_t length = layout == MemoLayout::FoxPro ? int64_t{bigEndian(b + 4, 4)} : int64_t{littleEndian(b + 4, 4)} - 8;
   if (length <= 0) return {};
-  return readBytesAt(file, offset + 8, static_cast<size_t>(std::min<int64_t>(length, kMostText)));
+  return readBytesAt(file, offset + 8, static_cast<size_t>(std::min<int64_t>(length, kMostMemoText)));
 }
 
 // dBASE IV opens every block with FF FF 08 00; no dBASE III text starts so.
@@ -80,35 +70,6 @@ bool dBase4Block(platform::File& file, int64_t block) {
   if (head.size() < 2) return false;
   const int64_t blockSize = littleEndian(reinterpret_cast<const unsigned char*>(head.data()), 2);
   return blockSize > 0 && readBytesAt(file, block * blockSize, 4) == std::string("\xff\xff\x08\x00", 4);
-}
-
-// Whether the memo file open belongs to the table open now.
-bool memoFileCurrent(const Twinx& t) {
-  return t.table.MemoFile.isOpen() && t.table.MemoTableName == t.table.TableName;
-}
-
-// Open the memo file of the open table; false when it is missing or
-// cannot be opened.
-bool openMemoFile(Twinx& t) {
-  TableState& tb = t.table;
-  forgetMemoFile(t);
-  std::string name = memoFileName(tb.TableName, tb.TableVersion);
-  if (!EXIST(name) || platform::CANOPEN(name)) return false;
-  if (!tb.MemoFile.open(name, platform::File::Mode::Read)) return false;
-  tb.MemoTableName = tb.TableName;
-  tb.MemoLayoutKind = static_cast<int>(memoLayout(tb.TableVersion));
-  return true;
-}
-
-void showSlots(Ui& ui, const std::vector<std::string>& lines, int offset, platform::CodePage page) {
-  const ColourSlot& c = ui.colour(DialogSlot);
-  uint8_t attr = static_cast<uint8_t>(c.back * 16 + c.fore);
-  for (int k = 0; k < kShownSlots; ++k) {
-    size_t slot = static_cast<size_t>(offset + k);
-    std::string line = slot < lines.size() ? lines[slot] : std::string();
-    line.resize(kLineWidth, ' ');
-    PRINTTABLE(ui, line, page, 6 + k, 8, attr);
-  }
 }
 
 // The length of a cut of `length` bytes of `text` from `pos`, shortened so
@@ -179,15 +140,15 @@ std::vector<std::string> memoLines(const std::string& text, platform::CodePage p
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < text.size()) {
-    if (lines.size() == kMostSlots - 1) {
+    if (lines.size() == kMostMemoSlots - 1) {
       lines.push_back(kTruncated);
       break;
     }
     size_t lf = text.find('\n', pos);
     size_t candidate = lf == std::string::npos ? text.size() - pos : lf - pos + 1;
     size_t reach = lf == std::string::npos ? candidate + 2 : candidate;  // as if it had a line end
-    if (reach > kLineWidth) {
-      std::string line = text.substr(pos, kLineWidth);
+    if (reach > kMemoLineWidth) {
+      std::string line = text.substr(pos, kMemoLineWidth);
       size_t blank = line.rfind(' ');
       if (blank != std::string::npos)
         line.resize(blank + 1);
@@ -214,68 +175,24 @@ std::vector<std::string> memoLines(const std::string& text, platform::CodePage p
 
 int memoSlotCount(const std::vector<std::string>& lines) {
   // Only a truncated memo has 100 lines, the notice being the last.
-  if (lines.size() >= kMostSlots) return static_cast<int>(kMostSlots);
+  if (lines.size() >= kMostMemoSlots) return static_cast<int>(kMostMemoSlots);
   return static_cast<int>(lines.size()) + 1;
 }
 
-int MEMOVIEW(Twinx& t, const std::string& memoFieldValue, int64_t recNo) {
-  Ui& ui = t.ui;
-  int64_t block = memoBlockNumber(memoFieldValue);
-  if (block <= 0) return 0;
-  if (!memoFileCurrent(t) && !openMemoFile(t)) return -99;
-
-  SAVESCREEN(ui, 1);
-  const ColourSlot& c = ui.colour(DialogSlot);
-  DRAWBOX(ui, 6, 5, 74, 20, "Memo Contents, Record" + numText(recNo), 1, 0, c.fore, c.back, 0);
-  SHADOW(ui, 5, 22, 7, 76);
-  PRINTAT(ui, "( " + ui.NoticeArrow + ", \x19, Esc )", 0, 21, 33, c.attr);
-
-  std::vector<std::string> lines =
-      memoLines(readMemo(t.table.MemoFile, static_cast<MemoLayout>(t.table.MemoLayoutKind), block),
-                t.table.TableCodePage);
-  const int slots = memoSlotCount(lines);
-  int offset = 0;
-  for (;;) {
-    showSlots(ui, lines, offset, t.table.TableCodePage);
-    Key key = GETKEY(ui);
-    if (isScan(key, platform::keys::Down)) {
-      if (offset < slots - kShownSlots) ++offset;
-    } else if (isScan(key, platform::keys::Up)) {
-      if (offset > 0) --offset;
-    } else {
-      break;
-    }
-  }
-  RESTSCREEN(ui, 1);
-  return 0;
+bool useMemoFile(TableState& table) {
+  if (table.MemoFile.isOpen() && table.MemoTableName == table.TableName) return true;
+  forgetMemoFile(table);
+  std::string name = memoFileName(table.TableName, table.TableVersion);
+  if (!platform::fileExists(name) || platform::CANOPEN(name)) return false;
+  if (!table.MemoFile.open(name, platform::File::Mode::Read)) return false;
+  table.MemoTableName = table.TableName;
+  table.MemoLayoutKind = static_cast<int>(memoLayout(table.TableVersion));
+  return true;
 }
 
-void memoOfRecord(Twinx& t, bool top) {
-  TableState& tb = t.table;
-  int f = tb.MemoField;
-  if (f == 0) return;
-  const std::vector<std::string>& values = top ? tb.TopFields : tb.BottomFields;
-  if (f >= static_cast<int>(values.size())) return;
-  if (MEMOVIEW(t, values[f], top ? tb.CurRec : tb.BottomShown) == -99) showMessage(t.ui, 31);
-}
-
-void MEMOMENU(Twinx& t) {
-  int item = 1;
-  for (;;) {
-    int choice = menuPass(t, menus::Memo, "12R", item, "MemoHelp", false);
-    if (choice == 1)
-      memoOfRecord(t, true);
-    else if (choice == 2)
-      memoOfRecord(t, false);
-    else if (choice != 0)
-      break;
-  }
-  CLEARBAR(t.ui);
-}
-
-void forgetMemoFile(Twinx& t) {
-  t.table.MemoFile.close();
-  t.table.MemoTableName.clear();
+void forgetMemoFile(TableState& table) {
+  table.MemoFile.close();
+  table.MemoTableName.clear();
 }
 
 }  // namespace twinx

@@ -1,11 +1,12 @@
 #pragma once
-// Memo files (.DBT of two kinds, .FPT) and the memo viewer.
+// Memo files: .DBT of two kinds and .FPT.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/codepage.hpp"
-#include "shell/twinx.hpp"
+#include "platform/files.hpp"
+#include "table/state.hpp"
 
 namespace twinx {
 
@@ -13,6 +14,12 @@ namespace twinx {
 // dBASE layout it has: a block that starts FF FF 08 00 is read as dBASE IV,
 // any other as dBASE III.
 enum class MemoLayout { DBase3 = 0, DBase4 = 1, FoxPro = 2, DBaseByBlock = 3 };
+
+// The most bytes of a memo text read, the most lines (slots) of a memo and
+// the width of a memo line.
+constexpr size_t kMostMemoText = 5120;
+constexpr size_t kMostMemoSlots = 100;
+constexpr size_t kMemoLineWidth = 67;
 
 // Which memo file a table of version byte `version` has, and its name:
 // the table name without its last three characters, then "fpt" or "dbt".
@@ -38,15 +45,11 @@ std::vector<std::string> memoLines(const std::string& text,
                                    platform::CodePage page = platform::CodePage::Cp437);
 int memoSlotCount(const std::vector<std::string>& lines);
 
-// Show the memo whose block number the memo field value holds, with
-// `recNo` in the title: 0, or -99 when the memo file is missing or cannot
-// be opened.
-int MEMOVIEW(Twinx& t, const std::string& memoFieldValue, int64_t recNo);
-// The Memo menu of the pair menu.
-void MEMOMENU(Twinx& t);
-// The memo of the top (true) or bottom record: F9 / F10 and Memo 1 / 2.
-void memoOfRecord(Twinx& t, bool top);
+// Opens the memo file of the table open in `table` unless it is open for
+// it already (the memo file stays open between views); false when it is
+// missing or cannot be opened.
+bool useMemoFile(TableState& table);
 // Close the memo file (loading parameters closes every file).
-void forgetMemoFile(Twinx& t);
+void forgetMemoFile(TableState& table);
 
 }  // namespace twinx

@@ -212,7 +212,7 @@ void redrawRecalledRecords(Twinx& t) {
   TableState& tb = t.table;
   if (tb.CurRec >= 1) SHOWCURRENT(t);
   if (tb.FieldListShown == 0 && tb.BottomShown >= 1 && tb.BottomShown == tb.BottomRec) {
-    readBottom(t);
+    readBottom(t.table);
     if (t.search.FormatActive) {
       FMTBOTTOM(t);
     } else {

@@ -38,7 +38,7 @@ void closeEverything(Twinx& t) {
   t.table.CurRec = 1;
   NOFILESCREEN(t.ui);
   t.params.ReportFile.close();
-  forgetMemoFile(t);
+  forgetMemoFile(t.table);
   RESETTABLE(t);
   t.table.NoTableOpen = 1;
 }
@@ -70,7 +70,7 @@ void showLoadedRecords(Twinx& t) {
   TOPNAMES(t);
   FIELDLIST(t);
   t.table.CurRec = 1;
-  readTop(t);
+  readTop(t.table);
   if (t.search.FormatActive) {
     std::string& format = t.params.Params[FormatParam];
     t.params.FmtName = format;

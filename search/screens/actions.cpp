@@ -9,7 +9,7 @@
 #include "shell/frame.hpp"
 #include "shell/menus.hpp"
 #include "table/dbf.hpp"
-#include "table/memo.hpp"
+#include "table/screens/memoview.hpp"
 #include "table/screens/records.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"

@@ -104,7 +104,7 @@ void showRecordCounter(Twinx& t, int64_t rec) {
 }
 
 void SHOWCURRENT(Twinx& t) {
-  readTop(t);
+  readTop(t.table);
   if (t.search.FormatActive)
     FMTTOP(t);
   else

@@ -29,7 +29,7 @@ inline void useTable(Harness& h, const std::string& name) {
     TOPNAMES(t);
     FIELDLIST(t);
     t.table.CurRec = 1;
-    readTop(t);
+    readTop(t.table);
     SHOWTOP(t);
   });
 }

@@ -13,6 +13,7 @@
 #include "search/search.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
+#include "table/screens/memoview.hpp"
 #include "table/screens/open.hpp"
 #include "table/screens/records.hpp"
 #include "tests/reliability/files.hpp"
@@ -45,7 +46,7 @@ void exerciseTable(Harness& h) {
   for (int64_t n : {int64_t{1}, tb.RecCount}) {
     h.run([n](Twinx& t) {
       t.table.CurRec = n;
-      readTop(t);
+      readTop(t.table);
       SHOWTOP(t);
     });
   }
@@ -229,9 +230,9 @@ TEST(DamagedMemo, ShowsAnEmptyOrCutMemoAndGoesOn) {
     useTable(h);
     ASSERT_EQ(h.t.table.NoTableOpen, 0);
     h.t.table.CurRec = 1;
-    h.run([](Twinx& t) { readTop(t); });
+    h.run([](Twinx& t) { readTop(t.table); });
     int result = 1;
-    h.run([&](Twinx& t) { result = MEMOVIEW(t, t.table.TopFields[2], 1); });
+    h.run([&](Twinx& t) { result = MEMOVIEW(t.ui, t.table, t.table.TopFields[2], 1); });
     EXPECT_NE(result, -99);
     platform::File file;
     ASSERT_TRUE(file.open(c.memoName, platform::File::Mode::Read));
@@ -450,7 +451,7 @@ TEST(DamagedFormat, HugeFilesAreAnalysedInBoundedTime) {
       h.t.search.FormatActive = 1;
       h.t.table.CurRec = 1;
       h.run([](Twinx& t) {
-        readTop(t);
+        readTop(t.table);
         FMTTOP(t);
       });
     } else {

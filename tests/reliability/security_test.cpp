@@ -11,6 +11,7 @@
 #include "params/report.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
+#include "table/screens/memoview.hpp"
 #include "table/screens/open.hpp"
 #include "table/screens/records.hpp"
 #include "tests/reliability/child.hpp"
@@ -73,8 +74,8 @@ TEST(Security, OddTableMemoAndReportNamesAreJustNames) {
     h.keys("Esc");
     int result = 1;
     h.run([&](Twinx& t) {
-      readTop(t);
-      result = MEMOVIEW(t, t.table.TopFields[2], 1);
+      readTop(t.table);
+      result = MEMOVIEW(t.ui, t.table, t.table.TopFields[2], 1);
     });
     EXPECT_EQ(result, 0);
     // A report file of the same kind of name is created.

@@ -92,7 +92,7 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
       damaged = indexDamaged(t);
       if (first >= 1 && first <= tb.RecCount) {
         tb.CurRec = first;
-        readTop(t);
+        readTop(t.table);
       }
       break;
     }
@@ -118,7 +118,7 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
   if (s.ReportFailed) referenceReportFailed(t);
   referenceWait(t, t.ui.MidRow + 1);
   tb.BottomRec = second < 1 ? 1 : second;
-  if (tb.BottomRec >= 1 && tb.BottomRec <= tb.RecCount) readBottom(t);
+  if (tb.BottomRec >= 1 && tb.BottomRec <= tb.RecCount) readBottom(t.table);
   if (s.PairAction != 7) {
     SHOWCURRENT(t);
     SHOWBOTTOM(t);
@@ -160,7 +160,7 @@ void referencePlainPass(Twinx& t, bool plainReads) {
   if (tb.CurRec < 1) tb.CurRec = 1;
   if (tb.BottomRec > tb.RecCount) {
     tb.BottomRec = tb.RecCount;
-    readBottom(t);
+    readBottom(t.table);
   }
   if (s.ReportFailed)
     referenceReportFailed(t);

@@ -10,6 +10,7 @@
 #include "table/codepage.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
+#include "table/screens/memoview.hpp"
 #include "table/screens/open.hpp"
 #include "table/screens/records.hpp"
 #include "tests/harness/harness.hpp"
@@ -186,7 +187,7 @@ TEST(TableCodePage, TheMemoViewerShowsTheTableCodePage) {
   Opened o("PD1252.DBF", {"PD1252.DBT"});
   Harness& h = o.h;
   o.show(1);
-  h.run([](Twinx& t) { MEMOVIEW(t, t.table.TopFields[4], 1); });
+  h.run([](Twinx& t) { MEMOVIEW(t.ui, t.table, t.table.TopFields[4], 1); });
   EXPECT_TEXT_AT(h, 6, 8, "Café au lait, Straße 5, 12 €");
 
   // A UTF-8 line cut for its length ends between characters.

@@ -3,6 +3,7 @@
 
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
+#include "table/screens/memoview.hpp"
 #include "table/screens/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/table/table_files.hpp"
@@ -62,8 +63,8 @@ class MemoView : public ::testing::Test {
     h.keys(keys);
     h.run([rec](Twinx& t) {
       t.table.CurRec = rec;
-      readTop(t);
-      memoOfRecord(t, true);
+      readTop(t.table);
+      memoOfRecord(t.ui, t.table, true);
     });
   }
   Harness h{25};
@@ -136,7 +137,7 @@ TEST_F(MemoView, TheMemoFileStaysOpen) {
   view(1);
   EXPECT_TEXT_AT(h, 6, 8, "AB");
   // Loading parameters closes every file: now the memo file is missing.
-  h.run([](Twinx& t) { forgetMemoFile(t); });
+  h.run([](Twinx& t) { forgetMemoFile(t.table); });
   view(1);
   EXPECT_NE(h.dump().find("memo file cannot be found"), std::string::npos) << h.dump();
 }
@@ -151,9 +152,9 @@ TEST_F(MemoView, AMissingMemoFileGivesMessage31) {
 TEST_F(MemoView, FunctionKeysAndTheMemoMenu) {
   h.run([](Twinx& t) {
     t.table.CurRec = 1;
-    readTop(t);
+    readTop(t.table);
     t.table.BottomRec = 2;
-    readBottom(t);
+    readBottom(t.table);
     t.table.BottomShown = 2;
   });
   struct Case {

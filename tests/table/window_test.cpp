@@ -52,7 +52,7 @@ void showTop(Harness& h, int64_t rec) {
 void showBottom(Harness& h, int64_t rec) {
   h.run([rec](Twinx& t) {
     t.table.BottomRec = rec;
-    readBottom(t);
+    readBottom(t.table);
     SHOWBOTTOM(t);
   });
 }
