@@ -16,14 +16,14 @@
 #include "params/paramfile.hpp"
 #include "params/screens/params.hpp"
 #include "platform/mapping.hpp"
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "table/memo.hpp"
 #include "table/screens/memoview.hpp"
 #include "table/screens/records.hpp"
 #include "tui/colours.hpp"
 #include "tui/dialog.hpp"
 #include "tui/help.hpp"
-#include "tui/parselin.hpp"
+#include "search/parselin.hpp"
 
 namespace twinx::fuzz {
 
@@ -47,7 +47,7 @@ inline int fuzzFormat(const uint8_t* data, size_t size) {
   guarded([&] {
     if (!s.openTable("TABLE.DBF")) return;
     std::string name = "LAYOUT.FMT";
-    ANALYZEFORMAT(s.t, name);
+    ANALYZEFORMAT(s.t.ui, s.t.table, s.t.search, name);
     if (s.t.search.FormatStatus != 0) return;
     s.t.search.FormatActive = 1;
     FMTTOP(s.t);

@@ -6,7 +6,7 @@
 #include "index/cursor.hpp"
 #include "index/twi.hpp"
 #include "platform/text.hpp"
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "shell/frame.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"

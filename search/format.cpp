@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/frame.hpp"
+#include "platform/files.hpp"
+#include "search/parselin.hpp"
 #include "table/dbf.hpp"
-#include "tui/parselin.hpp"
 #include "tui/screen.hpp"
 
 namespace twinx {
 namespace {
 
 constexpr size_t kMaxStoredLines = 255;
-constexpr size_t kMaxItems = 256;
 constexpr int kMaxWords = 7;
 constexpr int64_t kMaxImage = 4 << 20;  // a screen form is a few kilobytes
-constexpr int kStatusCannotOpen = 1, kStatusNoLayout = 2;
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -92,12 +90,6 @@ bool readImage(platform::File& file, std::string& image) {
   return true;
 }
 
-void showProgressBox(Ui& ui) {
-  SAVESCREEN(ui, 3);
-  POPBOX(ui, ui.MidRow - 1, ui.MidRow + 1, 20, 60);
-  PRINTAT(ui, "Please wait, analyzing format file.", 0, ui.MidRow, 24, ui.attr(DialogSlot) | 0x80);
-}
-
 }  // namespace
 
 std::vector<std::string> textLines(const std::string& image) {
@@ -151,7 +143,7 @@ bool analyseLayout(const TableState& table, const std::vector<std::string>& line
       if (count >= 1) items.push_back({"", words[2], words[3], words[4], words[5]});
       if (count > 5) items.push_back({"", words[6], words[7], "", ""});
     }
-    if (items.size() > kMaxItems) return false;
+    if (items.size() > kMaxFormatItems) return false;
   }
   // Positions: the topmost row of the form becomes row 3, columns move two on.
   int smallest = 25;
@@ -190,40 +182,24 @@ std::string quotedText(const std::string& word) {
 
 int valueOf(const std::string& text) { return static_cast<int>(basicInteger(text, -1000000, 1000000)); }
 
-void ANALYZEFORMAT(Twinx& t, std::string& fileName) {
-  SearchState& s = t.search;
-  s.FormatStatus = 0;
-  auto fail = [&](int status) {
-    s.FormatStatus = status;
-    s.Items.clear();
-    s.ItemCount = 0;
-    fileName.clear();
-  };
+int readFormatLayout(const std::string& fileName, std::vector<std::string>& lines) {
+  lines.clear();
   platform::File file;
-  if (platform::CANOPEN(fileName) || !file.open(fileName, platform::File::Mode::Read)) {
-    fail(kStatusCannotOpen);
-    return;
-  }
+  if (platform::CANOPEN(fileName) || !file.open(fileName, platform::File::Mode::Read)) return FormatCannotOpen;
   std::string image;
-  if (!readImage(file, image)) {
-    fail(kStatusNoLayout);
-    return;
+  if (!readImage(file, image)) return FormatNoLayout;
+  lines = layoutLines(textLines(image));
+  return lines.empty() ? FormatNoLayout : FormatAnalysed;
+}
+
+void keepFormat(SearchState& search, int status, std::vector<FormatItem> items, std::string& fileName) {
+  search.FormatStatus = status;
+  if (status != FormatAnalysed) {
+    items.clear();
+    fileName.clear();
   }
-  std::vector<std::string> lines = layoutLines(textLines(image));
-  if (lines.empty()) {
-    fail(kStatusNoLayout);
-    return;
-  }
-  showProgressBox(t.ui);
-  std::vector<FormatItem> items;
-  bool ok = analyseLayout(t.table, lines, items);
-  RESTSCREEN(t.ui, 3);
-  if (!ok) {
-    fail(kStatusNoLayout);
-    return;
-  }
-  s.Items = std::move(items);
-  s.ItemCount = static_cast<int>(s.Items.size());
+  search.Items = std::move(items);
+  search.ItemCount = static_cast<int>(search.Items.size());
 }
 
 }  // namespace twinx

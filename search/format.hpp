@@ -1,26 +1,34 @@
 #pragma once
 // dBASE format files (.FMT) as record layouts: the analysis of a file into
-// the item table, the record windows drawn by it and the full-screen view.
+// the item table that the record windows and the full-screen view are drawn
+// by (search/screens/layout.hpp).
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "shell/twinx.hpp"
+#include "search/state.hpp"
+#include "table/state.hpp"
 
 namespace twinx {
 
-// Analyse the format file `fileName` into Items and ItemCount. FormatStatus:
-// 0 done, 1 the file cannot be opened, 2 no layout line, a read failure or
-// more than 256 items. On any status but 0 the name is emptied.
-void ANALYZEFORMAT(Twinx& t, std::string& fileName);
-// The top / bottom record drawn by the first page of the layout, then its
-// notices.
-void FMTTOP(Twinx& t);
-void FMTBOTTOM(Twinx& t);
-// Full-screen view of the record chosen by ZoomWhich, page by page.
-void FMTVIEW(Twinx& t);
-
 using FormatItem = std::array<std::string, 5>;  // elements 1..4 are the columns
+
+// The most items a layout may hold.
+constexpr size_t kMaxFormatItems = 256;
+
+// FormatStatus of an analysis: done, the file cannot be opened, no layout
+// line (or a read failure, or more than kMaxFormatItems items).
+constexpr int FormatAnalysed = 0, FormatCannotOpen = 1, FormatNoLayout = 2;
+
+// The layout lines of the format file `fileName` (layoutLines of its
+// text) into `lines`; returns FormatAnalysed, FormatCannotOpen or
+// FormatNoLayout (a read failure, or no line starts the layout).
+int readFormatLayout(const std::string& fileName, std::vector<std::string>& lines);
+// Keeps the outcome of an analysis in `search`: FormatStatus `status`,
+// Items and ItemCount from `items`. On any status but FormatAnalysed the
+// items are dropped and `fileName` is emptied.
+void keepFormat(SearchState& search, int status, std::vector<FormatItem> items, std::string& fileName);
 
 // The lines of a text file image: CR LF, LF or CR end a line; a 1A byte
 // ends the text.
@@ -36,7 +44,8 @@ std::string quotedText(const std::string& word);
 // digits; 0 when it does not start with one.
 int valueOf(const std::string& text);
 // Items of the stored layout lines (positions normalised, names resolved
-// against `table`). False when the layout needs more than 256 items.
+// against `table`). False when the layout needs more than kMaxFormatItems
+// items.
 bool analyseLayout(const TableState& table, const std::vector<std::string>& lines,
                    std::vector<FormatItem>& items);
 

@@ -8,7 +8,7 @@
 #include "params/report.hpp"
 #include "search/autopass.hpp"
 #include "search/screens/actions.hpp"
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "search/pass.hpp"
 #include "shell/frame.hpp"
 #include "table/dbf.hpp"

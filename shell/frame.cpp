@@ -1,6 +1,6 @@
 #include "shell/frame.hpp"
 
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "shell/menus.hpp"
 #include "table/screens/open.hpp"
 #include "table/screens/records.hpp"

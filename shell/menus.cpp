@@ -4,7 +4,7 @@
 #include "params/screens/navigate.hpp"
 #include "params/screens/params.hpp"
 #include "search/screens/actions.hpp"
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "search/search.hpp"
 #include "shell/frame.hpp"
 #include "shell/undo.hpp"

@@ -1,6 +1,6 @@
 #include "params/screens/layouts.hpp"
 
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "shell/frame.hpp"
 #include "table/screens/open.hpp"
 #include "table/screens/records.hpp"

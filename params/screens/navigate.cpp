@@ -7,7 +7,7 @@
 #include "index/cursor.hpp"
 #include "tui/inputbox.hpp"
 #include "params/report.hpp"
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "shell/frame.hpp"
 #include "shell/menus.hpp"
 #include "table/dbf.hpp"

@@ -11,7 +11,7 @@
 #include "platform/console.hpp"
 #include "platform/text.hpp"
 #include "platform/wholefile.hpp"
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "shell/frame.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
@@ -78,7 +78,7 @@ void showLoadedRecords(Twinx& t) {
       showMessage(ui, 3, format);
       t.params.FmtName.clear();
     } else {
-      ANALYZEFORMAT(t, t.params.FmtName);
+      ANALYZEFORMAT(t.ui, t.table, t.search, t.params.FmtName);
       if (t.params.FmtName.empty()) showMessage(ui, t.search.FormatStatus == 1 ? 19 : 32);
     }
     if (t.params.FmtName.empty()) {

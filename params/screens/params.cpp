@@ -9,7 +9,7 @@
 #include "params/screens/layouts.hpp"
 #include "params/paramrules.hpp"
 #include "params/screens/reportdest.hpp"
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "table/screens/open.hpp"
 #include "tui/dialog.hpp"
 #include "tui/help.hpp"
@@ -165,7 +165,7 @@ void formatParam(Twinx& t) {
   if (format != NotDefined) {
     t.search.FormatActive = 1;
     if (format != old) {
-      ANALYZEFORMAT(t, t.params.FmtName);
+      ANALYZEFORMAT(t.ui, t.table, t.search, t.params.FmtName);
       if (t.search.FormatStatus == 1) showMessage(ui, 19);
       if (t.search.FormatStatus == 2) showMessage(ui, 32);
       if (t.params.FmtName.empty()) {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/console.hpp"
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "shell/frame.hpp"
 #include "shell/menus.hpp"
 #include "table/dbf.hpp"

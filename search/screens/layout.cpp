@@ -1,9 +1,10 @@
 // Records drawn by the layout of a format file: the two record windows and
 // the full-screen view.
+#include "search/screens/layout.hpp"
+
 #include <algorithm>
 #include <cctype>
 
-#include "search/format.hpp"
 #include "shell/frame.hpp"
 #include "table/screens/records.hpp"
 #include "tui/keyboard.hpp"
@@ -100,6 +101,12 @@ Placement bottomWindow(const Ui& ui) {
 
 Placement fullScreen(const Ui& ui) { return {-2, -1, 1, ui.ScreenLines, ui.ScreenLines - 1}; }
 
+void showProgressBox(Ui& ui) {
+  SAVESCREEN(ui, 3);
+  POPBOX(ui, ui.MidRow - 1, ui.MidRow + 1, 20, 60);
+  PRINTAT(ui, "Please wait, analyzing format file.", 0, ui.MidRow, 24, ui.attr(DialogSlot) | 0x80);
+}
+
 void showViewBox(Ui& ui) {
   SAVESCREEN(ui, 4);
   POPBOX(ui, ui.ScreenLines - 2, ui.ScreenLines - 1, 63, 79);
@@ -108,6 +115,18 @@ void showViewBox(Ui& ui) {
 }
 
 }  // namespace
+
+void ANALYZEFORMAT(Ui& ui, const TableState& table, SearchState& search, std::string& fileName) {
+  std::vector<std::string> lines;
+  int status = readFormatLayout(fileName, lines);
+  std::vector<FormatItem> items;
+  if (status == FormatAnalysed) {
+    showProgressBox(ui);
+    if (!analyseLayout(table, lines, items)) status = FormatNoLayout;
+    RESTSCREEN(ui, 3);
+  }
+  keepFormat(search, status, std::move(items), fileName);
+}
 
 void FMTTOP(Twinx& t) {
   drawItems(t, t.table.TopFields, 0, topWindow(t.ui));

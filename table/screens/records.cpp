@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
 #include "tui/screen.hpp"

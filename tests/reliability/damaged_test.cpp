@@ -9,7 +9,7 @@
 #include "index/open.hpp"
 #include "index/twi.hpp"
 #include "params/screens/params.hpp"
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "search/search.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
@@ -444,7 +444,7 @@ TEST(DamagedFormat, HugeFilesAreAnalysedInBoundedTime) {
     auto start = std::chrono::steady_clock::now();
     std::string name = "T.FMT";
     h.keys("Enter Enter");
-    h.run([&](Twinx& t) { ANALYZEFORMAT(t, name); });
+    h.run([&](Twinx& t) { ANALYZEFORMAT(t.ui, t.table, t.search, name); });
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_LE(h.t.search.ItemCount, 256);
     if (h.t.search.FormatStatus == 0) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/search/tables.hpp"
 
@@ -141,7 +141,7 @@ struct AnalyzeFormatTest : ::testing::Test {
     screenBefore = h.dump();
   }
   std::string analyze(std::string name) {
-    h.run([&](Twinx& t) { ANALYZEFORMAT(t, name); });
+    h.run([&](Twinx& t) { ANALYZEFORMAT(t.ui, t.table, t.search, name); });
     return name;
   }
 };
@@ -191,7 +191,7 @@ TEST(FormatOfDBase, SingleQuotedLabelsAndTheirGetsAreDrawn) {
                    "@ 9,5 SAY 'City' GET City\r\n");
   std::string name = "PEOPLE.FMT";
   h.run([&](Twinx& t) {
-    ANALYZEFORMAT(t, name);
+    ANALYZEFORMAT(t.ui, t.table, t.search, name);
     FMTTOP(t);
   });
   ASSERT_EQ(h.t.search.FormatStatus, 0);

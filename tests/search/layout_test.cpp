@@ -2,7 +2,7 @@
 // full-screen view with its pages.
 #include <gtest/gtest.h>
 
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "tui/screen.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/search/tables.hpp"

@@ -5,7 +5,7 @@
 
 #include "index/build.hpp"
 #include "search/screens/actions.hpp"
-#include "search/format.hpp"
+#include "search/screens/layout.hpp"
 #include "search/search.hpp"
 #include "table/codepage.hpp"
 #include "table/dbf.hpp"

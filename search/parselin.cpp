@@ -1,7 +1,7 @@
 // The line parser: words separated by delimiters, with bracketed and quoted
 // texts kept whole (brackets and quotes included, no nesting). dBASE writes
 // its screen texts in single quotes as often as in double ones.
-#include "tui/parselin.hpp"
+#include "search/parselin.hpp"
 
 #include <string_view>
 

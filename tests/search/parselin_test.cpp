@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tui/parselin.hpp"
+#include "search/parselin.hpp"
 
 namespace twinx {
 namespace {
