@@ -210,7 +210,7 @@ inline int fuzzTable(const uint8_t* data, size_t size) {
       }
     }
     SHOWCURRENT(s.t);
-    SHOWBOTTOM(s.t);
+    SHOWBOTTOM(s.t.ui, s.t.table);
   });
   return 0;
 }

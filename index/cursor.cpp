@@ -68,7 +68,7 @@ bool moveTo(Twinx& t, int64_t c) {
 void twiNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status) {
   TwiCursorState& s = t.index.twi;
   for (;;) {
-    showRecordCounter(t, s.recA);
+    showRecordCounter(t.ui, t.table, s.recA);
     if (escWaiting(t.ui)) {
       status = cursor::Escaped;
       top = s.recA;
@@ -253,7 +253,7 @@ void idxNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int&
       s.bMirrorsA = false;
       s.j = 1;
     }
-    showRecordCounter(t, recordAt(s, s.a, s.i));
+    showRecordCounter(t.ui, t.table, recordAt(s, s.a, s.i));
     if (partner && std::memcmp(keyAt(s, s.a, s.i), keyAt(s, s.b, s.j),
                                static_cast<size_t>(s.keyLength)) == 0) {
       top = recordAt(s, s.a, s.i);

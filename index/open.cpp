@@ -64,7 +64,7 @@ void showRecordsAgain(Twinx& t) {
     if (t.search.FormatActive) {
       FMTBOTTOM(t);
     } else {
-      SHOWBOTTOM(t);
+      SHOWBOTTOM(t.ui, t.table);
     }
   }
 }

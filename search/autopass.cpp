@@ -273,7 +273,7 @@ class IndexRun {
     for (size_t i = 0; i + 1 < k_; ++i) {
       const size_t from = i == 0 ? partner_ : i + 1;
       if (i % kTopsBetweenPolls == 0 && i > 0) {
-        showRecordCounter(t_, r_[i]);
+        showRecordCounter(t_.ui, t_.table, r_[i]);
         if (std::exchange(groups_.escaped, false) || pass_.stopRequested(t_)) {
           place(i, kNone);
           first = r_[i];
@@ -366,7 +366,7 @@ class IndexRun {
     for (size_t i = i0; i < topEnd && i + 1 < k_; ++i) {
       const size_t from = i == i0 ? from0 : i + 1;
       if (i > i0) {
-        showRecordCounter(t_, r_[i]);
+        showRecordCounter(t_.ui, t_.table, r_[i]);
         if (pass_.stopRequested(t_)) {
           place(i, kNone);
           first = r_[i];

@@ -135,7 +135,7 @@ void showBottomLayout(Twinx& t) {
   if (t.search.FormatActive)
     FMTBOTTOM(t);
   else
-    SHOWBOTTOM(t);
+    SHOWBOTTOM(t.ui, t.table);
 }
 
 void pressAnyKey(Twinx& t, int row) {
@@ -216,7 +216,7 @@ class ScreenView final : public PassView {
     // The index cursor shows its own progress inside NEXTPAIR.
     if (t.index.IndexInUse) return;
     // Once per top of a record-order pass: the digits go straight into the cells.
-    showRecordCounter(t, t.table.CurRec);
+    showRecordCounter(t.ui, t.table, t.table.CurRec);
   }
   bool stopRequested(Twinx& t) override { return escWaiting(t.ui); }
   void review(Twinx& t) override {
@@ -225,8 +225,8 @@ class ScreenView final : public PassView {
       if (tb.CurRec != tb.TopShown) FMTTOP(t);
       FMTBOTTOM(t);
     } else {
-      if (tb.CurRec != tb.TopShown) SHOWTOP(t);
-      SHOWBOTTOM(t);
+      if (tb.CurRec != tb.TopShown) SHOWTOP(t.ui, t.table);
+      SHOWBOTTOM(t.ui, t.table);
     }
     ACTIONMENU(t);
   }

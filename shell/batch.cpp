@@ -14,10 +14,10 @@
 #include "params/report.hpp"
 #include "platform/terminal.hpp"
 #include "search/search.hpp"
+#include "shell/session.hpp"
 #include "shell/startup.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"
-#include "table/screens/open.hpp"
 #include "tui/dialog.hpp"
 #include "tui/screen.hpp"
 

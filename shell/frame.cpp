@@ -84,23 +84,23 @@ void DRAWFRAME(Twinx& t) {
     uint8_t notices = ui.attr(RecordNoticesSlot);
     PRINTGLYPHS(ui, fileTitle(t.table.TableName), 1, 2, notices);
     PRINTAT(ui, "(Reading:           )", 0, 1, 40, notices);
-    showRecordCounter(t, t.table.CurRec);
+    showRecordCounter(t.ui, t.table, t.table.CurRec);
     if (t.search.FormatActive) {
       FMTTOP(t);
       if (t.table.FieldListShown)
-        FIELDLIST(t);
+        FIELDLIST(t.ui, t.table);
       else
         FMTBOTTOM(t);
     } else {
       setColour(ui, RecordWindowSlot);
-      TOPNAMES(t);
+      TOPNAMES(t.ui, t.table);
       SHOWCURRENT(t);
       if (t.table.FieldListShown) {
-        FIELDLIST(t);
+        FIELDLIST(t.ui, t.table);
       } else {
-        SHOWBOTTOM(t);
+        SHOWBOTTOM(t.ui, t.table);
         setColour(ui, RecordWindowSlot);
-        BOTTOMNAMES(t);
+        BOTTOMNAMES(t.ui, t.table);
       }
     }
   }

@@ -7,6 +7,7 @@
 #include "search/screens/layout.hpp"
 #include "search/search.hpp"
 #include "shell/frame.hpp"
+#include "shell/session.hpp"
 #include "shell/undo.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/memoview.hpp"
@@ -106,21 +107,21 @@ void fileUse(Twinx& t) {
   }
   USETABLE(t);
   if (t.table.NoTableOpen) return;
-  TOPNAMES(t);
-  FIELDLIST(t);
+  TOPNAMES(t.ui, t.table);
+  FIELDLIST(t.ui, t.table);
   t.table.CurRec = 1;
   readRecord(t.table, 1, t.table.RecordBuffer);
   SPLITRECORD(t.table, t.table.RecordBuffer, t.table.TopFields);
   if (t.search.FormatActive)
     FMTTOP(t);
   else
-    SHOWTOP(t);
+    SHOWTOP(t.ui, t.table);
 }
 
 void fileMenuChoice(Twinx& t, int choice) {
   switch (choice) {
     case 1: fileUse(t); break;
-    case 2: if (!needsTable(t)) TABLEINFO(t); break;
+    case 2: if (!needsTable(t)) TABLEINFO(t.ui, t.table); break;
     case 3: if (!needsTable(t)) PARAMSBOX(t); break;
     case 4: if (!needsTable(t)) paramSaveDialog(t); break;
     case 5: fileLoad(t); break;

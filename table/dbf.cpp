@@ -187,6 +187,21 @@ uint32_t headerRecordCount(const TableState& table) {
   return word32(table.TableHeader.data() + 4);
 }
 
+std::string updateDate(int yearByte, int month, int day) {
+  // Writers store years since 1900 or the year modulo 100.
+  std::string year = yearByte >= 80 && yearByte <= 99 ? std::to_string(yearByte)
+                     : yearByte >= 100                ? std::to_string(1900 + yearByte)
+                                                      : std::to_string(2000 + yearByte);
+  return std::to_string(month) + "/" + std::to_string(day) + "/" + year;
+}
+
+std::string DIRPART(const std::string& path) {
+  size_t sep = path.find_last_of("\\/");
+  // The case is kept: upper-casing a directory could name another one on a
+  // case-sensitive file system.
+  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
 int OPENDBF(TableState& table) {
   table.TableFile.close();
   forgetReadAhead(table);

@@ -54,6 +54,12 @@ int64_t countRecords(int64_t fileSize, int64_t headerLength, int recordLength,
 
 // The header's own record count (offset 4), unsigned.
 uint32_t headerRecordCount(const TableState& table);
+// The date of the last update (header bytes 1..3) as the Info box shows
+// it: m/d/yy for the year bytes 80..99, m/d/yyyy for the others.
+std::string updateDate(int yearByte, int month, int day);
+// Everything of `path` up to and including its last "\" or "/"; empty when
+// it has none.
+std::string DIRPART(const std::string& path);
 
 // 1-based position of record n's first byte in the file.
 int64_t SEEKRECORD(const TableState& table, int64_t n);

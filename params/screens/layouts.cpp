@@ -22,14 +22,14 @@ void redrawFormatLayout(Twinx& t) {
 
 void redrawStandardLayout(Twinx& t) {
   CLEARWINDOWS(t.ui);
-  TOPNAMES(t);
+  TOPNAMES(t.ui, t.table);
   if (t.table.FieldListShown == 1) {
-    FIELDLIST(t);
+    FIELDLIST(t.ui, t.table);
   } else {
-    BOTTOMNAMES(t);
+    BOTTOMNAMES(t.ui, t.table);
   }
-  SHOWTOP(t);
-  if (t.table.FieldListShown == 0) SHOWBOTTOM(t);
+  SHOWTOP(t.ui, t.table);
+  if (t.table.FieldListShown == 0) SHOWBOTTOM(t.ui, t.table);
 }
 
 }  // namespace twinx

@@ -216,7 +216,7 @@ void redrawRecalledRecords(Twinx& t) {
     if (t.search.FormatActive) {
       FMTBOTTOM(t);
     } else {
-      SHOWBOTTOM(t);
+      SHOWBOTTOM(t.ui, t.table);
     }
   }
 }

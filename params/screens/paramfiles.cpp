@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "index/open.hpp"
+#include "shell/session.hpp"
 #include "tui/inputbox.hpp"
 #include "params/screens/layouts.hpp"
 #include "params/paramfile.hpp"
@@ -67,8 +68,8 @@ bool readParamFile(const std::string& name, std::string& image) {
 // the records are never laid out by a table that does not exist.
 void showLoadedRecords(Twinx& t) {
   Ui& ui = t.ui;
-  TOPNAMES(t);
-  FIELDLIST(t);
+  TOPNAMES(t.ui, t.table);
+  FIELDLIST(t.ui, t.table);
   t.table.CurRec = 1;
   readTop(t.table);
   if (t.search.FormatActive) {
@@ -89,7 +90,7 @@ void showLoadedRecords(Twinx& t) {
   if (t.search.FormatActive) {
     redrawFormatLayout(t);
   } else {
-    SHOWTOP(t);
+    SHOWTOP(t.ui, t.table);
   }
 }
 

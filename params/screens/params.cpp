@@ -10,7 +10,7 @@
 #include "params/paramrules.hpp"
 #include "params/screens/reportdest.hpp"
 #include "search/screens/layout.hpp"
-#include "table/screens/open.hpp"
+#include "table/dbf.hpp"
 #include "tui/dialog.hpp"
 #include "tui/help.hpp"
 #include "tui/keyboard.hpp"

@@ -105,14 +105,14 @@ void redrawTop(Twinx& t) {
   if (t.search.FormatActive)
     FMTTOP(t);
   else
-    SHOWTOP(t);
+    SHOWTOP(t.ui, t.table);
 }
 
 void redrawBottom(Twinx& t) {
   if (t.search.FormatActive)
     FMTBOTTOM(t);
   else
-    SHOWBOTTOM(t);
+    SHOWBOTTOM(t.ui, t.table);
 }
 
 // Read the two records shown into the pair buffers and split them.

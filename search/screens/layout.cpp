@@ -130,12 +130,12 @@ void ANALYZEFORMAT(Ui& ui, const TableState& table, SearchState& search, std::st
 
 void FMTTOP(Twinx& t) {
   drawItems(t, t.table.TopFields, 0, topWindow(t.ui));
-  showTopNotices(t);
+  showTopNotices(t.ui, t.table);
 }
 
 void FMTBOTTOM(Twinx& t) {
   drawItems(t, t.table.BottomFields, 0, bottomWindow(t.ui));
-  showBottomNotices(t);
+  showBottomNotices(t.ui, t.table);
 }
 
 void FMTVIEW(Twinx& t) {

@@ -19,35 +19,34 @@ constexpr int kValueColumn = 14;
 constexpr size_t kWholeValue = 64;
 constexpr size_t kCutValue = 62;
 
-int shownRows(const Twinx& t) {
-  return t.table.FieldCount == 0 ? t.ui.FieldRows : std::min(t.table.FieldCount, t.ui.FieldRows);
+int shownRows(const Ui& ui, const TableState& table) {
+  return table.FieldCount == 0 ? ui.FieldRows : std::min(table.FieldCount, ui.FieldRows);
 }
 
-void showValues(Twinx& t, const std::vector<std::string>& values, int firstRow) {
-  uint8_t attr = t.ui.attr(RecordFieldsSlot);
-  for (int k = 1; k <= t.table.ShownRows && k < static_cast<int>(values.size()); ++k) {
+void showValues(Ui& ui, const TableState& table, const std::vector<std::string>& values, int firstRow) {
+  uint8_t attr = ui.attr(RecordFieldsSlot);
+  for (int k = 1; k <= table.ShownRows && k < static_cast<int>(values.size()); ++k) {
     const std::string& value = values[k];
     const int row = firstRow + k - 1;
     if (value.size() <= kWholeValue) {
-      PRINTTABLE(t.ui, value, t.table.TableCodePage, row, kValueColumn, attr);
+      PRINTTABLE(ui, value, table.TableCodePage, row, kValueColumn, attr);
     } else {
-      PRINTTABLE(t.ui, value, t.table.TableCodePage, row, kValueColumn, attr, 0, kCutValue);
-      PRINTAT(t.ui, "...", 0, row, kValueColumn + static_cast<int>(kCutValue), attr);
+      PRINTTABLE(ui, value, table.TableCodePage, row, kValueColumn, attr, 0, kCutValue);
+      PRINTAT(ui, "...", 0, row, kValueColumn + static_cast<int>(kCutValue), attr);
     }
   }
 }
 
 // The three notices of one record on the frame line `row`.
-void showNotices(Twinx& t, int row, const std::string& record, const std::vector<std::string>& values,
-                 int64_t recNo) {
-  Ui& ui = t.ui;
+void showNotices(Ui& ui, const TableState& table, int row, const std::string& record,
+                 const std::vector<std::string>& values, int64_t recNo) {
   uint8_t window = ui.attr(RecordWindowSlot);
   uint8_t notices = ui.attr(RecordNoticesSlot);
   if (!record.empty() && record[0] == '*')
     PRINTAT(ui, ui.NoticeArrow + " Deleted", 0, row, 40, notices | kBlink);
   else
     PRINTAT(ui, std::string(12, kHorizontal), 0, row, 40, window);
-  int memo = t.table.MemoField;
+  int memo = table.MemoField;
   if (memo != 0 && memo < static_cast<int>(values.size()) && memoBlockNumber(values[memo]) > 0)
     PRINTAT(ui, ui.NoticeArrow + " Memo", 0, row, 24, notices);
   else
@@ -62,34 +61,32 @@ std::string shownValue(const std::string& value) {
   return value.size() <= kWholeValue ? value : value.substr(0, kCutValue) + "...";
 }
 
-void SHOWTOP(Twinx& t) {
-  t.table.ShownRows = shownRows(t);
-  showValues(t, t.table.TopFields, 3);
-  showTopNotices(t);
+void SHOWTOP(Ui& ui, TableState& table) {
+  table.ShownRows = shownRows(ui, table);
+  showValues(ui, table, table.TopFields, 3);
+  showTopNotices(ui, table);
 }
 
-void SHOWBOTTOM(Twinx& t) {
-  showValues(t, t.table.BottomFields, t.ui.LowerFieldRow);
-  showBottomNotices(t);
+void SHOWBOTTOM(Ui& ui, TableState& table) {
+  showValues(ui, table, table.BottomFields, ui.LowerFieldRow);
+  showBottomNotices(ui, table);
 }
 
-void showTopNotices(Twinx& t) {
-  TableState& tb = t.table;
-  showNotices(t, t.ui.MidRow, tb.RecordBuffer, tb.TopFields, tb.CurRec);
-  tb.TopShown = tb.CurRec;
+void showTopNotices(Ui& ui, TableState& table) {
+  showNotices(ui, table, ui.MidRow, table.RecordBuffer, table.TopFields, table.CurRec);
+  table.TopShown = table.CurRec;
 }
 
-void showBottomNotices(Twinx& t) {
-  TableState& tb = t.table;
-  showNotices(t, t.ui.ScreenLines - 2, tb.BottomBuffer, tb.BottomFields, tb.BottomRec);
-  tb.BottomShown = tb.BottomRec;
+void showBottomNotices(Ui& ui, TableState& table) {
+  showNotices(ui, table, ui.ScreenLines - 2, table.BottomBuffer, table.BottomFields, table.BottomRec);
+  table.BottomShown = table.BottomRec;
 }
 
 // Drawn once per index entry read during a search: the digits go straight
 // into the cells, right-aligned in 10 columns.
-void showRecordCounter(Twinx& t, int64_t rec) {
-  uint8_t attr = t.ui.attr(RecordNoticesSlot);
-  if (rec > t.table.RecCount) attr |= kBlink;
+void showRecordCounter(Ui& ui, const TableState& table, int64_t rec) {
+  uint8_t attr = ui.attr(RecordNoticesSlot);
+  if (rec > table.RecCount) attr |= kBlink;
   char field[10];
   std::memset(field, ' ', sizeof field);
   bool negative = rec < 0;
@@ -100,7 +97,7 @@ void showRecordCounter(Twinx& t, int64_t rec) {
     v /= 10;
   } while (v != 0 && at >= 0);
   if (negative && at >= 0) field[at] = '-';
-  for (int k = 0; k < 10; ++k) t.ui.screen.put(1, 49 + k, static_cast<uint8_t>(field[k]), attr);
+  for (int k = 0; k < 10; ++k) ui.screen.put(1, 49 + k, static_cast<uint8_t>(field[k]), attr);
 }
 
 void SHOWCURRENT(Twinx& t) {
@@ -108,8 +105,8 @@ void SHOWCURRENT(Twinx& t) {
   if (t.search.FormatActive)
     FMTTOP(t);
   else
-    SHOWTOP(t);
-  showRecordCounter(t, t.table.CurRec);
+    SHOWTOP(t.ui, t.table);
+  showRecordCounter(t.ui, t.table, t.table.CurRec);
 }
 
 }  // namespace twinx

@@ -4,20 +4,27 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/twinx.hpp"
+#include "table/state.hpp"
+#include "tui/ui.hpp"
 
 namespace twinx {
 
-// Values of the top / bottom record from column 14, then their notices.
-void SHOWTOP(Twinx& t);
-void SHOWBOTTOM(Twinx& t);
+struct Twinx;
+
+// Values of the top (TopFields) / bottom (BottomFields) record of `table`
+// from column 14, then their notices. SHOWTOP sets ShownRows, the number
+// of field rows shown.
+void SHOWTOP(Ui& ui, TableState& table);
+void SHOWBOTTOM(Ui& ui, TableState& table);
 // Read CurRec, draw it (format layout or standard layout), then the counter.
 void SHOWCURRENT(Twinx& t);
-// CurRec-style counter at row 1, columns 49..58, blinking past RecCount.
-void showRecordCounter(Twinx& t, int64_t rec);
-// The deleted, memo and record-number notices under each window.
-void showTopNotices(Twinx& t);
-void showBottomNotices(Twinx& t);
+// CurRec-style counter at row 1, columns 49..58, blinking past the table's
+// RecCount.
+void showRecordCounter(Ui& ui, const TableState& table, int64_t rec);
+// The deleted, memo and record-number notices under each window; they
+// set TopShown / BottomShown to the record they show.
+void showTopNotices(Ui& ui, TableState& table);
+void showBottomNotices(Ui& ui, TableState& table);
 // A field value as the standard layout shows it: at most 64 characters,
 // a longer one as its first 62 and "...".
 std::string shownValue(const std::string& value);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "index/keys.hpp"
+#include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/open.hpp"
 #include "tests/harness/harness.hpp"

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "shell/session.hpp"
 #include "table/screens/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"

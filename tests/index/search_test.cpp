@@ -5,6 +5,7 @@
 
 #include "index/open.hpp"
 #include "search/search.hpp"
+#include "shell/session.hpp"
 #include "table/screens/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"

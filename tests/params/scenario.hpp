@@ -4,6 +4,7 @@
 
 #include "index/open.hpp"
 #include "params/report.hpp"
+#include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/open.hpp"
 #include "table/screens/records.hpp"
@@ -26,11 +27,11 @@ inline void useTable(Harness& h, const std::string& name) {
     t.table.TableName = name;
     OPENTABLE(t);
     if (t.table.NoTableOpen) return;
-    TOPNAMES(t);
-    FIELDLIST(t);
+    TOPNAMES(t.ui, t.table);
+    FIELDLIST(t.ui, t.table);
     t.table.CurRec = 1;
     readTop(t.table);
-    SHOWTOP(t);
+    SHOWTOP(t.ui, t.table);
   });
 }
 

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "search/search.hpp"
+#include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/open.hpp"
 #include "tests/reliability/child.hpp"

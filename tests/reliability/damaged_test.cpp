@@ -11,6 +11,7 @@
 #include "params/screens/params.hpp"
 #include "search/screens/layout.hpp"
 #include "search/search.hpp"
+#include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
 #include "table/screens/memoview.hpp"
@@ -47,7 +48,7 @@ void exerciseTable(Harness& h) {
     h.run([n](Twinx& t) {
       t.table.CurRec = n;
       readTop(t.table);
-      SHOWTOP(t);
+      SHOWTOP(t.ui, t.table);
     });
   }
   h.t.params.SortFieldNo = 1;

@@ -13,6 +13,7 @@
 #include "params/screens/params.hpp"
 #include "search/search.hpp"
 #include "shell/menus.hpp"
+#include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/journal.hpp"
 #include "table/screens/open.hpp"

@@ -18,6 +18,7 @@
 #include "index/twi.hpp"
 #include "params/screens/navigate.hpp"
 #include "search/search.hpp"
+#include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/journal.hpp"
 #include "table/screens/open.hpp"

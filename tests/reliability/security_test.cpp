@@ -9,6 +9,7 @@
 #include "index/build.hpp"
 #include "index/twi.hpp"
 #include "params/report.hpp"
+#include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
 #include "table/screens/memoview.hpp"

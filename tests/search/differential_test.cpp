@@ -22,6 +22,7 @@
 #include "platform/files.hpp"
 #include "search/search.hpp"
 #include "shell/frame.hpp"
+#include "shell/session.hpp"
 #include "shell/startup.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/open.hpp"
@@ -121,7 +122,7 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
   if (tb.BottomRec >= 1 && tb.BottomRec <= tb.RecCount) readBottom(t.table);
   if (s.PairAction != 7) {
     SHOWCURRENT(t);
-    SHOWBOTTOM(t);
+    SHOWBOTTOM(t.ui, t.table);
   }
   referenceClose(t);
   if (damaged) dropDamagedIndex(t);

@@ -5,6 +5,7 @@
 
 #include "index/open.hpp"
 #include "index/twi.hpp"
+#include "shell/session.hpp"
 #include "table/screens/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/search/tables.hpp"

@@ -7,6 +7,7 @@
 #include "search/screens/actions.hpp"
 #include "search/screens/layout.hpp"
 #include "search/search.hpp"
+#include "shell/session.hpp"
 #include "table/codepage.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
@@ -117,7 +118,7 @@ TEST(TableCodePage, TheScreenShowsWhatTheWritersWrote) {
     // the window, not of the value.
     EXPECT_EQ(h.attr(3, 14 + h.t.table.FieldTable[1].length() - 1), h.t.ui.attr(RecordFieldsSlot));
     EXPECT_EQ(h.attr(3, 14 + h.t.table.FieldTable[1].length()), h.t.ui.attr(RecordWindowSlot));
-    h.run([](Twinx& t) { TABLEINFO(t); });
+    h.run([](Twinx& t) { TABLEINFO(t.ui, t.table); });
     EXPECT_NE(h.dump().find(std::string("Code Page...: ") + std::string(10 - strlen(c.page), ' ') + c.page),
               std::string::npos)
         << h.dump();

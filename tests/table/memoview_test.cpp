@@ -1,6 +1,7 @@
 // The memo viewer, the Memo menu and F9 / F10.
 #include <gtest/gtest.h>
 
+#include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
 #include "table/screens/memoview.hpp"

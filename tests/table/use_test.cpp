@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/open.hpp"
 #include "tui/dialog.hpp"
@@ -225,7 +226,7 @@ TEST(Use, ALongDoubleWidthNameStaysInsideItsBoxes) {
   EXPECT_TEXT_AT(h, 1, 1, "┌(File: .. " + cjk(11) + ".dbf )(Reading:         1 )");
   EXPECT_TEXT_AT(h, 1, 80, "┐");
 
-  h.run([](Twinx& t) { TABLEINFO(t); });  // the box waits
+  h.run([](Twinx& t) { TABLEINFO(t.ui, t.table); });  // the box waits
   EXPECT_TEXT_AT(h, 8, 20, "┌[File: .." + cjk(12) + ".dbf]─┐");
 
   h.keys("Esc F U n");
@@ -326,7 +327,7 @@ TEST(Info, HeaderFacts) {
       OPENTABLE(tw);
     });
     ASSERT_EQ(h.t.table.NoTableOpen, 0);
-    h.run([](Twinx& tw) { TABLEINFO(tw); });
+    h.run([](Twinx& tw) { TABLEINFO(tw.ui, tw.table); });
     SCOPED_TRACE(c.what);
     EXPECT_NE(h.row(8).find("File: CUST.DBF"), std::string::npos) << h.dump();
     EXPECT_TEXT_AT(h, 10, 28, std::string("# of Records: ") + c.records);
@@ -344,7 +345,7 @@ TEST(Info, HeaderFacts) {
   });
   std::string before = h.dump();
   h.keys("x");
-  h.run([](Twinx& tw) { TABLEINFO(tw); });
+  h.run([](Twinx& tw) { TABLEINFO(tw.ui, tw.table); });
   EXPECT_EQ(h.dump(), before);
 }
 

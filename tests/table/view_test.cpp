@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.hpp"
+#include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/open.hpp"
 #include "table/view.hpp"

@@ -1,6 +1,7 @@
 // The standard record layout: values, notices and the record counter.
 #include <gtest/gtest.h>
 
+#include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/open.hpp"
 #include "table/screens/records.hpp"
@@ -37,7 +38,7 @@ void openTen(Harness& h) {
   h.run([](Twinx& t) {
     t.table.TableName = "TEN.DBF";
     OPENTABLE(t);
-    TOPNAMES(t);
+    TOPNAMES(t.ui, t.table);
   });
   ASSERT_EQ(h.t.table.NoTableOpen, 0);
 }
@@ -53,7 +54,7 @@ void showBottom(Harness& h, int64_t rec) {
   h.run([rec](Twinx& t) {
     t.table.BottomRec = rec;
     readBottom(t.table);
-    SHOWBOTTOM(t);
+    SHOWBOTTOM(t.ui, t.table);
   });
 }
 
@@ -138,8 +139,8 @@ TEST(RecordWindows, TallScreens) {
   h.run([](Twinx& tw) {
     tw.table.TableName = "TALL.DBF";
     OPENTABLE(tw);
-    TOPNAMES(tw);
-    FIELDLIST(tw);
+    TOPNAMES(tw.ui, tw.table);
+    FIELDLIST(tw.ui, tw.table);
     tw.table.CurRec = 1;
     SHOWCURRENT(tw);
   });

@@ -1,0 +1,112 @@
+// The table of the session: File, Use and the opening and closing of a
+// table.
+#include "shell/session.hpp"
+
+#include "index/open.hpp"
+#include "params/paramrules.hpp"
+#include "platform/files.hpp"
+#include "platform/text.hpp"
+#include "shell/frame.hpp"
+#include "table/codepage.hpp"
+#include "table/dbf.hpp"
+#include "table/screens/open.hpp"
+#include "tui/dialog.hpp"
+#include "tui/inputbox.hpp"
+#include "tui/pick.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+
+namespace {
+
+// The last part of a name (after its directory) holds no extension.
+bool lacksExtension(const std::string& name) {
+  return name.substr(DIRPART(name).size()).find('.') == std::string::npos;
+}
+
+}  // namespace
+
+void RESETTABLE(Twinx& t) {
+  TableState& tb = t.table;
+  tb.CurRec = 1;
+  tb.BottomRec = 0;
+  tb.NoTableOpen = 0;
+  t.search.FormatActive = 0;
+  t.shell.SwapRecord = 0;
+  tb.FieldListShown = 1;
+  t.params.ExcludeFieldNo = 0;
+  t.params.Search1FieldNo = 0;
+  t.params.Search2FieldNo = 0;
+  t.search.PairAction = 0;
+  tb.TableFile.close();
+  if (t.index.IndexKind == "FoxBase") {
+    CURSORRESET(t);
+    t.index.IndexKind.clear();
+  }
+  t.index.IndexFile.close();
+  t.index.IndexInUse = 0;
+}
+
+void USETABLE(Twinx& t) {
+  Ui& ui = t.ui;
+  TableState& tb = t.table;
+  NOFILESCREEN(ui);
+  RESETTABLE(t);
+  InputResult in = INPUTBOX(ui, "GetFile", " Enter File Name: ", 38, tb.TableName.empty() ? "*.dbf" : tb.TableName);
+  if (!in.cancelled) tb.TableName = in.text;
+  if (in.cancelled) {
+    tb.NoTableOpen = 1;
+    return;
+  }
+  if (hasWildcard(tb.TableName)) {
+    std::string mask = tb.TableName;
+    std::string chosen;
+    PICKFILE(ui, mask, chosen);
+    if (ui.MenuKey != 13 || ui.PickFailed || chosen.empty()) {
+      tb.NoTableOpen = 1;
+      return;
+    }
+    tb.TableName = DIRPART(mask) + chosen;
+  }
+  if (lacksExtension(tb.TableName)) tb.TableName += ".dbf";
+  if (!EXIST(tb.TableName)) {
+    tb.NoTableOpen = 1;
+    showMessage(ui, 3, tb.TableName);
+    return;
+  }
+  OPENTABLE(t);
+}
+
+void OPENTABLE(Twinx& t) {
+  Ui& ui = t.ui;
+  TableState& tb = t.table;
+  tb.TopFields.assign(129, std::string());
+  tb.RecordBuffer.clear();
+  tb.TableFile.close();
+  int status = OPENDBF(tb);
+  if (status != TableOpened) {
+    tb.NoTableOpen = 1;
+    if (status == CannotOpen)
+      showMessage(ui, 19);
+    else
+      showMessage(ui, 20, tb.TableName);
+    return;
+  }
+  tb.NoTableOpen = 0;
+  tb.TableCodePage = tableCodePage(tb);
+  t.params.Params[0] = tb.TableName;
+  setDefaultParams(t.params);
+  t.index.IndexKind.clear();
+  t.index.IndexInUse = 0;
+  tb.BottomShown = 0;
+  FIRSTMEMOFIELD(tb);
+  titleLine(ui, tb);
+  setColour(ui, RecordWindowSlot);
+  gotoRC(ui, ui.ScreenLines - 2, 1);
+  tb.CurRec = 1;
+  tb.BottomFields.assign(tb.FieldCount + 1, std::string());
+  tb.BottomBuffer = tb.RecordBuffer;
+  CLEARWINDOWS(ui);
+}
+
+}  // namespace twinx

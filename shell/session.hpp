@@ -1,0 +1,17 @@
+#pragma once
+// The table of the session: File, Use and the opening and closing of a
+// table, which reset the index, the parameters and the record windows.
+#include "shell/twinx.hpp"
+
+namespace twinx {
+
+// Ask for a table (a mask lists the files) and open it; NoTableOpen is 0
+// afterwards exactly when a table is open.
+void USETABLE(Twinx& t);
+// Open TableName without asking: the parameter defaults, the title line.
+void OPENTABLE(Twinx& t);
+// Close the table and the index in use; reset what does not depend on the
+// next table.
+void RESETTABLE(Twinx& t);
+
+}  // namespace twinx
