@@ -31,6 +31,7 @@
 
 #include "index/cursor.hpp"
 #include "index/open.hpp"
+#include "index/screens/counter.hpp"
 #include "platform/console.hpp"
 #include "shell/menus.hpp"
 #include "shell/startup.hpp"
@@ -228,14 +229,9 @@ int runOperation(const std::string& op) {
     openIndex(s, "T.IDX");
     long long pairs = 0;
     phase("walk", [&] {
-      for (;;) {
-        int64_t top = 0, bottom = 0;
-        std::string key;
-        int status = twinx::cursor::NextPair;
-        twinx::cursorCommand(s.t, twinx::cursor::NextPair, top, bottom, key, status);
-        if (status != twinx::cursor::NextPair) break;
-        ++pairs;
-      }
+      twinx::RecordCounter counter(s.t.ui, s.t.table);
+      twinx::Cursor cursor(s.t.index, counter);
+      while (cursor.nextPair().ok()) ++pairs;
     });
     std::fprintf(report, "info pairs %lld\n", pairs);
   } else {

@@ -1,29 +1,36 @@
 #pragma once
 // A bounded walk of the index in use with every cursor command.
 #include "index/cursor.hpp"
+#include "index/screens/counter.hpp"
 #include "shell/twinx.hpp"
 
 namespace twinx::fuzz {
 
 inline void walkCursor(Twinx& t) {
-  int64_t top = 0, bottom = 0;
-  std::string key;
-  int status = 0;
-  auto command = [&](int c, const std::string& k = "") {
-    key = k;
-    status = c;
-    cursorCommand(t, c, top, bottom, key, status);
-  };
-  command(cursor::FirstEntry);
-  for (int i = 0; i < 300 && status != cursor::End; ++i) command(cursor::NextPair);
-  command(cursor::FirstEntry);
-  for (int i = 0; i < 100 && status != cursor::End; ++i) command(cursor::NextEntry);
-  for (int i = 0; i < 100 && status != cursor::End; ++i) command(cursor::PrevEntry);
-  command(cursor::SkipEntry, "3");
-  command(cursor::NewTop);
-  command(cursor::NextPair);
-  command(cursor::Init);
-  command(cursor::NextPair);
+  RecordCounter counter(t.ui, t.table);
+  Cursor cursor(t.index, counter);
+  const bool fox = t.index.IndexKind == "FoxBase";
+  // Each loop goes on while the last command did not end at the index's end.
+  bool more = cursor.firstEntry().status != CursorStatus::End;
+  for (int i = 0; i < 300 && more; ++i) more = cursor.nextPair().status != CursorStatus::End;
+  more = cursor.firstEntry().status != CursorStatus::End;
+  for (int i = 0; i < 100 && more; ++i) more = cursor.nextEntry().status != CursorStatus::End;
+  for (int i = 0; i < 100 && more; ++i) more = cursor.prevEntry().status != CursorStatus::End;
+  if (fox) {
+    IDXCURSOR idx(t.index, counter);
+    idx.reset();
+    idx.newTop();
+    idx.nextPair();
+    idx.nextEntry();
+    idx.nextPair();
+  } else {
+    INDEXCURSOR twi(t.index, counter);
+    twi.skip(3);
+    twi.skip(0);
+    twi.nextPair();
+    twi.init();
+    twi.nextPair();
+  }
 }
 
 }  // namespace twinx::fuzz

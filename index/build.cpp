@@ -139,7 +139,7 @@ bool runKeymill(Twinx& t, IndexBuild& b) {
 // Gives up the index in use before its file may be overwritten.
 void giveUpIndex(Twinx& t, const std::string& newName) {
   IndexState& ix = t.index;
-  if (ix.IndexKind == "FoxBase") CURSORRESET(t);
+  if (ix.IndexKind == "FoxBase") CURSORRESET(t.index);
   ix.IndexFile.close();
   if (!ix.IndexName.empty() && platform::osPath(ix.IndexName) == platform::osPath(newName))
     platform::removeFile(ix.IndexName);

@@ -4,10 +4,6 @@
 #include <cstring>
 
 #include "index/twi.hpp"
-#include "shell/twinx.hpp"
-#include "table/screens/records.hpp"
-#include "tui/keyboard.hpp"
-#include "tui/screen.hpp"
 
 namespace twinx {
 
@@ -15,21 +11,23 @@ namespace {
 
 constexpr int64_t kPage = 512;
 constexpr size_t kCacheBytes = 64 * 1024;
+// A skip goes at most this many entries either way.
+constexpr int64_t kMaxSkip = int64_t{1} << 40;
 
 // ---- TWI cursor ----
 
-int twiEntrySize(const Twinx& t) { return t.index.KeyLenField - 4; }
+int twiEntrySize(const IndexState& ix) { return ix.KeyLenField - 4; }
 
 // Reads entry k into key and rec through the cursor's read-ahead cache.
-bool readTwiEntry(Twinx& t, int64_t k, std::string& key, int64_t& rec) {
-  TwiCursorState& s = t.index.twi;
-  const int e = twiEntrySize(t);
-  if (e <= 4 || k < 1 || k > t.index.EntryCount) return false;
+bool readTwiEntry(IndexState& ix, int64_t k, std::string& key, int64_t& rec) {
+  TwiCursorState& s = ix.twi;
+  const int e = twiEntrySize(ix);
+  if (e <= 4 || k < 1 || k > ix.EntryCount) return false;
   if (k < s.cacheFirst || k >= s.cacheFirst + s.cacheCount) {
     int64_t want = std::max<int64_t>(1, static_cast<int64_t>(kCacheBytes) / e);
-    want = std::min(want, t.index.EntryCount - k + 1);
+    want = std::min(want, ix.EntryCount - k + 1);
     s.cache.resize(static_cast<size_t>(want * e));
-    int64_t got = t.index.IndexFile.readAt(twi::entryOffset(k, e), s.cache.data(), want * e);
+    int64_t got = ix.IndexFile.readAt(twi::entryOffset(k, e), s.cache.data(), want * e);
     s.cacheFirst = k;
     s.cacheCount = got > 0 ? got / e : 0;
     if (s.cacheCount == 0) return false;
@@ -40,66 +38,67 @@ bool readTwiEntry(Twinx& t, int64_t k, std::string& key, int64_t& rec) {
   return true;
 }
 
-void cursorInit(Twinx& t) {
-  TwiCursorState& s = t.index.twi;
-  s.keyA = t.index.FirstKey;
-  s.recA = t.index.FirstRecNo;
-  s.keyB.assign(static_cast<size_t>(std::max(0, t.index.KeyLenField - 8)), ' ');
+void cursorInit(IndexState& ix) {
+  TwiCursorState& s = ix.twi;
+  s.keyA = ix.FirstKey;
+  s.recA = ix.FirstRecNo;
+  s.keyB.assign(static_cast<size_t>(std::max(0, ix.KeyLenField - 8)), ' ');
   s.recB = 0;
   s.current = 1;
   s.bIndex = 1;
   s.cacheFirst = 0;
   s.cacheCount = 0;
-  const int e = twiEntrySize(t);
-  t.index.EntryCount = e > 4 ? twi::entryCount(t.index.IndexFile.size(), e) : 0;
+  const int e = twiEntrySize(ix);
+  ix.EntryCount = e > 4 ? twi::entryCount(ix.IndexFile.size(), e) : 0;
   s.setUp = true;
 }
 
 // Make entry c the current entry A and restart the partner right behind it,
 // exactly where NEXTPAIR would stand had it arrived at c itself.
-bool moveTo(Twinx& t, int64_t c) {
-  TwiCursorState& s = t.index.twi;
-  if (!readTwiEntry(t, c, s.keyA, s.recA)) return false;
+bool moveTo(IndexState& ix, int64_t c) {
+  TwiCursorState& s = ix.twi;
+  if (!readTwiEntry(ix, c, s.keyA, s.recA)) return false;
   s.current = c;
   s.bIndex = c;
   return true;
 }
 
-void twiNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status) {
-  TwiCursorState& s = t.index.twi;
+CursorStep twiNextPair(IndexState& ix, Progress& progress) {
+  TwiCursorState& s = ix.twi;
+  CursorStep step;
   for (;;) {
-    showRecordCounter(t.ui, t.table, s.recA);
-    if (escWaiting(t.ui)) {
-      status = cursor::Escaped;
-      top = s.recA;
-      return;
+    progress.advance(s.recA, 0);
+    if (progress.stopRequested()) {
+      step.status = CursorStatus::Escaped;
+      step.top = s.recA;
+      return step;
     }
     ++s.bIndex;
-    if (s.bIndex <= t.index.EntryCount && readTwiEntry(t, s.bIndex, s.keyB, s.recB) &&
+    if (s.bIndex <= ix.EntryCount && readTwiEntry(ix, s.bIndex, s.keyB, s.recB) &&
         s.keyB == s.keyA) {
-      top = s.recA;
-      bottom = s.recB;
-      if (top != bottom) {
-        key = s.keyB;
-        return;
+      step.top = s.recA;
+      step.bottom = s.recB;
+      if (s.recA != s.recB) {
+        step.key = s.keyB;
+        return step;
       }
     }
     ++s.current;
-    if (s.current > t.index.EntryCount) {
-      status = cursor::End;
+    if (s.current > ix.EntryCount) {
+      step.status = CursorStatus::End;
       --s.current;
-      top = s.recA;
-      key = s.keyB;
-      return;
+      step.top = s.recA;
+      step.key = s.keyB;
+      return step;
     }
     if (s.bIndex == s.current) {
       s.keyA = s.keyB;
       s.recA = s.recB;
     } else {
       s.bIndex = s.current;
-      if (!readTwiEntry(t, s.current, s.keyA, s.recA)) {
-        status = cursor::End;
-        return;
+      if (!readTwiEntry(ix, s.current, s.keyA, s.recA)) {
+        step.status = CursorStatus::End;
+        return step;
       }
     }
   }
@@ -115,9 +114,9 @@ uint32_t bigEndian32(const uint8_t* p) {
 int idxEntrySize(const IdxCursorState& s) { return s.keyLength + 4; }
 
 // Reads the node at byte `offset`; false when it is not whole in the file.
-bool readNode(Twinx& t, int64_t offset, std::array<uint8_t, 512>& node) {
+bool readNode(IndexState& ix, int64_t offset, std::array<uint8_t, 512>& node) {
   if (offset < 0) return false;
-  return t.index.IndexFile.readAt(offset, node.data(), kPage) == kPage;
+  return ix.IndexFile.readAt(offset, node.data(), kPage) == kPage;
 }
 
 bool isLeafNode(const std::array<uint8_t, 512>& node) { return (node[0] & 2) != 0; }
@@ -132,9 +131,9 @@ int64_t neighbourPage(const uint8_t* p) {
 }
 
 // Loads page p as a leaf; false on a short read.
-bool loadLeaf(Twinx& t, IdxLeaf& leaf, int64_t page) {
-  IdxCursorState& s = t.index.idx;
-  if (page < 1 || !readNode(t, (page - 1) * kPage, leaf.node)) return false;
+bool loadLeaf(IndexState& ix, IdxLeaf& leaf, int64_t page) {
+  IdxCursorState& s = ix.idx;
+  if (page < 1 || !readNode(ix, (page - 1) * kPage, leaf.node)) return false;
   leaf.loaded = true;
   leaf.page = page;
   // The count byte, held to the entries the node can hold.
@@ -160,12 +159,12 @@ int64_t recordAt(const IdxCursorState& s, const IdxLeaf& leaf, int k) {
 // no leaf node of the file (no node offset, a node not whole in the file,
 // or one that is no leaf) marks the index damaged.
 enum class Step { Moved, Ended, Damaged };
-Step loadNeighbour(Twinx& t, const IdxLeaf& from, IdxLeaf& into, bool right, int64_t& steps) {
-  IdxCursorState& s = t.index.idx;
+Step loadNeighbour(IndexState& ix, const IdxLeaf& from, IdxLeaf& into, bool right, int64_t& steps) {
+  IdxCursorState& s = ix.idx;
   int64_t page = right ? from.rightPage : from.leftPage;
   if (std::abs(steps) >= s.pages) return Step::Ended;
   IdxLeaf next;
-  if (!loadLeaf(t, next, page) || !isLeafNode(next.node)) {
+  if (!loadLeaf(ix, next, page) || !isLeafNode(next.node)) {
     s.damaged = true;
     return Step::Damaged;
   }
@@ -194,11 +193,10 @@ void mirrorAIntoB(IdxCursorState& s) {
 }
 
 // Sets up leaf A from the leftmost leaf and B as its mirror.
-bool setUpLeaves(Twinx& t) {
-  IdxCursorState& s = t.index.idx;
-  int64_t first = 0;
-  int64_t offset = FIRSTLEAF(t, first);
-  if (offset < 0 || !loadLeaf(t, s.a, offset / kPage + 1)) {
+bool setUpLeaves(IndexState& ix) {
+  IdxCursorState& s = ix.idx;
+  const FirstLeaf first = FIRSTLEAF(ix);
+  if (!first.found() || !loadLeaf(ix, s.a, first.offset / kPage + 1)) {
     forgetLeaves(s);
     return false;
   }
@@ -210,12 +208,15 @@ bool setUpLeaves(Twinx& t) {
   return true;
 }
 
+// A leaf is held, set up from the leftmost leaf when none was.
+bool leavesHeld(IndexState& ix) { return ix.idx.a.loaded || setUpLeaves(ix); }
+
 // Moves A on to its right neighbour's first entry (skipping empty leaves).
-Step advanceA(Twinx& t) {
-  IdxCursorState& s = t.index.idx;
+Step advanceA(IndexState& ix) {
+  IdxCursorState& s = ix.idx;
   do {
     if (s.a.lastLeaf) return Step::Ended;
-    Step st = loadNeighbour(t, s.a, s.a, true, s.aSteps);
+    Step st = loadNeighbour(ix, s.a, s.a, true, s.aSteps);
     if (st != Step::Moved) return st;
     s.bMirrorsA = false;
     s.i = 1;
@@ -223,17 +224,18 @@ Step advanceA(Twinx& t) {
   return Step::Moved;
 }
 
-void idxNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status) {
-  IdxCursorState& s = t.index.idx;
+CursorStep idxNextPair(IndexState& ix, Progress& progress) {
+  IdxCursorState& s = ix.idx;
+  CursorStep step;
   for (;;) {
-    if (escWaiting(t.ui)) {
-      if (s.i <= s.a.count) top = recordAt(s, s.a, s.i);
-      status = cursor::Escaped;
-      return;
+    if (progress.stopRequested()) {
+      if (s.i <= s.a.count) step.top = recordAt(s, s.a, s.i);
+      step.status = CursorStatus::Escaped;
+      return step;
     }
-    if (s.i > s.a.count && advanceA(t) != Step::Moved) {
-      status = cursor::End;
-      return;
+    if (s.i > s.a.count && advanceA(ix) != Step::Moved) {
+      step.status = CursorStatus::End;
+      return step;
     }
     bool partner = true;
     while (s.j > s.b.count) {
@@ -241,10 +243,10 @@ void idxNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int&
         partner = false;
         break;
       }
-      Step st = loadNeighbour(t, s.b, s.b, true, s.bSteps);
+      Step st = loadNeighbour(ix, s.b, s.b, true, s.bSteps);
       if (st == Step::Damaged) {
-        status = cursor::End;
-        return;
+        step.status = CursorStatus::End;
+        return step;
       }
       if (st == Step::Ended) {
         partner = false;
@@ -253,24 +255,26 @@ void idxNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int&
       s.bMirrorsA = false;
       s.j = 1;
     }
-    showRecordCounter(t.ui, t.table, recordAt(s, s.a, s.i));
+    progress.advance(recordAt(s, s.a, s.i), 0);
     if (partner && std::memcmp(keyAt(s, s.a, s.i), keyAt(s, s.b, s.j),
                                static_cast<size_t>(s.keyLength)) == 0) {
-      top = recordAt(s, s.a, s.i);
-      bottom = recordAt(s, s.b, s.j);
+      const int64_t top = recordAt(s, s.a, s.i);
+      const int64_t bottom = recordAt(s, s.b, s.j);
+      step.top = top;
+      step.bottom = bottom;
       ++s.j;
-      key.assign(reinterpret_cast<const char*>(keyAt(s, s.a, s.i)),
-                 static_cast<size_t>(s.keyLength));
-      if (top != bottom) return;
+      step.key.emplace(reinterpret_cast<const char*>(keyAt(s, s.a, s.i)),
+                       static_cast<size_t>(s.keyLength));
+      if (top != bottom) return step;
     }
     ++s.i;
     if (s.i > s.a.count) {
-      Step st = advanceA(t);
+      Step st = advanceA(ix);
       if (st != Step::Moved) {
-        status = cursor::End;
+        step.status = CursorStatus::End;
         --s.i;
-        if (s.i >= 1 && s.i <= s.a.count) top = recordAt(s, s.a, s.i);
-        return;
+        if (s.i >= 1 && s.i <= s.a.count) step.top = recordAt(s, s.a, s.i);
+        return step;
       }
     }
     s.j = s.i + 1;
@@ -282,32 +286,33 @@ void idxNextPair(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int&
   }
 }
 
-void idxNextEntry(Twinx& t, int64_t& top, int& status) {
-  IdxCursorState& s = t.index.idx;
+CursorStep idxNextEntry(IndexState& ix) {
+  IdxCursorState& s = ix.idx;
   ++s.i;
   if (s.i > s.a.count) {
     IdxLeaf keep = s.a;
     int64_t keepSteps = s.aSteps;
-    if (advanceA(t) != Step::Moved) {
+    if (advanceA(ix) != Step::Moved) {
       s.a = keep;
       s.aSteps = keepSteps;
-      status = cursor::End;
       --s.i;
-      return;
+      return {CursorStatus::End};
     }
   }
-  top = recordAt(s, s.a, s.i);
+  CursorStep step;
+  step.top = recordAt(s, s.a, s.i);
   mirrorAIntoB(s);
+  return step;
 }
 
-void idxPrevEntry(Twinx& t, int64_t& top, int& status) {
-  IdxCursorState& s = t.index.idx;
+CursorStep idxPrevEntry(IndexState& ix) {
+  IdxCursorState& s = ix.idx;
   --s.i;
   if (s.i < 1) {
     IdxLeaf keep = s.a;
     int64_t keepSteps = s.aSteps;
     bool moved = false;
-    while (!s.a.firstLeaf && loadNeighbour(t, s.a, s.a, false, s.aSteps) == Step::Moved) {
+    while (!s.a.firstLeaf && loadNeighbour(ix, s.a, s.a, false, s.aSteps) == Step::Moved) {
       s.bMirrorsA = false;
       if (s.a.count > 0) {
         moved = true;
@@ -318,134 +323,144 @@ void idxPrevEntry(Twinx& t, int64_t& top, int& status) {
       s.a = keep;
       s.aSteps = keepSteps;
       s.i = 1;
-      status = cursor::End;
-      return;
+      return {CursorStatus::End};
     }
     s.i = s.a.count;
   }
-  top = recordAt(s, s.a, s.i);
+  CursorStep step;
+  step.top = recordAt(s, s.a, s.i);
   mirrorAIntoB(s);
+  return step;
+}
+
+// The TWI cursor moved to entry c: its record, or End when it cannot be read.
+CursorStep twiMoved(IndexState& ix, int64_t c) {
+  if (!moveTo(ix, c)) return {CursorStatus::End};
+  CursorStep step;
+  step.top = ix.twi.recA;
+  return step;
 }
 
 }  // namespace
 
-void INDEXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status) {
-  TwiCursorState& s = t.index.twi;
-  if (!s.setUp && status != cursor::Init) cursorInit(t);
-  switch (status) {
-    case cursor::NextPair:
-      twiNextPair(t, top, bottom, key, status);
-      return;
-    case cursor::NextEntry:
-      if (s.current >= t.index.EntryCount || !moveTo(t, s.current + 1)) {
-        status = cursor::End;
-        return;
-      }
-      top = s.recA;
-      return;
-    case cursor::FirstEntry:
-      if (!moveTo(t, 1)) {
-        status = cursor::End;
-        return;
-      }
-      top = s.recA;
-      return;
-    case cursor::PrevEntry:
-      if (s.current <= 1 || !moveTo(t, s.current - 1)) {
-        status = cursor::End;
-        return;
-      }
-      top = s.recA;
-      return;
-    case cursor::Init:
-      cursorInit(t);
-      return;
-    default: {
-      // SKIPENTRY: on by n entries, held to the first and the last entry.
-      int64_t n = basicInteger(key, -(int64_t{1} << 40), int64_t{1} << 40);
-      int64_t c = std::clamp<int64_t>(s.current + n, 1, std::max<int64_t>(1, t.index.EntryCount));
-      if (!moveTo(t, c)) {
-        status = cursor::End;
-        return;
-      }
-      top = s.recA;
-      return;
-    }
-  }
+void INDEXCURSOR::setUp() {
+  if (!ix_.twi.setUp) cursorInit(ix_);
 }
 
-bool indexDamaged(const Twinx& t) { return t.index.IndexKind == "FoxBase" && t.index.idx.damaged; }
+void INDEXCURSOR::init() { cursorInit(ix_); }
 
-int64_t FIRSTLEAF(Twinx& t, int64_t& firstRecord) {
-  IdxCursorState& s = t.index.idx;
+CursorStep INDEXCURSOR::nextPair() {
+  setUp();
+  return twiNextPair(ix_, progress_);
+}
+
+CursorStep INDEXCURSOR::nextEntry() {
+  setUp();
+  const TwiCursorState& s = ix_.twi;
+  if (s.current >= ix_.EntryCount) return {CursorStatus::End};
+  return twiMoved(ix_, s.current + 1);
+}
+
+CursorStep INDEXCURSOR::firstEntry() {
+  setUp();
+  return twiMoved(ix_, 1);
+}
+
+CursorStep INDEXCURSOR::prevEntry() {
+  setUp();
+  const TwiCursorState& s = ix_.twi;
+  if (s.current <= 1) return {CursorStatus::End};
+  return twiMoved(ix_, s.current - 1);
+}
+
+CursorStep INDEXCURSOR::skip(int64_t n) {
+  setUp();
+  n = std::clamp<int64_t>(n, -kMaxSkip, kMaxSkip);
+  const int64_t c =
+      std::clamp<int64_t>(ix_.twi.current + n, 1, std::max<int64_t>(1, ix_.EntryCount));
+  return twiMoved(ix_, c);
+}
+
+bool indexDamaged(const IndexState& ix) { return ix.IndexKind == "FoxBase" && ix.idx.damaged; }
+
+FirstLeaf FIRSTLEAF(IndexState& ix) {
+  IdxCursorState& s = ix.idx;
   std::array<uint8_t, 512> node{};
-  firstRecord = 0;
-  if (!readNode(t, 0, node)) return -1;
+  FirstLeaf leaf;
+  if (!readNode(ix, 0, node)) return leaf;
   s.keyLength = node[12];
-  s.pages = t.index.IndexFile.size() / kPage;
+  s.pages = ix.IndexFile.size() / kPage;
   int64_t offset = static_cast<uint32_t>(twi::getInt32(node.data()));
   // Each step goes one level down; more steps than pages is a loop.
   for (int64_t steps = 0; steps < s.pages; ++steps) {
-    if (offset < kPage || !readNode(t, offset, node)) return -1;
+    if (offset < kPage || !readNode(ix, offset, node)) return leaf;
     int count = std::min<int>(node[2], (kPage - 12) / idxEntrySize(s));
     if (isLeafNode(node)) {
-      if (count > 0) firstRecord = bigEndian32(node.data() + 12 + s.keyLength);
-      return offset;
+      if (count > 0) leaf.firstRecord = bigEndian32(node.data() + 12 + s.keyLength);
+      leaf.offset = offset;
+      return leaf;
     }
-    if (count == 0) return -1;
+    if (count == 0) return leaf;
     offset = bigEndian32(node.data() + 12 + s.keyLength);
   }
-  return -1;
+  return leaf;
 }
 
-void IDXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status) {
-  IdxCursorState& s = t.index.idx;
+void IDXCURSOR::reset() {
+  ix_.idx.damaged = false;
+  forgetLeaves(ix_.idx);
+}
+
+CursorStep IDXCURSOR::nextPair() {
+  ix_.idx.damaged = false;
+  if (!leavesHeld(ix_)) return {CursorStatus::End};
+  return idxNextPair(ix_, progress_);
+}
+
+CursorStep IDXCURSOR::nextEntry() {
+  ix_.idx.damaged = false;
+  if (!leavesHeld(ix_)) return {CursorStatus::End};
+  return idxNextEntry(ix_);
+}
+
+CursorStep IDXCURSOR::firstEntry() {
+  IdxCursorState& s = ix_.idx;
   s.damaged = false;
-  if (status == cursor::Reset) {
-    forgetLeaves(s);
-    return;
-  }
-  if (status == cursor::FirstEntry) forgetLeaves(s);
-  if (!s.a.loaded && !setUpLeaves(t)) {
-    status = cursor::End;
-    return;
-  }
-  switch (status) {
-    case cursor::NextPair:
-      idxNextPair(t, top, bottom, key, status);
-      return;
-    case cursor::FirstEntry:
-      if (s.a.count == 0 && advanceA(t) != Step::Moved) {
-        status = cursor::End;
-        return;
-      }
-      top = recordAt(s, s.a, s.i);
-      mirrorAIntoB(s);
-      return;
-    case cursor::PrevEntry:
-      idxPrevEntry(t, top, status);
-      return;
-    case cursor::NewTop:
-      if (!s.bMirrorsA) mirrorAIntoB(s);
-      return;
-    default:
-      idxNextEntry(t, top, status);
-      return;
-  }
+  forgetLeaves(s);
+  if (!leavesHeld(ix_)) return {CursorStatus::End};
+  if (s.a.count == 0 && advanceA(ix_) != Step::Moved) return {CursorStatus::End};
+  CursorStep step;
+  step.top = recordAt(s, s.a, s.i);
+  mirrorAIntoB(s);
+  return step;
+}
+
+CursorStep IDXCURSOR::prevEntry() {
+  ix_.idx.damaged = false;
+  if (!leavesHeld(ix_)) return {CursorStatus::End};
+  return idxPrevEntry(ix_);
+}
+
+CursorStep IDXCURSOR::newTop() {
+  IdxCursorState& s = ix_.idx;
+  s.damaged = false;
+  if (!leavesHeld(ix_)) return {CursorStatus::End};
+  if (!s.bMirrorsA) mirrorAIntoB(s);
+  return {};
 }
 
 namespace {
 
-bool twiRun(Twinx& t, CursorRun& run) {
-  TwiCursorState& s = t.index.twi;
+bool twiRun(IndexState& ix, CursorRun& run) {
+  TwiCursorState& s = ix.twi;
   if (!s.setUp || s.bIndex <= s.current) return false;
   run.partner = static_cast<size_t>(s.bIndex - s.current);
   std::string key;
   int64_t rec = 0;
-  for (int64_t k = s.current; k <= t.index.EntryCount; ++k) {
+  for (int64_t k = s.current; k <= ix.EntryCount; ++k) {
     if (k == s.current) {
       rec = s.recA;
-    } else if (!readTwiEntry(t, k, key, rec) || key != s.keyA) {
+    } else if (!readTwiEntry(ix, k, key, rec) || key != s.keyA) {
       break;
     }
     run.records.push_back(rec);
@@ -453,8 +468,8 @@ bool twiRun(Twinx& t, CursorRun& run) {
   return run.partner < run.records.size();
 }
 
-bool idxRun(Twinx& t, CursorRun& run) {
-  IdxCursorState& s = t.index.idx;
+bool idxRun(IndexState& ix, CursorRun& run) {
+  IdxCursorState& s = ix.idx;
   if (!s.a.loaded || !s.b.loaded || s.i < 1 || s.i > s.a.count || s.j < 2) return false;
   const size_t keyLength = static_cast<size_t>(s.keyLength);
   IdxLeaf leaf = s.a;
@@ -466,7 +481,7 @@ bool idxRun(Twinx& t, CursorRun& run) {
       if (leaf.lastLeaf) return partnerSeen;
       // A broken link is the cursor's to find, pair by pair.
       const bool damaged = s.damaged;
-      const Step step = loadNeighbour(t, leaf, leaf, true, steps);
+      const Step step = loadNeighbour(ix, leaf, leaf, true, steps);
       s.damaged = damaged;
       if (step != Step::Moved) return false;
       k = 1;
@@ -482,20 +497,31 @@ bool idxRun(Twinx& t, CursorRun& run) {
 
 }  // namespace
 
-bool CURSORRUN(Twinx& t, CursorRun& run) {
+bool CURSORRUN(IndexState& ix, CursorRun& run) {
   run.records.clear();
   run.partner = 0;
-  return t.index.IndexKind == "FoxBase" ? idxRun(t, run) : twiRun(t, run);
+  return ix.IndexKind == "FoxBase" ? idxRun(ix, run) : twiRun(ix, run);
 }
 
-void cursorCommand(Twinx& t, int command, int64_t& top, int64_t& bottom, std::string& key,
-                   int& status) {
-  status = command;
-  if (t.index.IndexKind == "FoxBase") {
-    IDXCURSOR(t, top, bottom, key, status);
-  } else {
-    INDEXCURSOR(t, top, bottom, key, status);
-  }
+namespace {
+bool foxBase(const IndexState& ix) { return ix.IndexKind == "FoxBase"; }
+}  // namespace
+
+CursorStep Cursor::nextPair() {
+  return foxBase(ix_) ? IDXCURSOR(ix_, progress_).nextPair()
+                      : INDEXCURSOR(ix_, progress_).nextPair();
+}
+CursorStep Cursor::nextEntry() {
+  return foxBase(ix_) ? IDXCURSOR(ix_, progress_).nextEntry()
+                      : INDEXCURSOR(ix_, progress_).nextEntry();
+}
+CursorStep Cursor::firstEntry() {
+  return foxBase(ix_) ? IDXCURSOR(ix_, progress_).firstEntry()
+                      : INDEXCURSOR(ix_, progress_).firstEntry();
+}
+CursorStep Cursor::prevEntry() {
+  return foxBase(ix_) ? IDXCURSOR(ix_, progress_).prevEntry()
+                      : INDEXCURSOR(ix_, progress_).prevEntry();
 }
 
 }  // namespace twinx

@@ -1,32 +1,104 @@
 #pragma once
-// The index cursors: numbered commands that move through the index in use
-// and yield pairs of entries with equal keys. Arguments: top and bottom
-// record (out), key (in or out) and the status, which holds the command on
-// entry and on return is unchanged on success, -98 after Esc, -99 at the end
-// (or beginning) of the index.
+// The index cursors: they move through the index in use (IndexState) and
+// yield pairs of entries with equal keys. INDEXCURSOR walks a TWI file
+// (built or converted), IDXCURSOR the leaves of a FoxBase .IDX file; Cursor
+// takes the one that fits the index in use. Each command is a method that
+// returns a CursorStep; only NEXTPAIR is long enough to report progress and
+// to be stopped, through the Progress handed to the cursor.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "index/state.hpp"
+#include "platform/progress.hpp"
+
 namespace twinx {
 
-struct Twinx;
+enum class CursorStatus {
+  Ok,       // the command did what it was asked
+  Escaped,  // NEXTPAIR was stopped (Progress::stopRequested)
+  End,      // the end (or the beginning) of the index; nothing more to give
+};
 
-namespace cursor {
-constexpr int NextPair = 1, NextEntry = 2, FirstEntry = 3, PrevEntry = 4, SkipEntry = 5,
-              Reset = 5, Init = 6, NewTop = 7;
-constexpr int Escaped = -98, End = -99;
-}  // namespace cursor
+// What one command gives back. `top` is the record of the entry the cursor
+// stands on (for NEXTPAIR the pair's top), `bottom` the pair's partner and
+// `key` the pair's key. A command that ends before it reaches one of them
+// leaves it empty: the caller goes on with the value it had.
+struct CursorStep {
+  CursorStatus status = CursorStatus::Ok;
+  std::optional<int64_t> top;
+  std::optional<int64_t> bottom;
+  std::optional<std::string> key;
+  bool ok() const { return status == CursorStatus::Ok; }
+};
 
-// Over a TWI file (built or converted): 1 NEXTPAIR, 2 NEXTENTRY, 3
-// FIRSTENTRY, 4 PREVENTRY, 5 SKIPENTRY (by the number in `key`), 6
-// CURSORINIT; any other command is 5. Every command that moves the current
-// entry restarts the partner right behind it.
-void INDEXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status);
+// NEXTPAIR calls progress.advance(record, 0) with each top record it takes
+// up (the total of an index walk is not known) and asks
+// progress.stopRequested() once per step; Escaped when it answers true.
 
-// Over the leaves of a FoxBase .IDX file: 1 NEXTPAIR, 2 NEXTENTRY, 3
-// FIRSTENTRY, 4 PREVENTRY, 5 CURSORRESET, 7 NEWTOP; any other command is 2.
-void IDXCURSOR(Twinx& t, int64_t& top, int64_t& bottom, std::string& key, int& status);
+// The cursor over a TWI file. Every command that moves the current entry
+// restarts the partner right behind it. A command given before CURSORINIT
+// has run for the index in use runs it first.
+class INDEXCURSOR {
+ public:
+  explicit INDEXCURSOR(IndexState& ix, Progress& progress = unwatched())
+      : ix_(ix), progress_(progress) {}
+  CursorStep nextPair();
+  CursorStep nextEntry();
+  CursorStep firstEntry();
+  CursorStep prevEntry();
+  // On by n entries (back for n < 0), held to the first and the last entry;
+  // skip(0) stays and restarts the partner.
+  CursorStep skip(int64_t n);
+  // CURSORINIT: the current entry is the first (FirstKey, FirstRecNo), the
+  // entry count is read from the file size, the read-ahead is dropped.
+  void init();
+
+ private:
+  void setUp();
+  IndexState& ix_;
+  Progress& progress_;
+};
+
+// The cursor over the leaves of a FoxBase .IDX file. A command given while
+// no leaf is held sets up the leftmost leaf first (End when there is none).
+class IDXCURSOR {
+ public:
+  explicit IDXCURSOR(IndexState& ix, Progress& progress = unwatched())
+      : ix_(ix), progress_(progress) {}
+  CursorStep nextPair();
+  CursorStep nextEntry();
+  // Starts afresh from the leftmost leaf.
+  CursorStep firstEntry();
+  CursorStep prevEntry();
+  // The partner restarts right behind the current entry, unless it is
+  // already in the current entry's leaf.
+  CursorStep newTop();
+  // CURSORRESET: the leaves held are forgotten.
+  void reset();
+
+ private:
+  IndexState& ix_;
+  Progress& progress_;
+};
+
+// The cursor of the index in use: IDXCURSOR for a FoxBase index, else
+// INDEXCURSOR. skip, init and newTop belong to one kind and are reached
+// through the cursor of that kind.
+class Cursor {
+ public:
+  explicit Cursor(IndexState& ix, Progress& progress = unwatched())
+      : ix_(ix), progress_(progress) {}
+  CursorStep nextPair();
+  CursorStep nextEntry();
+  CursorStep firstEntry();
+  CursorStep prevEntry();
+
+ private:
+  IndexState& ix_;
+  Progress& progress_;
+};
 
 // The run of equal keys that NEXTPAIR has just returned a pair of, read
 // ahead without moving the cursor: `records` holds the record of every
@@ -39,21 +111,23 @@ struct CursorRun {
   std::vector<int64_t> records;
   size_t partner = 0;
 };
-bool CURSORRUN(Twinx& t, CursorRun& run);
-
-// IDXCURSOR when the index in use is a FoxBase index, else INDEXCURSOR.
-void cursorCommand(Twinx& t, int command, int64_t& top, int64_t& bottom, std::string& key,
-                   int& status);
+bool CURSORRUN(IndexState& ix, CursorRun& run);
 
 // True when the last command of the FoxBase cursor ended because a
 // neighbour pointer led to no leaf node of the file (a damaged index, not
 // the end of it).
-bool indexDamaged(const Twinx& t);
+bool indexDamaged(const IndexState& ix);
 
-// The byte offset of the leftmost leaf of the FoxBase index open as
-// IndexFile, found from the root; -1 when the nodes lead outside the file,
-// to a node that is not whole, or round in a loop. `firstRecord` gets the
-// leaf's first record number (0 for an empty leaf).
-int64_t FIRSTLEAF(Twinx& t, int64_t& firstRecord);
+// The leftmost leaf of the FoxBase index open as IndexFile, found from the
+// root: its byte offset, -1 when the nodes lead outside the file, to a node
+// that is not whole, or round in a loop; and its first record number (0
+// for an empty leaf or none found). Sets the key length and page count the
+// FoxBase cursor reads the file with.
+struct FirstLeaf {
+  int64_t offset = -1;
+  int64_t firstRecord = 0;
+  bool found() const { return offset >= 0; }
+};
+FirstLeaf FIRSTLEAF(IndexState& ix);
 
 }  // namespace twinx

@@ -211,18 +211,13 @@ std::string INDEXTYPE(Twinx& t, const std::string& name, std::string& keyExpress
   return kind;
 }
 
-void CURSORRESET(Twinx& t) {
-  int64_t top = 0, bottom = 0;
-  std::string key;
-  int status = cursor::Reset;
-  IDXCURSOR(t, top, bottom, key, status);
-}
+void CURSORRESET(IndexState& ix) { IDXCURSOR(ix).reset(); }
 
 void dropIndex(Twinx& t) {
   t.index.IndexKind.clear();
   t.index.IndexInUse = 0;
   t.index.twi = TwiCursorState{};
-  CURSORRESET(t);
+  CURSORRESET(t.index);
   t.table.CurRec = 1;
   RESTSCREEN(t.ui, 1);
   showRecordsAgain(t);
@@ -400,23 +395,20 @@ bool openIndex(Twinx& t, bool ask) {
     ix.IndexKind = "Dbase III";
   }
   if (ix.IndexKind != "FoxBase") {
-    int64_t top = 0, bottom = 0;
-    std::string key;
-    int status = cursor::Init;
     ix.twi = TwiCursorState{};
-    INDEXCURSOR(t, top, bottom, key, status);
+    INDEXCURSOR(ix).init();
   }
   t.params.Params[4] = ix.IndexName;
   t.params.Params[3] = "Index = " + keyExpression;
   if (ix.IndexKind == "FoxBase") {
-    CURSORRESET(t);
-    int64_t first = 0;
-    if (FIRSTLEAF(t, first) < 0) {
+    CURSORRESET(t.index);
+    const FirstLeaf first = FIRSTLEAF(ix);
+    if (!first.found()) {
       showMessage(ui, 18, kNotCompatible);
       giveUp();
       return false;
     }
-    ix.FirstRecNo = first;
+    ix.FirstRecNo = first.firstRecord;
   }
   t.table.CurRec = ix.FirstRecNo > 0 ? ix.FirstRecNo : 1;
   ix.IndexInUse = 1;

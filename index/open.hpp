@@ -7,6 +7,7 @@
 namespace twinx {
 
 struct Twinx;
+struct IndexState;
 
 // Opens `name` as IndexFile and classifies it. Returns the kind ("Twinx
 // TWI", "Dbase III", "Dbase IV", "FoxBase") or why it cannot be used
@@ -31,8 +32,8 @@ void dropIndex(Twinx& t);
 // index is given up as an unusable one is when it is opened.
 void dropDamagedIndex(Twinx& t);
 
-// Forgets the FoxBase cursor's leaves (cursor command 5).
-void CURSORRESET(Twinx& t);
+// Forgets the FoxBase cursor's leaves (IDXCURSOR::reset).
+void CURSORRESET(IndexState& ix);
 
 // The TWI file that a dBASE index converts into: beside the index, its name
 // up to and including the first "." of the last part, then "TWI".

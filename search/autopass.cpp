@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "index/cursor.hpp"
+#include "index/screens/counter.hpp"
 #include "search/search.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/records.hpp"
@@ -263,10 +264,12 @@ class IndexRun {
       if (!groups_.escaped) return literal(0, partner_, k_, first);
       // Back to the top's first pair, where the pairwise walk stands when
       // it has just come to this top.
-      int64_t top = 0, bottom = 0;
-      std::string none = "0";
-      int status = 0;
-      cursorCommand(t_, cursor::SkipEntry, top, bottom, none, status);
+      // (A FoxBase cursor, which has no way back, is reset instead.)
+      if (fox) {
+        IDXCURSOR(t_.index).reset();
+      } else {
+        INDEXCURSOR(t_.index).skip(0);
+      }
       first = r_[0];
       return RunEnd::Escaped;
     }
@@ -339,21 +342,19 @@ class IndexRun {
   // stand: on top entry i with the partner restarted behind it (q kNone),
   // or right after it returned the pair (i, q).
   void place(size_t i, size_t q) {
-    int64_t top = 0, bottom = 0;
-    std::string key;
-    int status = 0;
     if (i > 0) {
       if (t_.index.IndexKind == "FoxBase") {
-        for (size_t n = 0; n < i; ++n) cursorCommand(t_, cursor::NextEntry, top, bottom, key, status);
+        IDXCURSOR cursor(t_.index);
+        for (size_t n = 0; n < i; ++n) cursor.nextEntry();
       } else {
-        key = std::to_string(i);
-        cursorCommand(t_, cursor::SkipEntry, top, bottom, key, status);
+        INDEXCURSOR(t_.index).skip(static_cast<int64_t>(i));
       }
     }
     if (q == kNone) return;
+    RecordCounter counter(t_.ui, t_.table);
+    Cursor cursor(t_.index, counter);
     for (size_t n = i == 0 ? partner_ : i; n < q; ++n) {
-      cursorCommand(t_, cursor::NextPair, top, bottom, key, status);
-      if (status != cursor::NextPair) return;
+      if (!cursor.nextPair().ok()) return;
     }
   }
 
@@ -583,22 +584,23 @@ bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged
   const ExcludeRange* exclude = passExclude(t);
   CursorRun run;
   Groups groups;
-  std::string key;
+  RecordCounter counter(t.ui, tb);
   for (;;) {
     if (s.ReportFailed || pass.stopRequested(t) || s.PairAction == 7) break;
-    int status = cursor::NextPair;
-    cursorCommand(t, cursor::NextPair, first, second, key, status);
+    const CursorStep step = Cursor(t.index, counter).nextPair();
+    first = step.top.value_or(first);
+    second = step.bottom.value_or(second);
     pass.progress(t, t.index.IndexKind == "FoxBase" ? t.index.idx.a.page : t.index.twi.current,
                   t.index.IndexKind == "FoxBase" ? t.index.idx.pages : t.index.EntryCount);
-    if (status == cursor::End || status == cursor::Escaped) {
-      damaged = indexDamaged(t);
+    if (!step.ok()) {
+      damaged = indexDamaged(t.index);
       if (inTable(tb, first)) {
         tb.CurRec = first;
         readSplitTop(t);
       }
       break;
     }
-    if (CURSORRUN(t, run) && run.records.front() == first && run.records[run.partner] == second) {
+    if (CURSORRUN(t.index, run) && run.records.front() == first && run.records[run.partner] == second) {
       RunEnd end = IndexRun(t, pass, view, run, exclude, second, groups).walk(first);
       if (end == RunEnd::Aborted) return false;
       if (end == RunEnd::Escaped) {

@@ -5,6 +5,7 @@
 #include "index/cursor.hpp"
 #include "index/keys.hpp"
 #include "index/open.hpp"
+#include "index/screens/counter.hpp"
 #include "params/report.hpp"
 #include "search/autopass.hpp"
 #include "search/screens/actions.hpp"
@@ -22,7 +23,6 @@
 namespace twinx {
 namespace {
 
-using cursor::NextEntry, cursor::NextPair, cursor::NewTop, cursor::SkipEntry;
 
 bool automaticSearch(const Twinx& t) { return t.params.Params[8].starts_with("A"); }
 
@@ -266,19 +266,12 @@ class ScreenView final : public PassView {
 }  // namespace
 
 void cursorPastTop(Twinx& t, bool newTop) {
-  int64_t top = 0, bottom = 0;
   if (t.index.IndexKind == "FoxBase") {
-    std::string key;
-    int status = cursor::NextEntry;
-    cursorCommand(t, cursor::NextEntry, top, bottom, key, status);
-    if (newTop) {
-      status = cursor::NewTop;
-      cursorCommand(t, cursor::NewTop, top, bottom, key, status);
-    }
+    IDXCURSOR cursor(t.index);
+    cursor.nextEntry();
+    if (newTop) cursor.newTop();
   } else {
-    std::string key = "1";
-    int status = cursor::SkipEntry;
-    cursorCommand(t, cursor::SkipEntry, top, bottom, key, status);
+    INDEXCURSOR(t.index).skip(1);
   }
 }
 
@@ -478,24 +471,25 @@ void INDEXSEARCH(Twinx& t, PassView& view) {
   bool automatic = automaticSearch(t);
   tb.FieldListShown = 0;
   int64_t first = 0, second = 0;
-  std::string key;
   bool damaged = false;  // the index ended at a broken link, not at its end
   if (automatic && !automaticIndexLoop(t, first, second, damaged, view)) return;
   // An interactive search shows every pair that matches; a pair that does
   // not match is read through the view and costs no system call.
   RecordView records(tb);
+  RecordCounter counter(t.ui, tb);
   while (!automatic) {
     if (s.ReportFailed || view.stopRequested(t) || s.PairAction == 7) break;
-    int status = NextPair;
-    cursorCommand(t, NextPair, first, second, key, status);
+    const CursorStep step = Cursor(t.index, counter).nextPair();
+    first = step.top.value_or(first);
+    second = step.bottom.value_or(second);
     indexProgress(t, view);
-    if (status == cursor::End || status == cursor::Escaped) {
-      damaged = indexDamaged(t);
+    if (!step.ok()) {
+      damaged = indexDamaged(t.index);
       if (first >= 1 && first <= tb.RecCount) {
         tb.CurRec = first;
         readTopRecord(t, tb.CurRec, true);
       }
-      if (!automatic) view.indexStopped(t, status == cursor::End && !damaged);
+      if (!automatic) view.indexStopped(t, step.status == CursorStatus::End && !damaged);
       break;
     }
     if (first < 1 || second < 1 || first > tb.RecCount || second > tb.RecCount) {

@@ -133,7 +133,7 @@ void openIndexFile(Twinx& t, const std::string& name) {
     throw BatchStop{BatchFailed, "index " + name + ": " + messageText(t.ui, 3)};
   }
   t.index.IndexName = name;
-  CURSORRESET(t);
+  CURSORRESET(t.index);
   openIndexUnasked(t);  // a message on failure ends the run
 }
 

@@ -40,7 +40,7 @@ void RESETTABLE(Twinx& t) {
   t.search.PairAction = 0;
   tb.TableFile.close();
   if (t.index.IndexKind == "FoxBase") {
-    CURSORRESET(t);
+    CURSORRESET(t.index);
     t.index.IndexKind.clear();
   }
   t.index.IndexFile.close();

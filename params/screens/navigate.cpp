@@ -27,18 +27,8 @@ constexpr int MsgNoPrev = 12;
 constexpr int MsgNoRecords = 22;
 constexpr int MsgBeyondTable = 4;
 
-struct CursorResult {
-  int64_t record = 0;
-  int status = 0;
-};
-
-CursorResult indexCommand(Twinx& t, int command, std::string key = "") {
-  CursorResult result;
-  int64_t bottom = 0;
-  result.status = command;
-  cursorCommand(t, command, result.record, bottom, key, result.status);
-  return result;
-}
+// The record a move of the cursor gave, 0 when it gave none.
+int64_t recordOf(const CursorStep& step) { return step.top.value_or(0); }
 
 void showRecord(Twinx& t, int64_t record) {
   t.table.CurRec = record;
@@ -109,25 +99,24 @@ void nextDeletedEntry(Twinx& t) {
   RecordView view(t.table);
   char mark = 0;
   while (mark != '*' && !keyWaiting(t.ui)) {
-    const CursorResult next = indexCommand(t, cursor::NextEntry);
-    if (next.status == cursor::End) {
+    const CursorStep next = Cursor(t.index).nextEntry();
+    if (next.status == CursorStatus::End) {
       SHOWCURRENT(t);
       showMessage(t.ui, MsgNoNext);
       return;
     }
-    t.table.CurRec = next.record;
-    if (!view.readPart(next.record, 0, &mark, 1)) mark = 0;
+    t.table.CurRec = recordOf(next);
+    if (!view.readPart(recordOf(next), 0, &mark, 1)) mark = 0;
   }
   showEntry(t, t.table.CurRec);
 }
 
-void indexStep(Twinx& t, int command, int msgAtEnd) {
-  const CursorResult step = indexCommand(t, command);
-  if (step.status == cursor::End) {
+void indexStep(Twinx& t, const CursorStep& step, int msgAtEnd) {
+  if (step.status == CursorStatus::End) {
     showMessage(t.ui, msgAtEnd);
     return;
   }
-  showEntry(t, step.record);
+  showEntry(t, recordOf(step));
 }
 
 // The FoxBase cursor moves one entry at a time, with the steps counted in
@@ -138,13 +127,14 @@ void advanceFoxBase(Twinx& t, int64_t count) {
   SAVESCREEN(ui, 3);
   DRAWBOX(ui, 25, ui.MidRow - 1, 55, ui.MidRow + 1, "", 1, 0, d.fore, d.back, 0);
   PRINTAT(ui, "Advancing: ", 0, ui.MidRow, 31, d.attr);
+  IDXCURSOR cursor(t.index);
   for (int64_t step = 1; step <= count; ++step) {
     PRINTAT(ui, numText(step), 0, ui.MidRow, 43, d.attr);
-    const CursorResult next = indexCommand(t, cursor::NextEntry);
-    if (next.status == cursor::End) break;
-    t.table.CurRec = next.record;
+    const CursorStep next = cursor.nextEntry();
+    if (next.status == CursorStatus::End) break;
+    t.table.CurRec = recordOf(next);
   }
-  indexCommand(t, cursor::NewTop);
+  cursor.newTop();
   RESTSCREEN(ui, 3);
   showEntry(t, t.table.CurRec);
 }
@@ -166,7 +156,7 @@ void advance(Twinx& t) {
   if (t.index.IndexKind == "FoxBase") {
     advanceFoxBase(t, steps);
   } else {
-    showEntry(t, indexCommand(t, cursor::SkipEntry, std::to_string(steps)).record);
+    showEntry(t, recordOf(INDEXCURSOR(t.index).skip(steps)));
   }
 }
 
@@ -195,9 +185,9 @@ void gotoAction(Twinx& t, int choice) {
 
 void indexGotoAction(Twinx& t, int choice) {
   switch (choice) {
-    case 1: showEntry(t, indexCommand(t, cursor::FirstEntry).record); break;
-    case 2: indexStep(t, cursor::NextEntry, MsgNoNext); break;
-    case 3: indexStep(t, cursor::PrevEntry, MsgNoPrev); break;
+    case 1: showEntry(t, recordOf(Cursor(t.index).firstEntry())); break;
+    case 2: indexStep(t, Cursor(t.index).nextEntry(), MsgNoNext); break;
+    case 3: indexStep(t, Cursor(t.index).prevEntry(), MsgNoPrev); break;
     case 4: advance(t); break;
     case 5: nextDeletedEntry(t); break;
     default: break;

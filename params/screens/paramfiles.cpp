@@ -100,7 +100,7 @@ void applyLoadedIndex(Twinx& t) {
   if (EXIST(params[IndexParam])) {
     t.index.IndexName = params[IndexParam];
     SAVESCREEN(t.ui, 1);
-    CURSORRESET(t);
+    CURSORRESET(t.index);
     OPENINDEX(t);
   } else {
     showMessage(t.ui, 3, params[IndexParam]);

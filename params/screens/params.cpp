@@ -90,7 +90,7 @@ void removeIndexParam(Twinx& t) {
 void applyIndexParam(Twinx& t) {
   if (t.params.Params[IndexParam] == NotDefined) return;
   RESTSCREEN(t.ui, 1);
-  CURSORRESET(t);
+  CURSORRESET(t.index);
   OPENINDEX(t);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "index/open.hpp"
+#include "index/screens/counter.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"
 
@@ -23,52 +24,68 @@ void useTwi(Harness& h, const std::string& image) {
   ix.FirstRecNo = entries.empty() ? 0 : entries[0].second;
   ix.IndexKind = "Dbase III";
   ix.twi = TwiCursorState{};
-  int64_t top = 0, bottom = 0;
-  std::string key;
-  int status = 0;
-  cursorCommand(h.t, cursor::Init, top, bottom, key, status);
+  INDEXCURSOR(ix).init();
 }
 
 void useIdx(Harness& h, const std::string& image) {
   writeBytes("T.IDX", image);
   ASSERT_TRUE(h.t.index.IndexFile.open("T.IDX", platform::File::Mode::Read));
   h.t.index.IndexKind = "FoxBase";
-  CURSORRESET(h.t);
+  CURSORRESET(h.t.index);
 }
+
+// The cursor of the index in use as the screens drive it: the record
+// counter follows it and Esc waiting in the keyboard stops NEXTPAIR.
+struct ScreenCursor {
+  explicit ScreenCursor(Harness& h) : counter(h.t.ui, h.t.table), cursor(h.t.index, counter) {}
+  RecordCounter counter;
+  Cursor cursor;
+};
 
 // Every pair NEXTPAIR yields until the end.
 std::vector<Pair> allPairs(Harness& h, int limit = 100000) {
+  ScreenCursor c(h);
   std::vector<Pair> pairs;
   for (int n = 0; n < limit; ++n) {
-    int64_t top = 0, bottom = 0;
-    std::string key;
-    int status = 0;
-    cursorCommand(h.t, cursor::NextPair, top, bottom, key, status);
-    if (status != cursor::NextPair) {
-      EXPECT_EQ(status, cursor::End);
+    const CursorStep step = c.cursor.nextPair();
+    if (!step.ok()) {
+      EXPECT_EQ(step.status, CursorStatus::End);
       break;
     }
-    pairs.push_back({top, bottom});
+    pairs.push_back({step.top.value_or(0), step.bottom.value_or(0)});
   }
   return pairs;
 }
 
+// The moves of the two cursors; Skip is the TWI cursor's, NewTop the
+// FoxBase cursor's.
+enum class Move { First, Next, Prev, Skip, NewTop };
+
 struct Step {
-  int command;
-  std::string key;  // SKIPENTRY's count
-  int status;       // expected status
-  int64_t top;      // expected top record (when status is the command)
+  Move move;
+  int64_t n;             // Skip's count
+  CursorStatus status;   // expected status
+  int64_t top;           // expected top record when Ok (-1: none given)
 };
+
+CursorStep move(Harness& h, const Step& step) {
+  Cursor cursor(h.t.index);
+  switch (step.move) {
+    case Move::First: return cursor.firstEntry();
+    case Move::Next: return cursor.nextEntry();
+    case Move::Prev: return cursor.prevEntry();
+    case Move::Skip: return INDEXCURSOR(h.t.index).skip(step.n);
+    case Move::NewTop: return IDXCURSOR(h.t.index).newTop();
+  }
+  return {};
+}
 
 void runSteps(Harness& h, const std::vector<Step>& steps) {
   for (size_t k = 0; k < steps.size(); ++k) {
-    int64_t top = -1, bottom = 0;
-    std::string key = steps[k].key;
-    int status = 0;
-    cursorCommand(h.t, steps[k].command, top, bottom, key, status);
-    EXPECT_EQ(status, steps[k].status) << "step " << k;
-    if (status == steps[k].command) {
-      EXPECT_EQ(top, steps[k].top) << "step " << k;
+    const CursorStep got = move(h, steps[k]);
+    EXPECT_EQ(got.status, steps[k].status) << "step " << k;
+    if (got.ok()) {
+      EXPECT_EQ(got.top.value_or(-1), steps[k].top) << "step " << k;
     }
   }
 }
@@ -117,17 +134,19 @@ TEST(IdxCursor, NextPairYieldsThePairsAcrossLeafBoundaries) {
 TEST(TwiCursor, MovesAndTheirLimits) {
   Harness h;
   useTwi(h, twiImage(3, {{"AAA", 10}, {"BBB", 20}, {"CCC", 30}, {"DDD", 40}}));
-  using namespace cursor;
+  using enum Move;
+  constexpr CursorStatus Ok = CursorStatus::Ok, End = CursorStatus::End;
   runSteps(h, {
-                  {PrevEntry, "", End, 0},        // at entry 1
-                  {NextEntry, "", NextEntry, 20},
-                  {SkipEntry, " 1", SkipEntry, 30},
-                  {SkipEntry, "99", SkipEntry, 40},  // held to the last entry
-                  {NextEntry, "", End, 0},
-                  {PrevEntry, "", PrevEntry, 30},
-                  {SkipEntry, "-7", SkipEntry, 10},  // held to entry 1
-                  {FirstEntry, "", FirstEntry, 10},
-                  {42, "2", 42, 30},  // an unknown command skips
+                  {Prev, 0, End, 0},  // at entry 1
+                  {Next, 0, Ok, 20},
+                  {Skip, 1, Ok, 30},
+                  {Skip, 99, Ok, 40},  // held to the last entry
+                  {Next, 0, End, 0},
+                  {Prev, 0, Ok, 30},
+                  {Skip, -7, Ok, 10},  // held to entry 1
+                  {First, 0, Ok, 10},
+                  {Skip, 0, Ok, 10},  // stays
+                  {Skip, int64_t{1} << 62, Ok, 40},  // a huge count is held too
               });
 }
 
@@ -141,10 +160,10 @@ TEST(TwiCursor, EveryMoveRestartsThePartnerRightBehindIt) {
     std::vector<Step> moves;
     std::vector<Pair> pairs;
   } cases[] = {
-      {"skip to the second of the run", {{cursor::SkipEntry, "4", cursor::SkipEntry, 5}}, {{5, 6}}},
-      {"next entry", {{cursor::NextEntry, "", cursor::NextEntry, 2}}, {{4, 5}, {4, 6}, {5, 6}}},
-      {"skip back", {{cursor::SkipEntry, "3", cursor::SkipEntry, 4},
-                     {cursor::PrevEntry, "", cursor::PrevEntry, 3}}, {{4, 5}, {4, 6}, {5, 6}}},
+      {"skip to the second of the run", {{Move::Skip, 4, CursorStatus::Ok, 5}}, {{5, 6}}},
+      {"next entry", {{Move::Next, 0, CursorStatus::Ok, 2}}, {{4, 5}, {4, 6}, {5, 6}}},
+      {"skip back", {{Move::Skip, 3, CursorStatus::Ok, 4},
+                     {Move::Prev, 0, CursorStatus::Ok, 3}}, {{4, 5}, {4, 6}, {5, 6}}},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -159,16 +178,12 @@ TEST(TwiCursor, EveryMoveRestartsThePartnerRightBehindIt) {
 TEST(TwiCursor, SkipAfterTheSecondPairOfARunAtTheEndStillFindsTheLastPair) {
   Harness h;
   useTwi(h, twiImage(3, {{"AAA", 1}, {"BBB", 7}, {"BBB", 8}, {"BBB", 9}}));
-  int64_t top = 0, bottom = 0;
-  std::string key;
-  int status = 0;
-  cursorCommand(h.t, cursor::NextPair, top, bottom, key, status);
-  EXPECT_EQ(Pair(top, bottom), Pair(7, 8));
-  cursorCommand(h.t, cursor::NextPair, top, bottom, key, status);
-  EXPECT_EQ(Pair(top, bottom), Pair(7, 9));
-  key = " 1";
-  cursorCommand(h.t, cursor::SkipEntry, top, bottom, key, status);
-  EXPECT_EQ(top, 8);
+  INDEXCURSOR cursor(h.t.index);
+  CursorStep step = cursor.nextPair();
+  EXPECT_EQ(Pair(*step.top, *step.bottom), Pair(7, 8));
+  step = cursor.nextPair();
+  EXPECT_EQ(Pair(*step.top, *step.bottom), Pair(7, 9));
+  EXPECT_EQ(cursor.skip(1).top, 8);
   EXPECT_EQ(allPairs(h), (std::vector<Pair>{{8, 9}}));
 }
 
@@ -181,16 +196,14 @@ TEST(Cursors, EscStopsAScanThatThenGoesOn) {
     } else {
       useTwi(h, twiImage(3, entries));
     }
-    int64_t top = 0, bottom = 0;
-    std::string key;
-    int status = 0;
+    ScreenCursor c(h);
     h.keys("!x");  // taken and ignored
-    cursorCommand(h.t, cursor::NextPair, top, bottom, key, status);
-    EXPECT_EQ(Pair(top, bottom), Pair(1, 2));
+    CursorStep step = c.cursor.nextPair();
+    EXPECT_EQ(Pair(step.top.value_or(0), step.bottom.value_or(0)), Pair(1, 2));
     h.keys("!Esc");
-    cursorCommand(h.t, cursor::NextPair, top, bottom, key, status);
-    EXPECT_EQ(status, cursor::Escaped) << fox;
-    EXPECT_EQ(top, 1);
+    step = c.cursor.nextPair();
+    EXPECT_EQ(step.status, CursorStatus::Escaped) << fox;
+    EXPECT_EQ(step.top, 1);
     EXPECT_EQ(allPairs(h), (std::vector<Pair>{{1, 3}, {2, 3}})) << fox;
   }
 }
@@ -198,20 +211,21 @@ TEST(Cursors, EscStopsAScanThatThenGoesOn) {
 TEST(IdxCursor, MovesOverLeavesAndTheirLimits) {
   Harness h;
   useIdx(h, idxLeaves(3, {{{"AAA", 1}, {"BBB", 2}}, {{"CCC", 3}}, {{"DDD", 4}, {"EEE", 5}}}));
-  using namespace cursor;
+  using enum Move;
+  constexpr CursorStatus Ok = CursorStatus::Ok, End = CursorStatus::End;
   runSteps(h, {
-                  {FirstEntry, "", FirstEntry, 1},
-                  {PrevEntry, "", End, 0},
-                  {NextEntry, "", NextEntry, 2},
-                  {NextEntry, "", NextEntry, 3},
-                  {NextEntry, "", NextEntry, 4},
-                  {NextEntry, "", NextEntry, 5},
-                  {NextEntry, "", End, 0},
-                  {PrevEntry, "", PrevEntry, 4},
-                  {PrevEntry, "", PrevEntry, 3},
-                  {PrevEntry, "", PrevEntry, 2},
-                  {NewTop, "", NewTop, -1},
-                  {FirstEntry, "", FirstEntry, 1},
+                  {First, 0, Ok, 1},
+                  {Prev, 0, End, 0},
+                  {Next, 0, Ok, 2},
+                  {Next, 0, Ok, 3},
+                  {Next, 0, Ok, 4},
+                  {Next, 0, Ok, 5},
+                  {Next, 0, End, 0},
+                  {Prev, 0, Ok, 4},
+                  {Prev, 0, Ok, 3},
+                  {Prev, 0, Ok, 2},
+                  {NewTop, 0, Ok, -1},
+                  {First, 0, Ok, 1},
               });
 }
 
@@ -245,13 +259,10 @@ TEST(IdxCursor, FilesOfAnotherWriter) {
     Harness h;
     useIdx(h, readBytes(dataPath(std::string("index/") + c.file)));
     std::vector<int64_t> order;
-    int64_t top = 0, bottom = 0;
-    std::string key;
-    int status = 0;
-    cursorCommand(h.t, cursor::FirstEntry, top, bottom, key, status);
-    while (status != cursor::End && order.size() < 1000) {
-      order.push_back(top);
-      cursorCommand(h.t, cursor::NextEntry, top, bottom, key, status);
+    Cursor cursor(h.t.index);
+    for (CursorStep step = cursor.firstEntry(); step.status != CursorStatus::End && order.size() < 1000;
+         step = cursor.nextEntry()) {
+      order.push_back(step.top.value_or(0));
     }
     if (!c.order.empty()) {
       EXPECT_EQ(order, c.order) << c.file;
@@ -279,8 +290,7 @@ TEST(IdxCursor, DamagedFilesEndTheWalk) {
   for (const auto& c : cases) {
     Harness h;
     useIdx(h, c.image);
-    int64_t first = 0;
-    EXPECT_EQ(FIRSTLEAF(h.t, first) >= 0, c.firstLeafFound) << c.name;
+    EXPECT_EQ(FIRSTLEAF(h.t.index).found(), c.firstLeafFound) << c.name;
     auto pairs = allPairs(h, 1000);
     EXPECT_LT(pairs.size(), 1000u) << c.name;
   }
@@ -311,14 +321,10 @@ TEST(IdxCursor, ABrokenNeighbourChainIsDamageNotTheEnd) {
     Harness h;
     useIdx(h, twoLeaves(c.right));
     EXPECT_EQ(allPairs(h), c.pairs) << c.name;
-    EXPECT_EQ(indexDamaged(h.t), c.damaged) << c.name;
+    EXPECT_EQ(indexDamaged(h.t.index), c.damaged) << c.name;
     // The next command starts afresh.
-    int64_t top = 0, bottom = 0;
-    std::string key;
-    int status = 0;
-    cursorCommand(h.t, cursor::FirstEntry, top, bottom, key, status);
-    EXPECT_EQ(status, cursor::FirstEntry) << c.name;
-    EXPECT_FALSE(indexDamaged(h.t)) << c.name;
+    EXPECT_EQ(Cursor(h.t.index).firstEntry().status, CursorStatus::Ok) << c.name;
+    EXPECT_FALSE(indexDamaged(h.t.index)) << c.name;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "index/cursor.hpp"
 #include "index/keys.hpp"
 #include "index/open.hpp"
+#include "index/screens/counter.hpp"
 #include "params/report.hpp"
 #include "platform/files.hpp"
 #include "search/search.hpp"
@@ -83,14 +84,15 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
   referenceStart(t);
   tb.FieldListShown = 0;
   int64_t first = 0, second = 0;
-  std::string key;
   bool damaged = false;
+  RecordCounter counter(t.ui, tb);
   for (;;) {
     if (s.ReportFailed || escWaiting(t.ui) || s.PairAction == 7) break;
-    int status = cursor::NextPair;
-    cursorCommand(t, cursor::NextPair, first, second, key, status);
-    if (status == cursor::End || status == cursor::Escaped) {
-      damaged = indexDamaged(t);
+    const CursorStep step = Cursor(t.index, counter).nextPair();
+    first = step.top.value_or(first);
+    second = step.bottom.value_or(second);
+    if (!step.ok()) {
+      damaged = indexDamaged(t.index);
       if (first >= 1 && first <= tb.RecCount) {
         tb.CurRec = first;
         readTop(t.table);
@@ -104,10 +106,11 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
     }
     if (!view.read(second, tb.BottomBuffer)) continue;
     if (!view.read(first, tb.RecordBuffer) || tb.RecordBuffer[0] == '*') {
-      int64_t top = 0, bottom = 0;
-      std::string one = "1";
-      int command = t.index.IndexKind == "FoxBase" ? cursor::NextEntry : cursor::SkipEntry;
-      cursorCommand(t, command, top, bottom, one, status);
+      if (t.index.IndexKind == "FoxBase") {
+        IDXCURSOR(t.index).nextEntry();
+      } else {
+        INDEXCURSOR(t.index).skip(1);
+      }
       continue;
     }
     tb.CurRec = first;
@@ -341,17 +344,14 @@ class Session {
       ix.IndexInUse = 1;
       if (fox) {
         ix.IndexKind = "FoxBase";
-        CURSORRESET(t);
+        CURSORRESET(t.index);
       } else {
         ix.KeyLenField = twi::getInt16(reinterpret_cast<const uint8_t*>(files.index.data()) + 13);
         auto entries = test::twiEntries(files.index);
         ix.FirstKey = entries[0].first;
         ix.FirstRecNo = entries[0].second;
         ix.IndexKind = "Twinx TWI";
-        int64_t top = 0, bottom = 0;
-        std::string key;
-        int status = 0;
-        cursorCommand(t, cursor::Init, top, bottom, key, status);
+        INDEXCURSOR(ix).init();
       }
     }
     EXPECT_TRUE(other_.open("T.DBF", platform::File::Mode::ReadWrite));
