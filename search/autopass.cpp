@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "index/cursor.hpp"
-#include "index/screens/counter.hpp"
 #include "search/search.hpp"
 #include "table/dbf.hpp"
-#include "table/screens/records.hpp"
 #include "table/view.hpp"
-#include "tui/dialog.hpp"
-#include "tui/keyboard.hpp"
-#include "tui/screen.hpp"
 
 namespace twinx {
 namespace {
@@ -82,11 +77,11 @@ class Groups {
  public:
   enum State : char { Live, Deleted, Inert };
 
-  // False when a record cannot be read whole, or when Esc was pressed
-  // while the records were read and `mayStop` (`escaped` then says so;
-  // without `mayStop` the Esc is kept in `escaped` and the groups are
+  // False when a record cannot be read whole, or when `keys` asked for a
+  // stop while the records were read and `mayStop` (`escaped` then says
+  // so; without `mayStop` the stop is kept in `escaped` and the groups are
   // built all the same).
-  bool build(Ui& ui, bool mayStop, RecordView& view, const std::vector<int64_t>& records,
+  bool build(Progress& keys, bool mayStop, RecordView& view, const std::vector<int64_t>& records,
              const Compared& compared, int length, const std::vector<size_t>* readOrder = nullptr) {
     escaped = false;
     const size_t k = records.size();
@@ -101,7 +96,7 @@ class Groups {
     // In record order when given: the table is then read front to back.
     for (size_t n = 0; n < k; ++n) {
       const size_t q = readOrder ? (*readOrder)[n] : n;
-      if (n % kRecordsBetweenPolls == kRecordsBetweenPolls - 1 && !escaped && escWaiting(ui)) {
+      if (n % kRecordsBetweenPolls == kRecordsBetweenPolls - 1 && !escaped && keys.stopRequested()) {
         escaped = true;
         if (mayStop) return false;
       }
@@ -238,17 +233,17 @@ enum class RunEnd { Done, Escaped, EscapedAfterPair, Aborted };
 
 class IndexRun {
  public:
-  IndexRun(Twinx& t, PassView& pass, RecordView& view, const CursorRun& run, const ExcludeRange* exclude,
-           int64_t& second, Groups& groups)
-      : t_(t),
+  IndexRun(const SearchContext& c, PassView& pass, RecordView& view, const CursorRun& run,
+           const ExcludeRange* exclude, int64_t& second, Groups& groups)
+      : c_(c),
         pass_(pass),
-        tb_(t.table),
+        tb_(c.table),
         view_(view),
         r_(run.records),
         partner_(run.partner),
         k_(run.records.size()),
         exclude_(exclude),
-        compared_(static_cast<size_t>(t.table.RecordLength()), exclude),
+        compared_(static_cast<size_t>(c.table.RecordLength()), exclude),
         second_(second),
         groups_(groups) {}
 
@@ -259,16 +254,16 @@ class IndexRun {
     sameRecordCuts(r_, byRecord_, cut_, firstOfRecord_);
     // A FoxBase cursor cannot be taken back to the top's first pair: Esc
     // pressed while a long run is read ends the pass after its first top.
-    const bool fox = t_.index.IndexKind == "FoxBase";
-    if (!groups_.build(t_.ui, !fox, view_, r_, compared_, tb_.RecordLength(), &byRecord_)) {
+    const bool fox = c_.index.IndexKind == "FoxBase";
+    if (!groups_.build(pass_.counter(), !fox, view_, r_, compared_, tb_.RecordLength(), &byRecord_)) {
       if (!groups_.escaped) return literal(0, partner_, k_, first);
       // Back to the top's first pair, where the pairwise walk stands when
       // it has just come to this top.
       // (A FoxBase cursor, which has no way back, is reset instead.)
       if (fox) {
-        IDXCURSOR(t_.index).reset();
+        IDXCURSOR(c_.index).reset();
       } else {
-        INDEXCURSOR(t_.index).skip(0);
+        INDEXCURSOR(c_.index).skip(0);
       }
       first = r_[0];
       return RunEnd::Escaped;
@@ -276,8 +271,8 @@ class IndexRun {
     for (size_t i = 0; i + 1 < k_; ++i) {
       const size_t from = i == 0 ? partner_ : i + 1;
       if (i % kTopsBetweenPolls == 0 && i > 0) {
-        showRecordCounter(t_.ui, t_.table, r_[i]);
-        if (std::exchange(groups_.escaped, false) || pass_.stopRequested(t_)) {
+        pass_.counter().advance(r_[i], 0);
+        if (std::exchange(groups_.escaped, false) || pass_.stopRequested()) {
           place(i, kNone);
           first = r_[i];
           return RunEnd::Escaped;
@@ -298,7 +293,7 @@ class IndexRun {
         for (size_t q = groups_.nextMember(i, from, end); q != kNone;) {
           tb_.CurRec = r_[i];
           tb_.BottomRec = r_[q];
-          const int status = deleteBottomDuplicate(t_, exclude_, pass_);
+          const int status = deleteBottomDuplicate(c_, exclude_, pass_);
           if (status == ReportFailed || status == NotJournaled) {  // the pass stops after this pair
             second_ = r_[q];
             return stopAfter(i, q);
@@ -308,7 +303,7 @@ class IndexRun {
             return literal(i, q + 1, i + 1, first);
           }
           if (status == Written) markRecordDeleted(q);
-          if (++offers % kOffersBetweenPolls == 0 && pass_.stopRequested(t_)) {
+          if (++offers % kOffersBetweenPolls == 0 && pass_.stopRequested()) {
             second_ = r_[q];
             return stopAfter(i, q);
           }
@@ -343,16 +338,15 @@ class IndexRun {
   // or right after it returned the pair (i, q).
   void place(size_t i, size_t q) {
     if (i > 0) {
-      if (t_.index.IndexKind == "FoxBase") {
-        IDXCURSOR cursor(t_.index);
+      if (c_.index.IndexKind == "FoxBase") {
+        IDXCURSOR cursor(c_.index);
         for (size_t n = 0; n < i; ++n) cursor.nextEntry();
       } else {
-        INDEXCURSOR(t_.index).skip(static_cast<int64_t>(i));
+        INDEXCURSOR(c_.index).skip(static_cast<int64_t>(i));
       }
     }
     if (q == kNone) return;
-    RecordCounter counter(t_.ui, t_.table);
-    Cursor cursor(t_.index, counter);
+    Cursor cursor(c_.index, pass_.counter());
     for (size_t n = i == 0 ? partner_ : i; n < q; ++n) {
       if (!cursor.nextPair().ok()) return;
     }
@@ -367,8 +361,8 @@ class IndexRun {
     for (size_t i = i0; i < topEnd && i + 1 < k_; ++i) {
       const size_t from = i == i0 ? from0 : i + 1;
       if (i > i0) {
-        showRecordCounter(t_.ui, t_.table, r_[i]);
-        if (pass_.stopRequested(t_)) {
+        pass_.counter().advance(r_[i], 0);
+        if (pass_.stopRequested()) {
           place(i, kNone);
           first = r_[i];
           return RunEnd::Escaped;
@@ -377,22 +371,22 @@ class IndexRun {
       for (size_t j = from; j < k_; ++j) {
         second_ = r_[j];
         if (r_[j] == r_[i]) break;
-        if (++pairs % kOffersBetweenPolls == 0 && j > from && pass_.stopRequested(t_)) {
+        if (++pairs % kOffersBetweenPolls == 0 && j > from && pass_.stopRequested()) {
           second_ = r_[j - 1];
           place(i, j - 1);
           return RunEnd::EscapedAfterPair;
         }
         if (!inTable(tb_, r_[i]) || !inTable(tb_, r_[j])) {
           place(i, j);
-          pass_.beyondTable(t_);
+          pass_.beyondTable();
           return RunEnd::Aborted;
         }
         if (!view_.read(r_[j], tb_.BottomBuffer)) continue;  // this pair cannot be tested
         if (!view_.read(r_[i], tb_.RecordBuffer) || tb_.RecordBuffer[0] == '*') break;
         tb_.CurRec = r_[i];
         tb_.BottomRec = r_[j];
-        TESTPAIR(t_, pass_);
-        if (t_.search.ReportFailed || t_.search.PairAction == 7) {  // the pass stops after this pair
+        TESTPAIR(c_, pass_);
+        if (c_.search.ReportFailed || c_.search.PairAction == pair_action::Stop) {  // the pass stops after this pair
           place(i, j);
           return RunEnd::EscapedAfterPair;
         }
@@ -406,7 +400,7 @@ class IndexRun {
     return RunEnd::Done;
   }
 
-  Twinx& t_;
+  const SearchContext& c_;
   PassView& pass_;
   TableState& tb_;
   RecordView& view_;
@@ -422,8 +416,7 @@ class IndexRun {
   std::vector<size_t> firstOfRecord_;
 };
 
-void readSplitTop(Twinx& t) {
-  TableState& tb = t.table;
+void readSplitTop(TableState& tb) {
   readRecord(tb, tb.CurRec, tb.RecordBuffer);
   SPLITRECORD(tb, tb.RecordBuffer, tb.TopFields);
 }
@@ -432,14 +425,14 @@ void readSplitTop(Twinx& t) {
 
 class PlainRun {
  public:
-  PlainRun(Twinx& t, PassView& pass, RecordView& view, const ExcludeRange* exclude)
-      : t_(t),
+  PlainRun(const SearchContext& c, PassView& pass, RecordView& view, const ExcludeRange* exclude)
+      : c_(c),
         pass_(pass),
-        tb_(t.table),
+        tb_(c.table),
         view_(view),
         exclude_(exclude),
-        compared_(static_cast<size_t>(t.table.RecordLength()), exclude) {
-    const int f = t.params.SortFieldNo;
+        compared_(static_cast<size_t>(c.table.RecordLength()), exclude) {
+    const int f = c.params.SortFieldNo;
     sortAt_ = fieldPosition(tb_, f) - 1;
     sortLength_ = tb_.FieldTable[f].length();
   }
@@ -451,8 +444,8 @@ class PlainRun {
     const int64_t s = tb_.CurRec;
     if (!sortFieldEqual()) {
       // The next record has another sort value: the top's only pair.
-      TESTPAIR(t_, pass_);
-      if (t_.search.SearchRunning == 0) return false;
+      TESTPAIR(c_, pass_);
+      if (c_.search.SearchRunning == 0) return false;
       tb_.CurRec = s + 1;
       return true;
     }
@@ -468,9 +461,9 @@ class PlainRun {
     const int64_t last = std::min(e + 1, tb_.RecCount);  // the last bottom of every top
     records_.resize(static_cast<size_t>(last - s + 1));
     std::iota(records_.begin(), records_.end(), s);
-    if (!groups_.build(t_.ui, true, view_, records_, compared_, tb_.RecordLength())) {
+    if (!groups_.build(pass_.counter(), true, view_, records_, compared_, tb_.RecordLength())) {
       if (!groups_.escaped) return literalTop(s, s + 1, true);
-      t_.search.SearchRunning = 0;
+      c_.search.SearchRunning = 0;
       return false;
     }
     const size_t k = records_.size();
@@ -478,7 +471,7 @@ class PlainRun {
       const int64_t top = s + static_cast<int64_t>(i);
       if (i > 0) {
         tb_.CurRec = top;
-        if (pass_.stopRequested(t_)) return leave(false);
+        if (pass_.stopRequested()) return leave(false);
         showPlainCounter();
       }
       tb_.BottomRec = top + 1;
@@ -489,7 +482,7 @@ class PlainRun {
         for (size_t q = groups_.nextMember(i, i + 1, k); q != kNone;) {
           tb_.CurRec = top;
           tb_.BottomRec = records_[q];
-          const int status = deleteBottomDuplicate(t_, exclude_, pass_);
+          const int status = deleteBottomDuplicate(c_, exclude_, pass_);
           if (status == ReportFailed || status == NotJournaled) return false;  // the pass stops at this top
           if (status != Written && status != RecordLocked) {  // changed since it was read
             if (!literalTop(top, records_[q], false)) return false;
@@ -497,8 +490,8 @@ class PlainRun {
             return true;
           }
           if (status == Written) groups_.markDeleted(q);
-          if (++offers % kOffersBetweenPolls == 0 && pass_.stopRequested(t_)) {
-            t_.search.SearchRunning = 0;
+          if (++offers % kOffersBetweenPolls == 0 && pass_.stopRequested()) {
+            c_.search.SearchRunning = 0;
             return leave(false);
           }
           q = groups_.memberAfter(q, k);
@@ -518,7 +511,7 @@ class PlainRun {
     return goOn;
   }
 
-  void showPlainCounter() { pass_.progress(t_, tb_.CurRec, tb_.RecCount); }
+  void showPlainCounter() { pass_.progress(tb_.CurRec, tb_.RecCount); }
 
   // The pairwise walk of top `top` from its pair with `bottom` (tested
   // when `withFirst`, else already tested) on, as the record-order pass
@@ -527,7 +520,7 @@ class PlainRun {
   bool literalTop(int64_t top, int64_t bottom, bool withFirst) {
     view_.refresh();
     TableState& tb = tb_;
-    SearchState& s = t_.search;
+    SearchState& s = c_.search;
     tb.CurRec = top;
     tb.BottomRec = bottom;
     if (!view_.read(top, tb.RecordBuffer) || !view_.read(bottom, tb.BottomBuffer)) {
@@ -539,17 +532,17 @@ class PlainRun {
         tb.CurRec = top + 1;
         return true;
       }
-      TESTPAIR(t_, pass_);
+      TESTPAIR(c_, pass_);
     }
     while (sortFieldEqual()) {
       if (s.SearchRunning == 0 || tb.BottomRec == tb.RecCount) break;
-      if (pass_.stopRequested(t_)) {
+      if (pass_.stopRequested()) {
         s.SearchRunning = 0;
         return false;
       }
       ++tb.BottomRec;
       if (!view_.read(tb.BottomRec, tb.BottomBuffer)) break;
-      TESTPAIR(t_, pass_);
+      TESTPAIR(c_, pass_);
     }
     if (s.SearchRunning == 0) return false;  // a report line could not be written
     tb.CurRec = top + 1;
@@ -563,7 +556,7 @@ class PlainRun {
                                     static_cast<size_t>(sortLength_)) == 0;
   }
 
-  Twinx& t_;
+  const SearchContext& c_;
   PassView& pass_;
   TableState& tb_;
   RecordView& view_;
@@ -577,36 +570,36 @@ class PlainRun {
 
 }  // namespace
 
-bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged, PassView& pass) {
-  TableState& tb = t.table;
-  SearchState& s = t.search;
+bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second, bool& damaged, PassView& pass) {
+  TableState& tb = c.table;
+  SearchState& s = c.search;
+  IndexState& ix = c.index;
   RecordView view(tb);
-  const ExcludeRange* exclude = passExclude(t);
+  const ExcludeRange* exclude = passExclude(s, tb, c.params);
   CursorRun run;
   Groups groups;
-  RecordCounter counter(t.ui, tb);
   for (;;) {
-    if (s.ReportFailed || pass.stopRequested(t) || s.PairAction == 7) break;
-    const CursorStep step = Cursor(t.index, counter).nextPair();
+    if (s.ReportFailed || pass.stopRequested() || s.PairAction == pair_action::Stop) break;
+    const CursorStep step = Cursor(ix, pass.counter()).nextPair();
     first = step.top.value_or(first);
     second = step.bottom.value_or(second);
-    pass.progress(t, t.index.IndexKind == "FoxBase" ? t.index.idx.a.page : t.index.twi.current,
-                  t.index.IndexKind == "FoxBase" ? t.index.idx.pages : t.index.EntryCount);
+    pass.progress(ix.IndexKind == "FoxBase" ? ix.idx.a.page : ix.twi.current,
+                  ix.IndexKind == "FoxBase" ? ix.idx.pages : ix.EntryCount);
     if (!step.ok()) {
-      damaged = indexDamaged(t.index);
+      damaged = indexDamaged(ix);
       if (inTable(tb, first)) {
         tb.CurRec = first;
-        readSplitTop(t);
+        readSplitTop(tb);
       }
       break;
     }
-    if (CURSORRUN(t.index, run) && run.records.front() == first && run.records[run.partner] == second) {
-      RunEnd end = IndexRun(t, pass, view, run, exclude, second, groups).walk(first);
+    if (CURSORRUN(ix, run) && run.records.front() == first && run.records[run.partner] == second) {
+      RunEnd end = IndexRun(c, pass, view, run, exclude, second, groups).walk(first);
       if (end == RunEnd::Aborted) return false;
       if (end == RunEnd::Escaped) {
         if (inTable(tb, first)) {
           tb.CurRec = first;
-          readSplitTop(t);
+          readSplitTop(tb);
         }
         break;
       }
@@ -615,29 +608,29 @@ bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged
     }
     // A run that cannot be read ahead: this pair as the pairwise walk takes it.
     if (!inTable(tb, first) || !inTable(tb, second)) {
-      pass.beyondTable(t);
+      pass.beyondTable();
       return false;
     }
     if (!view.read(second, tb.BottomBuffer)) continue;
     if (!view.read(first, tb.RecordBuffer) || tb.RecordBuffer[0] == '*') {
-      cursorPastTop(t, false);
+      cursorPastTop(ix, false);
       continue;
     }
     tb.CurRec = first;
     tb.BottomRec = second;
-    TESTPAIR(t, pass);
+    TESTPAIR(c, pass);
   }
   return true;
 }
 
-void automaticPlainLoop(Twinx& t, PassView& pass) {
-  TableState& tb = t.table;
-  SearchState& s = t.search;
+void automaticPlainLoop(const SearchContext& c, PassView& pass) {
+  TableState& tb = c.table;
+  SearchState& s = c.search;
   RecordView view(tb);
-  PlainRun runs(t, pass, view, passExclude(t));
+  PlainRun runs(c, pass, view, passExclude(s, tb, c.params));
   const int64_t last = tb.RecCount;
   while (tb.CurRec < last) {
-    if (s.SearchRunning == 0 || pass.stopRequested(t)) break;
+    if (s.SearchRunning == 0 || pass.stopRequested()) break;
     runs.showPlainCounter();
     tb.BottomRec = tb.CurRec + 1;
     if (!view.read(tb.CurRec, tb.RecordBuffer) || !view.read(tb.BottomRec, tb.BottomBuffer) ||

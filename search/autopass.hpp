@@ -16,18 +16,18 @@
 #include <cstdint>
 
 #include "search/pass.hpp"
-#include "shell/twinx.hpp"
+#include "search/search.hpp"
 
 namespace twinx {
 
 // The loop of an automatic index-order pass, from the cursor's position to
 // the end of the index or to Esc. `first` and `second` end as the pairwise
 // loop leaves them, `damaged` tells that a FoxBase index ended at a broken
-// link. False when the pass ended with message 4 (an entry beyond the
-// table), without its closing steps.
-bool automaticIndexLoop(Twinx& t, int64_t& first, int64_t& second, bool& damaged, PassView& pass);
+// link. False when the pass ended at an entry beyond the table (the view
+// was told), without its closing steps.
+bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second, bool& damaged, PassView& pass);
 
 // The loop of an automatic record-order pass, from CurRec.
-void automaticPlainLoop(Twinx& t, PassView& pass);
+void automaticPlainLoop(const SearchContext& c, PassView& pass);
 
 }  // namespace twinx

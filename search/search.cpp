@@ -4,27 +4,18 @@
 
 #include "index/cursor.hpp"
 #include "index/keys.hpp"
-#include "index/open.hpp"
-#include "index/screens/counter.hpp"
+#include "params/paramrules.hpp"
 #include "params/report.hpp"
 #include "search/autopass.hpp"
-#include "search/screens/actions.hpp"
-#include "search/screens/layout.hpp"
-#include "search/pass.hpp"
-#include "shell/frame.hpp"
 #include "table/dbf.hpp"
-#include "table/screens/records.hpp"
+#include "table/journal.hpp"
 #include "table/view.hpp"
-#include "tui/dialog.hpp"
-#include "tui/keyboard.hpp"
-#include "tui/menu.hpp"
-#include "tui/screen.hpp"
 
 namespace twinx {
 namespace {
 
 
-bool automaticSearch(const Twinx& t) { return t.params.Params[8].starts_with("A"); }
+bool automaticSearch(const ParamState& params) { return isAutomatic(searchType(params)); }
 
 const std::string& fieldValue(const std::vector<std::string>& fields, int f) {
   static const std::string none;
@@ -56,24 +47,21 @@ bool soundexAgrees(const TableState& table, int f) {
 }
 
 // The sort field of the two buffers, compared in place (no splitting).
-bool sortFieldEqual(const Twinx& t) {
-  const TableState& tb = t.table;
-  int f = t.params.SortFieldNo;
+bool sortFieldEqual(const TableState& tb, const ParamState& params) {
+  int f = params.SortFieldNo;
   if (f < 1 || f > tb.FieldCount) return tb.RecordBuffer.compare(0, 1, tb.BottomBuffer, 0, 1) == 0;
   size_t pos = static_cast<size_t>(fieldPosition(tb, f) - 1);
   size_t len = static_cast<size_t>(tb.FieldTable[f].length());
   return tb.RecordBuffer.compare(pos, len, tb.BottomBuffer, pos, len) == 0;
 }
 
-bool readTopRecord(Twinx& t, int64_t n, bool split) {
-  TableState& tb = t.table;
+bool readTopRecord(TableState& tb, int64_t n, bool split) {
   if (!readRecord(tb, n, tb.RecordBuffer)) return false;
   if (split) SPLITRECORD(tb, tb.RecordBuffer, tb.TopFields);
   return true;
 }
 
-bool readBottomRecord(Twinx& t, int64_t n, bool split) {
-  TableState& tb = t.table;
+bool readBottomRecord(TableState& tb, int64_t n, bool split) {
   if (!readRecord(tb, n, tb.BottomBuffer)) return false;
   if (split) SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
   return true;
@@ -85,22 +73,22 @@ bool readBottomRecord(Twinx& t, int64_t n, bool split) {
 // the next top; its own deletions are kept in step.
 class PassReader {
  public:
-  PassReader(Twinx& t, bool automatic) : t_(t), keep_(automatic), view_(t.table) {}
+  PassReader(TableState& table, bool automatic) : tb_(table), keep_(automatic), view_(table) {}
   bool top(int64_t n) {
-    TableState& tb = t_.table;
+    TableState& tb = tb_;
     if (!fetch(n, tb.RecordBuffer)) return false;
     if (!keep_) SPLITRECORD(tb, tb.RecordBuffer, tb.TopFields);
     return true;
   }
   bool bottom(int64_t n) {
-    TableState& tb = t_.table;
+    TableState& tb = tb_;
     if (!fetch(n, tb.BottomBuffer)) return false;
     if (!keep_) SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
     return true;
   }
   // After a test: the bottom may have been deleted.
   void tested() {
-    const TableState& tb = t_.table;
+    const TableState& tb = tb_;
     for (int k = 0; k < 2; ++k)
       if (number_[k] == tb.BottomRec) bytes_[k] = tb.BottomBuffer;
   }
@@ -123,7 +111,7 @@ class PassReader {
     }
     return true;
   }
-  Twinx& t_;
+  TableState& tb_;
   bool keep_;
   RecordView view_;
   int64_t number_[2] = {0, 0};
@@ -131,45 +119,18 @@ class PassReader {
   int next_ = 0;
 };
 
-void showBottomLayout(Twinx& t) {
-  if (t.search.FormatActive)
-    FMTBOTTOM(t);
-  else
-    SHOWBOTTOM(t.ui, t.table);
-}
-
-void pressAnyKey(Twinx& t, int row) {
-  PRINTAT(t.ui, "Press Any Key to Continue", 0, row, 27, t.ui.attr(DialogSlot));
-  GETKEY(t.ui);
-  RESTSCREEN(t.ui, 1);
-}
-
 // The closing lines of a pass in the report.
-void reportDeletedCount(Twinx& t) {
-  if (!t.params.ReportFile.isOpen()) return;
-  REPORTLINE(t.params, " ");
-  REPORTLINE(t.params, deletedCountLine(t.search.AutoDeleted));
-}
-
-// The parameters a search runs with, as its journal entry keeps them.
-std::string searchParameters(const Twinx& t) {
-  std::string text = "Table=" + t.table.TableName;
-  const auto& labels = menus::ParamList.items;
-  for (size_t i = 0; i < labels.size() && i + 1 < t.params.Params.size(); ++i) {
-    std::string label = labels[i];
-    while (!label.empty() && (label.back() == ' ' || label.back() == ':')) label.pop_back();
-    std::string value = t.params.Params[i + 1];
-    value.erase(std::find(value.begin(), value.end(), '\0'), value.end());  // field names come padded
-    text += "; " + label + "=" + value;
-  }
-  return text;
+void reportDeletedCount(ParamState& params, int deleted) {
+  if (!params.ReportFile.isOpen()) return;
+  REPORTLINE(params, " ");
+  REPORTLINE(params, deletedCountLine(deleted));
 }
 
 // The changes of a pass belong to one numbered action of the journal.
 struct PassAction {
-  explicit PassAction(Twinx& t) : table(t.table) {
-    beginAction(table, automaticSearch(t) ? ActionKind::Automatic : ActionKind::Interactive,
-                searchParameters(t));
+  explicit PassAction(const SearchContext& c) : table(c.table) {
+    beginAction(table, automaticSearch(c.params) ? ActionKind::Automatic : ActionKind::Interactive,
+                searchParameters(c.table, c.params, c.paramLabels));
   }
   ~PassAction() { endAction(table); }
   PassAction(const PassAction&) = delete;
@@ -179,99 +140,39 @@ struct PassAction {
 
 // A deletion refused because its journal entry could not be written stops
 // the pass, as the user must know before anything else is changed.
-void stopForJournal(Twinx& t) {
-  showLines(t.ui, {t.table.Journal.Failure, "", "The search stops here; the record was not deleted."}, {"OK"});
-  t.search.SearchRunning = 0;
-  t.search.PairAction = 7;
+void stopForJournal(const SearchContext& c, PassView& view) {
+  view.journalRefused(c.table.Journal.Failure);
+  c.search.SearchRunning = 0;
+  c.search.PairAction = pair_action::Stop;
 }
 
-void startPass(Twinx& t, PassView& view) {
-  t.search.ExcludeKnown = false;
-  t.search.ReportFailed = false;
-  if (t.params.ReportFile.isOpen()) REPORTHEAD(t.params, t.table.TableName);
-  t.search.PairAction = 0;
-  t.search.AutoDeleted = 0;
-  view.begin(t, automaticSearch(t));
+void startPass(const SearchContext& c, PassView& view) {
+  c.search.ExcludeKnown = false;
+  c.search.ReportFailed = false;
+  if (c.params.ReportFile.isOpen()) REPORTHEAD(c.params, c.table.TableName);
+  c.search.PairAction = pair_action::None;
+  c.search.AutoDeleted = 0;
+  view.begin(automaticSearch(c.params));
 }
 
 // How far an index pass has come: entries of a TWI file, pages of a
 // FoxBase index.
-void indexProgress(Twinx& t, PassView& view) {
-  const IndexState& ix = t.index;
+void indexProgress(const IndexState& ix, PassView& view) {
   if (ix.IndexKind == "FoxBase")
-    view.progress(t, ix.idx.a.page, ix.idx.pages);
+    view.progress(ix.idx.a.page, ix.idx.pages);
   else
-    view.progress(t, ix.twi.current, ix.EntryCount);
+    view.progress(ix.twi.current, ix.EntryCount);
 }
-
-void showDeletedCount(Twinx& t);
-
-// The view of the full-screen program.
-class ScreenView final : public PassView {
- public:
-  void begin(Twinx& t, bool automatic) override {
-    if (automatic) AUTOBOX(t);
-  }
-  void progress(Twinx& t, int64_t, int64_t) override {
-    // The index cursor shows its own progress inside NEXTPAIR.
-    if (t.index.IndexInUse) return;
-    // Once per top of a record-order pass: the digits go straight into the cells.
-    showRecordCounter(t.ui, t.table, t.table.CurRec);
-  }
-  bool stopRequested(Twinx& t) override { return escWaiting(t.ui); }
-  void review(Twinx& t) override {
-    TableState& tb = t.table;
-    if (t.search.FormatActive) {
-      if (tb.CurRec != tb.TopShown) FMTTOP(t);
-      FMTBOTTOM(t);
-    } else {
-      if (tb.CurRec != tb.TopShown) SHOWTOP(t.ui, t.table);
-      SHOWBOTTOM(t.ui, t.table);
-    }
-    ACTIONMENU(t);
-  }
-  void deleted(Twinx& t, int) override { showDeletedCount(t); }
-  // The pass stopped at a report line it could not write: the deletions
-  // made until then are each in the report.
-  void reportFailed(Twinx& t) override {
-    t.ui.MsgArgs[2] = numText(t.search.AutoDeleted);
-    showMessage(t.ui, kMsgReportFailed);
-  }
-  void plainEnd(Twinx& t, bool automatic) override {
-    if (t.search.ReportFailed)
-      reportFailed(t);
-    else if (t.search.PairAction != 7)
-      showMessage(t.ui, 14);
-    if (automatic) pressAnyKey(t, t.ui.MidRow);
-    SHOWCURRENT(t);
-  }
-  void indexStopped(Twinx& t, bool atEnd) override {
-    SHOWCURRENT(t);
-    if (atEnd) showMessage(t.ui, 14);
-  }
-  void automaticEnd(Twinx& t, int row) override { pressAnyKey(t, row); }
-  void indexEnd(Twinx& t) override {
-    SHOWCURRENT(t);
-    showBottomLayout(t);
-  }
-  void beyondTable(Twinx& t) override {
-    showMessage(t.ui, 4);
-    RESTSCREEN(t.ui, 1);
-  }
-
- private:
-  static constexpr int kMsgReportFailed = 17;
-};
 
 }  // namespace
 
-void cursorPastTop(Twinx& t, bool newTop) {
-  if (t.index.IndexKind == "FoxBase") {
-    IDXCURSOR cursor(t.index);
+void cursorPastTop(IndexState& index, bool newTop) {
+  if (index.IndexKind == "FoxBase") {
+    IDXCURSOR cursor(index);
     cursor.nextEntry();
     if (newTop) cursor.newTop();
   } else {
-    INDEXCURSOR(t.index).skip(1);
+    INDEXCURSOR(index).skip(1);
   }
 }
 
@@ -320,211 +221,190 @@ bool searchFieldsMatch(const TableState& table, int search1, int search2, bool a
   return soundexAgrees(table, search1) && soundexAgrees(table, search2);
 }
 
-namespace {
-
-// The running count of the "Automatic Delete" box.
-void showDeletedCount(Twinx& t) {
-  PRINTAT(t.ui, numText(t.search.AutoDeleted) + " ", 0, t.ui.MidRow - 1, 43, t.ui.attr(DialogSlot));
+std::string searchParameters(const TableState& table, const ParamState& params,
+                             const std::vector<std::string>& labels) {
+  std::string text = "Table=" + table.TableName;
+  for (size_t i = 0; i < labels.size() && i + 1 < params.Params.size(); ++i) {
+    std::string label = labels[i];
+    while (!label.empty() && (label.back() == ' ' || label.back() == ':')) label.pop_back();
+    std::string value = params.Params[i + 1];
+    value.erase(std::find(value.begin(), value.end(), '\0'), value.end());  // field names come padded
+    text += "; " + label + "=" + value;
+  }
+  return text;
 }
 
-}  // namespace
-
-void AUTOBOX(Twinx& t) {
-  Ui& ui = t.ui;
-  SAVESCREEN(ui, 1);
-  POPBOX(ui, ui.MidRow - 2, ui.MidRow + 1, 21, 59, "Automatic Delete");
-  PRINTAT(ui, "Records Deleted:", 0, ui.MidRow - 1, 27, ui.attr(DialogSlot));
-  showDeletedCount(t);
-}
-
-PassView& screenView() {
-  static ScreenView view;
-  return view;
-}
-
-int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude) {
-  return deleteBottomDuplicate(t, exclude, screenView());
-}
-
-int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude, PassView& view) {
-  TableState& tb = t.table;
+int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, PassView& view) {
+  TableState& tb = c.table;
   // "None" is the one destination without lines; a report file may well
   // be named NIGHTLY.DEL.
-  const bool reported = t.params.Params[10] != "None";
+  const bool reported = c.params.Params[ReportParam] != "None";
   auto stillDuplicate = [exclude](const std::string& top, const std::string& bottom) {
     return recordsEqual(top, bottom, exclude);
   };
   auto report = [&] {
     if (!reported) return true;
-    t.params.ReportError = 0;
-    REPORTDEL(t.params, tb.CurRec, tb.BottomRec);
-    return t.params.ReportError == 0;
+    c.params.ReportError = 0;
+    REPORTDEL(c.params, tb.CurRec, tb.BottomRec);
+    return c.params.ReportError == 0;
   };
   std::string bottomNow;
   const int status = deleteDuplicate(tb, tb.CurRec, tb.BottomRec, stillDuplicate, report, bottomNow);
   // The buffer stays what the table holds.
   if (status == Written || status == NoLongerDuplicate || status == ReportFailed || status == NotJournaled)
     tb.BottomBuffer = bottomNow;
-  if (status == NotJournaled) stopForJournal(t);
+  if (status == NotJournaled) stopForJournal(c, view);
   if (status == ReportFailed) {
     // No further mark: the pass stops at the top in hand.
-    t.search.ReportFailed = true;
-    t.search.SearchRunning = 0;
+    c.search.ReportFailed = true;
+    c.search.SearchRunning = 0;
   }
   if (status != Written) return status;
-  ++t.search.AutoDeleted;
-  view.deleted(t, t.search.AutoDeleted);
+  ++c.search.AutoDeleted;
+  view.deleted(c.search.AutoDeleted);
   return status;
 }
 
-const ExcludeRange* passExclude(Twinx& t) {
-  SearchState& s = t.search;
-  if (!t.params.Params[8].starts_with("Auto,")) return nullptr;
+const ExcludeRange* passExclude(SearchState& s, const TableState& table, const ParamState& params) {
+  if (searchType(params) != SearchType::AutoExclude) return nullptr;
   if (!s.ExcludeKnown) {
-    s.Exclude = EXCLUDEBYTES(t.table, t.params.ExcludeFieldNo);
+    s.Exclude = EXCLUDEBYTES(table, params.ExcludeFieldNo);
     s.ExcludeKnown = true;
   }
   return &s.Exclude;
 }
 
-void AUTODELETE(Twinx& t) { AUTODELETE(t, screenView()); }
-
-void AUTODELETE(Twinx& t, PassView& view) {
-  TableState& tb = t.table;
-  const ExcludeRange* exclude = passExclude(t);
+void AUTODELETE(const SearchContext& c, PassView& view) {
+  TableState& tb = c.table;
+  const ExcludeRange* exclude = passExclude(c.search, c.table, c.params);
   // The pair as the pass read it: only a likely duplicate is locked and
   // judged again.
   if (!recordsEqual(tb.RecordBuffer, tb.BottomBuffer, exclude)) return;
   if (tb.BottomBuffer.empty() || tb.BottomBuffer[0] == '*' || tb.BottomRec > tb.RecCount) return;
-  deleteBottomDuplicate(t, exclude, view);
+  deleteBottomDuplicate(c, exclude, view);
 }
 
-void TESTPAIR(Twinx& t) { TESTPAIR(t, screenView()); }
-
-void TESTPAIR(Twinx& t, PassView& view) {
-  TableState& tb = t.table;
+void TESTPAIR(const SearchContext& c, PassView& view) {
+  TableState& tb = c.table;
   tb.FieldListShown = 0;
-  view.tested(t);
-  if (automaticSearch(t)) {
-    AUTODELETE(t, view);
+  view.tested();
+  if (automaticSearch(c.params)) {
+    AUTODELETE(c, view);
     return;
   }
-  const ParamState& p = t.params;
-  if (!searchFieldsMatch(tb, p.Search1FieldNo, p.Search2FieldNo, p.Params[7] != "NO",
-                         p.Params[6] != "NO"))
+  const ParamState& p = c.params;
+  if (!searchFieldsMatch(tb, p.Search1FieldNo, p.Search2FieldNo, p.Params[AlnumParam] != "NO",
+                         p.Params[SoundexParam] != "NO"))
     return;
-  view.review(t);
+  const PairAnswer answer = view.review();
+  c.search.PairAction = answer.action;
+  if (answer.endSearch) c.search.SearchRunning = 0;
 }
 
-void PLAINSEARCH(Twinx& t) { PLAINSEARCH(t, screenView()); }
-
-void PLAINSEARCH(Twinx& t, PassView& view) {
-  TableState& tb = t.table;
-  SearchState& s = t.search;
-  PassAction action(t);
-  startPass(t, view);
-  bool automatic = automaticSearch(t);
+void PLAINSEARCH(const SearchContext& c, PassView& view) {
+  TableState& tb = c.table;
+  SearchState& s = c.search;
+  PassAction action(c);
+  startPass(c, view);
+  bool automatic = automaticSearch(c.params);
   s.SearchRunning = 1;
-  const bool byRuns = automatic && t.params.SortFieldNo >= 1 && t.params.SortFieldNo <= tb.FieldCount;
-  if (byRuns) automaticPlainLoop(t, view);
-  PassReader read(t, automatic);
+  const bool byRuns = automatic && c.params.SortFieldNo >= 1 && c.params.SortFieldNo <= tb.FieldCount;
+  if (byRuns) automaticPlainLoop(c, view);
+  PassReader read(tb, automatic);
   const int64_t last = tb.RecCount;
   while (!byRuns && tb.CurRec < last) {
-    if (s.SearchRunning == 0 || view.stopRequested(t)) break;
-    view.progress(t, tb.CurRec, last);
+    if (s.SearchRunning == 0 || view.stopRequested()) break;
+    view.progress(tb.CurRec, last);
     tb.BottomRec = tb.CurRec + 1;
     if (read.top(tb.CurRec) && read.bottom(tb.BottomRec) && tb.RecordBuffer[0] != '*') {
-      TESTPAIR(t, view);
+      TESTPAIR(c, view);
       read.tested();
-      while (sortFieldEqual(t)) {
-        if (s.SearchRunning == 0 || s.PairAction == 1 || tb.BottomRec == tb.RecCount) break;
-        if (view.stopRequested(t)) {
+      while (sortFieldEqual(tb, c.params)) {
+        if (s.SearchRunning == 0 || s.PairAction == pair_action::DeleteTop || tb.BottomRec == tb.RecCount) break;
+        if (view.stopRequested()) {
           s.SearchRunning = 0;
           break;
         }
         ++tb.BottomRec;
         if (!read.bottom(tb.BottomRec)) break;
-        TESTPAIR(t, view);
+        TESTPAIR(c, view);
         read.tested();
       }
     }
-    if (s.PairAction == 1) s.PairAction = 0;
+    if (s.PairAction == pair_action::DeleteTop) s.PairAction = pair_action::None;
     if (s.SearchRunning == 1) ++tb.CurRec;
   }
   if (tb.CurRec > tb.RecCount) tb.CurRec = tb.RecCount;
   if (tb.CurRec < 1) tb.CurRec = 1;
   if (tb.BottomRec > tb.RecCount) {
     tb.BottomRec = tb.RecCount;
-    readBottomRecord(t, tb.BottomRec, true);
+    readBottomRecord(tb, tb.BottomRec, true);
   }
-  view.plainEnd(t, automatic);
-  reportDeletedCount(t);
+  view.plainEnd(automatic, s.PairAction == pair_action::Stop, s.ReportFailed ? s.AutoDeleted : -1);
+  reportDeletedCount(c.params, s.AutoDeleted);
 }
 
-void INDEXSEARCH(Twinx& t) { INDEXSEARCH(t, screenView()); }
-
-void INDEXSEARCH(Twinx& t, PassView& view) {
-  TableState& tb = t.table;
-  SearchState& s = t.search;
-  PassAction action(t);
-  startPass(t, view);
-  bool automatic = automaticSearch(t);
+void INDEXSEARCH(const SearchContext& c, PassView& view) {
+  TableState& tb = c.table;
+  SearchState& s = c.search;
+  PassAction action(c);
+  startPass(c, view);
+  bool automatic = automaticSearch(c.params);
   tb.FieldListShown = 0;
   int64_t first = 0, second = 0;
   bool damaged = false;  // the index ended at a broken link, not at its end
-  if (automatic && !automaticIndexLoop(t, first, second, damaged, view)) return;
+  if (automatic && !automaticIndexLoop(c, first, second, damaged, view)) return;
   // An interactive search shows every pair that matches; a pair that does
   // not match is read through the view and costs no system call.
   RecordView records(tb);
-  RecordCounter counter(t.ui, tb);
   while (!automatic) {
-    if (s.ReportFailed || view.stopRequested(t) || s.PairAction == 7) break;
-    const CursorStep step = Cursor(t.index, counter).nextPair();
+    if (s.ReportFailed || view.stopRequested() || s.PairAction == pair_action::Stop) break;
+    const CursorStep step = Cursor(c.index, view.counter()).nextPair();
     first = step.top.value_or(first);
     second = step.bottom.value_or(second);
-    indexProgress(t, view);
+    indexProgress(c.index, view);
     if (!step.ok()) {
-      damaged = indexDamaged(t.index);
+      damaged = indexDamaged(c.index);
       if (first >= 1 && first <= tb.RecCount) {
         tb.CurRec = first;
-        readTopRecord(t, tb.CurRec, true);
+        readTopRecord(tb, tb.CurRec, true);
       }
-      if (!automatic) view.indexStopped(t, step.status == CursorStatus::End && !damaged);
+      if (!automatic) view.indexStopped(step.status == CursorStatus::End && !damaged);
       break;
     }
     if (first < 1 || second < 1 || first > tb.RecCount || second > tb.RecCount) {
-      view.beyondTable(t);
+      view.beyondTable();
       return;
     }
     if (!records.read(second, tb.BottomBuffer)) continue;  // this pair cannot be tested
     if (!records.read(first, tb.RecordBuffer) || tb.RecordBuffer[0] == '*') {
-      cursorPastTop(t, false);
+      cursorPastTop(c.index, false);
       continue;
     }
     SPLITRECORD(tb, tb.RecordBuffer, tb.TopFields);
     SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
     tb.CurRec = first;
     tb.BottomRec = second;
-    TESTPAIR(t, view);
-    if (s.PairAction == 1) {
-      cursorPastTop(t, true);
-      s.PairAction = 0;
+    TESTPAIR(c, view);
+    if (s.PairAction == pair_action::DeleteTop) {
+      cursorPastTop(c.index, true);
+      s.PairAction = pair_action::None;
     }
   }
   if (tb.CurRec > tb.RecCount) tb.CurRec = tb.RecCount;
   if (tb.CurRec < 1) tb.CurRec = 1;
-  if (s.ReportFailed) view.reportFailed(t);
+  if (s.ReportFailed) view.reportFailed(s.AutoDeleted);
   if (automatic) {
-    view.automaticEnd(t, t.ui.MidRow + 1);
+    view.automaticEnd();
     tb.BottomRec = second < 1 ? 1 : second;
   } else if (tb.BottomRec < 1) {
     tb.BottomRec = second < 1 ? 1 : second;
   }
   // Refresh the bottom record so that its buffer, values and number agree.
-  if (tb.BottomRec >= 1 && tb.BottomRec <= tb.RecCount) readBottomRecord(t, tb.BottomRec, true);
-  if (s.PairAction != 7) view.indexEnd(t);
-  reportDeletedCount(t);
-  if (damaged) dropDamagedIndex(t);
+  if (tb.BottomRec >= 1 && tb.BottomRec <= tb.RecCount) readBottomRecord(tb, tb.BottomRec, true);
+  if (s.PairAction != pair_action::Stop) view.indexEnd();
+  reportDeletedCount(c.params, s.AutoDeleted);
+  if (damaged) view.damagedIndex();
 }
 
 }  // namespace twinx

@@ -1,48 +1,59 @@
 #pragma once
 // The duplicate search: the record-order and the index-order pass, the
-// duplicate test of a pair and the automatic deletion.
+// duplicate test of a pair and the automatic deletion. A pass works on the
+// states of a SearchContext and tells its PassView what it does.
 #include <string>
+#include <vector>
 
+#include "index/state.hpp"
+#include "params/state.hpp"
 #include "search/pass.hpp"
-#include "shell/twinx.hpp"
+#include "search/state.hpp"
+#include "table/state.hpp"
 
 namespace twinx {
 
+// What a pass works on: the table and its pair buffers, the index and its
+// cursor, the search's own state (SearchState) and the parameters (the
+// report handle and its error among them, which the report lines write).
+// `paramLabels` are the labels of the ten parameters as the Params list
+// shows them, for the pass's journal entry.
+struct SearchContext {
+  TableState& table;
+  IndexState& index;
+  SearchState& search;
+  ParamState& params;
+  const std::vector<std::string>& paramLabels;
+};
+
 // The record-order pass, from CurRec to the end of the table or to Esc/Stop.
-void PLAINSEARCH(Twinx& t);
-void PLAINSEARCH(Twinx& t, PassView& view);
+void PLAINSEARCH(const SearchContext& c, PassView& view);
 // The index-order pass, from the index cursor's position.
-void INDEXSEARCH(Twinx& t);
-void INDEXSEARCH(Twinx& t, PassView& view);
+void INDEXSEARCH(const SearchContext& c, PassView& view);
 // Moves the index cursor one entry on, past the top record in hand (with
 // `newTop`, a FoxBase cursor also restarts its partner behind it).
-void cursorPastTop(Twinx& t, bool newTop);
+void cursorPastTop(IndexState& index, bool newTop);
 // Test the pair CurRec/RecordBuffer (top) and BottomRec/BottomBuffer
-// (bottom): interactive searches show a matching pair and run the action
-// menu, automatic ones run AUTODELETE.
-void TESTPAIR(Twinx& t);
-void TESTPAIR(Twinx& t, PassView& view);
+// (bottom): interactive searches show a matching pair and ask the view
+// what to do (the answer is kept in PairAction, Stop ends SearchRunning),
+// automatic ones run AUTODELETE.
+void TESTPAIR(const SearchContext& c, PassView& view);
 // Delete the bottom record when both records are equal byte for byte
 // (leaving out the exclude field for "Auto, Exclude..."), count it and
 // report it.
-void AUTODELETE(Twinx& t);
-void AUTODELETE(Twinx& t, PassView& view);
+void AUTODELETE(const SearchContext& c, PassView& view);
 // The deletion of one pair, CurRec (top) and BottomRec (bottom), that the
 // pass found equal: decided again under the record locks on the bytes the
 // table holds then (deleteDuplicate), its report line written before the
-// mark, counted in AutoDeleted and shown in the box. A report line that
+// mark, counted in AutoDeleted and told to the view. A report line that
 // cannot be written deletes nothing and stops the pass (ReportFailed, and
-// SearchRunning 0); so does a journal entry that cannot be written, with
-// the journal's message. BottomBuffer is left what the table holds. Returns the
-// status of deleteDuplicate.
-// Without a view, the count is shown in the box.
-int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude);
-int deleteBottomDuplicate(Twinx& t, const ExcludeRange* exclude, PassView& view);
+// SearchRunning 0); so does a journal entry that cannot be written, told
+// to the view with the journal's failure. BottomBuffer is left what the
+// table holds. Returns the status of deleteDuplicate.
+int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, PassView& view);
 // The exclude range of "Auto, Exclude..." (computed at its first use in a
-// pass); null for the other search types.
-const ExcludeRange* passExclude(Twinx& t);
-// The "Automatic Delete" box with its deletion counter.
-void AUTOBOX(Twinx& t);
+// pass and kept in `search`); null for the other search types.
+const ExcludeRange* passExclude(SearchState& search, const TableState& table, const ParamState& params);
 
 // The bytes of a record in front of and behind field `excludeFieldNo`
 // (0: nothing is left out).
@@ -54,5 +65,9 @@ bool recordsEqual(const std::string& a, const std::string& b, const ExcludeRange
 // compared exactly (letters and digits only, padded to the field length, with
 // `alnum`), then by Soundex code with `soundex`.
 bool searchFieldsMatch(const TableState& table, int search1, int search2, bool alnum, bool soundex);
+// The parameters a search runs with, as its journal entry keeps them:
+// "Table=NAME; label=value; ..." with the labels given.
+std::string searchParameters(const TableState& table, const ParamState& params,
+                             const std::vector<std::string>& labels);
 
 }  // namespace twinx

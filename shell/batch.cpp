@@ -13,7 +13,9 @@
 #include "params/paramrules.hpp"
 #include "params/report.hpp"
 #include "platform/terminal.hpp"
-#include "search/search.hpp"
+#include "index/screens/counter.hpp"
+#include "search/screens/passview.hpp"
+#include "shell/searches.hpp"
 #include "shell/session.hpp"
 #include "shell/startup.hpp"
 #include "shell/twinx.hpp"
@@ -61,7 +63,7 @@ bool lacksExtension(const std::string& name) {
   return name.substr(DIRPART(name).size()).find('.') == std::string::npos;
 }
 
-bool automaticType(const ParamState& p) { return p.Params[SearchTypeParam].starts_with("A"); }
+bool automaticType(const ParamState& p) { return isAutomatic(searchType(p)); }
 
 std::string systemError(int error) { return error ? std::strerror(error) : "unknown error"; }
 
@@ -171,7 +173,7 @@ void prepareSearch(Twinx& t, const BatchOptions& o) {
     p.Params[SearchTypeParam] = "Auto, Exclude...";
     setField(t, ExcludeParam, namedField(t, "--exclude", *o.exclude));
   }
-  if (!o.dryRun && !p.Params[SearchTypeParam].starts_with("A"))
+  if (!o.dryRun && !automaticType(p))
     throw BatchStop{BatchFailed, "parameter file " + o.target + ": the search type is " +
                                      p.Params[SearchTypeParam] +
                                      ": it needs a person at the screen (--dry-run lists the pairs it would show)"};
@@ -208,18 +210,18 @@ std::string clockText(double seconds) {
 // line on a terminal, a stop at a signal or a failed report line.
 class BatchView final : public PassView {
  public:
-  BatchView(const BatchOptions& o, platform::File& out, bool showProgress)
-      : o_(o), out_(out), showProgress_(showProgress) {}
+  BatchView(Twinx& t, const BatchOptions& o, platform::File& out, bool showProgress)
+      : t_(t), counter_(t.ui, t.table), o_(o), out_(out), showProgress_(showProgress) {}
 
   int acted = 0;  // pairs listed: deleted, or to be deleted or shown by a preview
   bool beyond = false;
   bool outFailed = false;
 
-  void begin(Twinx& t, bool) override {
+  void begin(bool) override {
     started_ = Clock::now();
-    unit_ = t.index.IndexInUse ? "entries" : "records";
+    unit_ = t_.index.IndexInUse ? "entries" : "records";
   }
-  void progress(Twinx&, int64_t done, int64_t total) override {
+  void progress(int64_t done, int64_t total) override {
     if (!showProgress_ || ++calls_ % 256 != 1) return;
     const auto now = Clock::now();
     if (now - shown_ < std::chrono::milliseconds(250)) return;
@@ -234,20 +236,23 @@ class BatchView final : public PassView {
     std::fflush(stderr);
     drawn_ = true;
   }
-  bool stopRequested(Twinx& t) override {
-    return platform::pendingEndSignal() != 0 || t.params.ReportError != 0 || outFailed;
+  bool stopRequested() override {
+    return platform::pendingEndSignal() != 0 || t_.params.ReportError != 0 || outFailed;
   }
-  void review(Twinx& t) override {
+  // The cursor's own look for a stop reads the batch console, which gives
+  // Esc on an end signal; its counter goes to a screen nobody sees.
+  Progress& counter() override { return counter_; }
+  PairAnswer review() override {
     // Only a preview gets here: the pairs the screen would show.
     ++acted;
-    const int64_t top = t.table.CurRec, bottom = t.table.BottomRec;
+    const int64_t top = t_.table.CurRec, bottom = t_.table.BottomRec;
     write(o_.json ? jsonPair(top, bottom, "\"deleted\":false,\"review\":true")
                   : "Record " + numText(top) + " ~ Record " + numText(bottom) + ". Shown for review");
-    t.search.PairAction = 6;  // Continue
+    return {pair_action::Continue, false};
   }
-  void deleted(Twinx& t, int) override {
+  void deleted(int) override {
     ++acted;
-    const int64_t top = t.table.CurRec, bottom = t.table.BottomRec;
+    const int64_t top = t_.table.CurRec, bottom = t_.table.BottomRec;
     if (o_.dryRun)
       write(o_.json ? jsonPair(top, bottom, "\"deleted\":false,\"would_delete\":" + std::to_string(bottom))
                     : "Record " + numText(top) + " = Record " + numText(bottom) + ". Would delete Record " +
@@ -256,12 +261,16 @@ class BatchView final : public PassView {
       write(jsonPair(top, bottom, "\"deleted\":true"));
     // Otherwise the report line is the output, written under the lock.
   }
-  void reportFailed(Twinx&) override {}  // said once the pass has ended
-  void plainEnd(Twinx&, bool) override {}
-  void indexStopped(Twinx&, bool) override {}
-  void automaticEnd(Twinx&, int) override {}
-  void indexEnd(Twinx&) override {}
-  void beyondTable(Twinx&) override { beyond = true; }
+  // The dialog waits for an answer that nobody gives: the run ends with
+  // its words.
+  void journalRefused(const std::string& failure) override { showJournalStop(t_.ui, failure); }
+  void reportFailed(int) override {}  // said once the pass has ended
+  void plainEnd(bool, bool, int) override {}
+  void indexStopped(bool) override {}
+  void automaticEnd() override {}
+  void indexEnd() override {}
+  void beyondTable() override { beyond = true; }
+  void damagedIndex() override { dropDamagedIndex(t_); }
 
   void clearProgress() {
     if (drawn_) std::fputs("\r\x1b[K", stderr);
@@ -273,6 +282,8 @@ class BatchView final : public PassView {
   }
 
  private:
+  Twinx& t_;
+  RecordCounter counter_;
   const BatchOptions& o_;
   platform::File& out_;
   bool showProgress_;
@@ -317,13 +328,13 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
     }
   }
   const bool progress = isatty(STDERR_FILENO) && !(linesOnStdout && isatty(STDOUT_FILENO));
-  BatchView view(o, out, progress);
+  BatchView view(t, o, out, progress);
   tb.CurRec = 1;
   tb.FieldListShown = 0;
   if (t.index.IndexInUse)
-    INDEXSEARCH(t, view);
+    INDEXSEARCH(searchContext(t), view);
   else
-    PLAINSEARCH(t, view);
+    PLAINSEARCH(searchContext(t), view);
   view.clearProgress();
 
   const int deleted = o.dryRun ? 0 : t.search.AutoDeleted;

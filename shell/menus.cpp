@@ -5,7 +5,7 @@
 #include "params/screens/params.hpp"
 #include "search/screens/actions.hpp"
 #include "search/screens/layout.hpp"
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "shell/frame.hpp"
 #include "shell/session.hpp"
 #include "shell/undo.hpp"

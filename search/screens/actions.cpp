@@ -202,43 +202,40 @@ void showFieldList(Twinx& t, const std::vector<std::string>& lines,
 
 }  // namespace
 
-void ACTIONMENU(Twinx& t) {
-  SearchState& s = t.search;
+PairAnswer ACTIONMENU(Twinx& t) {
   for (;;) {
     int item = 1;
     int choice = menuPass(t, menus::Pair, "12ZMUCS", item, "DeleteHelp:", true);
     if (choice == 0) continue;  // a function key acted; the pair stays
-    s.PairAction = choice;
     switch (choice) {
-      case 1:
+      case pair_action::DeleteTop:
         DELETE1(t);
         break;
-      case 2:
+      case pair_action::DeleteBottom:
         DELETE2(t);
         break;
-      case 3:
+      case pair_action::Zoom:
         ZOOMMENU(t);
         continue;
-      case 4:
+      case pair_action::Memo:
         if (t.table.MemoField != 0)
           MEMOMENU(t);
         else
           showMessage(t.ui, 25);
         continue;
-      case 5:
+      case pair_action::Recall:
         UNDELMENU(t);
         continue;
-      case 6:
+      case pair_action::Continue:
         break;
-      case 7:
-        s.SearchRunning = 0;
-        return;  // the bar stays on screen
+      case pair_action::Stop:
+        return {pair_action::Stop, true};  // the bar stays on screen
       default:
-        s.PairAction = 7;  // Esc
+        choice = pair_action::Stop;  // Esc
         break;
     }
     CLEARBAR(t.ui);
-    return;
+    return {choice, false};
   }
 }
 

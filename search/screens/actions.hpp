@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "search/pass.hpp"
 #include "shell/twinx.hpp"
 
 namespace twinx {
 
-// The action menu of a matching pair; sets PairAction (1 Delete 1,
-// 2 Delete 2, 6 Continue, 7 Stop or Esc).
-void ACTIONMENU(Twinx& t);
+// The action menu of a matching pair; returns the answer: Delete 1,
+// Delete 2 or Continue, Stop (which ends the search) or Esc (Stop as the
+// action, the search not ended).
+PairAnswer ACTIONMENU(Twinx& t);
 void DELETE1(Twinx& t);
 void DELETE2(Twinx& t);
 void UNDELMENU(Twinx& t);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "table/dbf.hpp"
 #include "tests/e2e/tmux.hpp"
 #include "tests/search/scenario.hpp"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "index/open.hpp"
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "shell/session.hpp"
 #include "table/screens/open.hpp"
 #include "tests/harness/harness.hpp"

@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/open.hpp"

@@ -10,7 +10,7 @@
 #include "index/twi.hpp"
 #include "params/screens/params.hpp"
 #include "search/screens/layout.hpp"
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"

@@ -11,7 +11,7 @@
 
 #include "index/build.hpp"
 #include "params/screens/params.hpp"
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "shell/menus.hpp"
 #include "shell/session.hpp"
 #include "table/dbf.hpp"

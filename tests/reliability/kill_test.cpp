@@ -17,7 +17,7 @@
 #include "index/open.hpp"
 #include "index/twi.hpp"
 #include "params/screens/navigate.hpp"
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "shell/session.hpp"
 #include "table/dbf.hpp"
 #include "table/journal.hpp"

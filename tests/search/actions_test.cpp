@@ -6,7 +6,7 @@
 
 #include "platform/files.hpp"
 #include "search/screens/actions.hpp"
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "tui/screen.hpp"
 #include "tests/search/scenario.hpp"
 

@@ -21,7 +21,7 @@
 #include "index/screens/counter.hpp"
 #include "params/report.hpp"
 #include "platform/files.hpp"
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "shell/frame.hpp"
 #include "shell/session.hpp"
 #include "shell/startup.hpp"
@@ -47,7 +47,13 @@ void referenceStart(Twinx& t) {
   if (t.params.ReportFile.isOpen()) REPORTHEAD(t.params, t.table.TableName);
   t.search.PairAction = 0;
   t.search.AutoDeleted = 0;
-  AUTOBOX(t);
+  AUTOBOX(t.ui, t.search.AutoDeleted);
+}
+
+// The pair test of the passes, shown on the screen.
+void referenceTest(Twinx& t) {
+  ScreenPassView view(t);
+  TESTPAIR(searchContext(t), view);
 }
 
 void referenceClose(Twinx& t) {
@@ -115,7 +121,7 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
     }
     tb.CurRec = first;
     tb.BottomRec = second;
-    TESTPAIR(t);
+    referenceTest(t);
   }
   if (tb.CurRec > tb.RecCount) tb.CurRec = tb.RecCount;
   if (tb.CurRec < 1) tb.CurRec = 1;
@@ -146,7 +152,7 @@ void referencePlainPass(Twinx& t, bool plainReads) {
     tb.BottomRec = tb.CurRec + 1;
     if (view.read(tb.CurRec, tb.RecordBuffer) && view.read(tb.BottomRec, tb.BottomBuffer) &&
         tb.RecordBuffer[0] != '*') {
-      TESTPAIR(t);
+      referenceTest(t);
       while (sortFieldEqual()) {
         if (s.SearchRunning == 0 || tb.BottomRec == tb.RecCount) break;
         if (escWaiting(t.ui)) {
@@ -155,7 +161,7 @@ void referencePlainPass(Twinx& t, bool plainReads) {
         }
         ++tb.BottomRec;
         if (!view.read(tb.BottomRec, tb.BottomBuffer)) break;
-        TESTPAIR(t);
+        referenceTest(t);
       }
     }
     if (s.SearchRunning == 1) ++tb.CurRec;

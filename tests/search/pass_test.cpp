@@ -7,7 +7,7 @@
 
 #include "params/report.hpp"
 #include "platform/files.hpp"
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "tests/search/scenario.hpp"
 
 namespace twinx {

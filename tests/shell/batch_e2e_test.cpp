@@ -20,7 +20,7 @@
 #include "params/paramfile.hpp"
 #include "params/screens/params.hpp"
 #include "params/report.hpp"
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"
 #include "tests/search/tables.hpp"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "params/screens/navigate.hpp"
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "shell/menus.hpp"
 #include "shell/undo.hpp"
 #include "table/dbf.hpp"

@@ -6,7 +6,7 @@
 #include "index/build.hpp"
 #include "search/screens/actions.hpp"
 #include "search/screens/layout.hpp"
-#include "search/search.hpp"
+#include "shell/searches.hpp"
 #include "shell/session.hpp"
 #include "table/codepage.hpp"
 #include "table/dbf.hpp"

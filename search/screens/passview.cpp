@@ -1,0 +1,108 @@
+#include "search/screens/passview.hpp"
+
+#include "index/open.hpp"
+#include "search/screens/actions.hpp"
+#include "search/screens/layout.hpp"
+#include "shell/frame.hpp"
+#include "table/screens/records.hpp"
+#include "tui/dialog.hpp"
+#include "tui/keyboard.hpp"
+#include "tui/screen.hpp"
+
+namespace twinx {
+namespace {
+
+constexpr int kMsgBeyondTable = 4, kMsgSearchEnded = 14, kMsgReportFailed = 17;
+
+// The running count of the "Automatic Delete" box.
+void showDeletedCount(Ui& ui, int deleted) {
+  PRINTAT(ui, numText(deleted) + " ", 0, ui.MidRow - 1, 43, ui.attr(DialogSlot));
+}
+
+}  // namespace
+
+void AUTOBOX(Ui& ui, int deleted) {
+  SAVESCREEN(ui, 1);
+  POPBOX(ui, ui.MidRow - 2, ui.MidRow + 1, 21, 59, "Automatic Delete");
+  PRINTAT(ui, "Records Deleted:", 0, ui.MidRow - 1, 27, ui.attr(DialogSlot));
+  showDeletedCount(ui, deleted);
+}
+
+void showJournalStop(Ui& ui, const std::string& failure) {
+  showLines(ui, {failure, "", "The search stops here; the record was not deleted."}, {"OK"});
+}
+
+void ScreenPassView::begin(bool automatic) {
+  if (automatic) AUTOBOX(t_.ui, t_.search.AutoDeleted);
+}
+
+void ScreenPassView::progress(int64_t, int64_t) {
+  // The index cursor shows its own progress inside NEXTPAIR.
+  if (t_.index.IndexInUse) return;
+  // Once per top of a record-order pass: the digits go straight into the cells.
+  showRecordCounter(t_.ui, t_.table, t_.table.CurRec);
+}
+
+bool ScreenPassView::stopRequested() { return escWaiting(t_.ui); }
+
+PairAnswer ScreenPassView::review() {
+  TableState& tb = t_.table;
+  if (t_.search.FormatActive) {
+    if (tb.CurRec != tb.TopShown) FMTTOP(t_);
+    FMTBOTTOM(t_);
+  } else {
+    if (tb.CurRec != tb.TopShown) SHOWTOP(t_.ui, t_.table);
+    SHOWBOTTOM(t_.ui, t_.table);
+  }
+  return ACTIONMENU(t_);
+}
+
+void ScreenPassView::deleted(int count) { showDeletedCount(t_.ui, count); }
+
+void ScreenPassView::journalRefused(const std::string& failure) { showJournalStop(t_.ui, failure); }
+
+// The pass stopped at a report line it could not write: the deletions
+// made until then are each in the report.
+void ScreenPassView::reportFailed(int deleted) {
+  t_.ui.MsgArgs[2] = numText(deleted);
+  showMessage(t_.ui, kMsgReportFailed);
+}
+
+void ScreenPassView::plainEnd(bool automatic, bool stopped, int failedAfter) {
+  if (failedAfter >= 0)
+    reportFailed(failedAfter);
+  else if (!stopped)
+    showMessage(t_.ui, kMsgSearchEnded);
+  if (automatic) pressAnyKey(t_.ui.MidRow);
+  SHOWCURRENT(t_);
+}
+
+void ScreenPassView::indexStopped(bool atEnd) {
+  SHOWCURRENT(t_);
+  if (atEnd) showMessage(t_.ui, kMsgSearchEnded);
+}
+
+void ScreenPassView::automaticEnd() { pressAnyKey(t_.ui.MidRow + 1); }
+
+void ScreenPassView::indexEnd() {
+  SHOWCURRENT(t_);
+  if (t_.search.FormatActive)
+    FMTBOTTOM(t_);
+  else
+    SHOWBOTTOM(t_.ui, t_.table);
+}
+
+void ScreenPassView::beyondTable() {
+  showMessage(t_.ui, kMsgBeyondTable);
+  RESTSCREEN(t_.ui, 1);
+}
+
+void ScreenPassView::damagedIndex() { dropDamagedIndex(t_); }
+
+void ScreenPassView::pressAnyKey(int row) {
+  PRINTAT(t_.ui, "Press Any Key to Continue", 0, row, 27, t_.ui.attr(DialogSlot));
+  GETKEY(t_.ui);
+  RESTSCREEN(t_.ui, 1);
+}
+
+}  // namespace twinx

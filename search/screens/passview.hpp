@@ -1,0 +1,45 @@
+#pragma once
+// The search pass on the screen: the record counter, the "Automatic
+// Delete" box, Esc, the action menu on a matching pair and the messages
+// that close a pass.
+#include <string>
+
+#include "index/screens/counter.hpp"
+#include "search/pass.hpp"
+#include "shell/twinx.hpp"
+
+namespace twinx {
+
+// The "Automatic Delete" box (screen 1 saved under it) with its deletion
+// counter showing `deleted`.
+void AUTOBOX(Ui& ui, int deleted);
+// The dialog of a deletion refused because its journal entry could not be
+// written (`failure` says why): the search stops there.
+void showJournalStop(Ui& ui, const std::string& failure);
+
+// The view of the full-screen program over the program's states.
+class ScreenPassView final : public PassView {
+ public:
+  explicit ScreenPassView(Twinx& t) : t_(t), counter_(t.ui, t.table) {}
+  void begin(bool automatic) override;
+  void progress(int64_t done, int64_t total) override;
+  bool stopRequested() override;
+  Progress& counter() override { return counter_; }
+  PairAnswer review() override;
+  void deleted(int count) override;
+  void journalRefused(const std::string& failure) override;
+  void reportFailed(int deleted) override;
+  void plainEnd(bool automatic, bool stopped, int failedAfter) override;
+  void indexStopped(bool atEnd) override;
+  void automaticEnd() override;
+  void indexEnd() override;
+  void beyondTable() override;
+  void damagedIndex() override;
+
+ private:
+  void pressAnyKey(int row);
+  Twinx& t_;
+  RecordCounter counter_;
+};
+
+}  // namespace twinx

@@ -1,0 +1,21 @@
+#include "shell/searches.hpp"
+
+#include "tui/menu.hpp"
+
+namespace twinx {
+
+SearchContext searchContext(Twinx& t) {
+  return {t.table, t.index, t.search, t.params, menus::ParamList.items};
+}
+
+void PLAINSEARCH(Twinx& t) {
+  ScreenPassView view(t);
+  PLAINSEARCH(searchContext(t), view);
+}
+
+void INDEXSEARCH(Twinx& t) {
+  ScreenPassView view(t);
+  INDEXSEARCH(searchContext(t), view);
+}
+
+}  // namespace twinx
