@@ -50,10 +50,10 @@ inline int fuzzFormat(const uint8_t* data, size_t size) {
     ANALYZEFORMAT(s.t.ui, s.t.table, s.t.search, name);
     if (s.t.search.FormatStatus != 0) return;
     s.t.search.FormatActive = 1;
-    FMTTOP(s.t);
-    FMTBOTTOM(s.t);
+    FMTTOP(s.t.ui, s.t.table, s.t.search);
+    FMTBOTTOM(s.t.ui, s.t.table, s.t.search);
     s.t.search.ZoomWhich = 1;
-    FMTVIEW(s.t);
+    FMTVIEW(s.t.ui, s.t.table, s.t.search);
   });
   return 0;
 }

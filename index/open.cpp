@@ -62,7 +62,7 @@ void showRecordsAgain(Twinx& t) {
   SHOWCURRENT(t);
   if (!t.table.FieldListShown) {
     if (t.search.FormatActive) {
-      FMTBOTTOM(t);
+      FMTBOTTOM(t.ui, t.table, t.search);
     } else {
       SHOWBOTTOM(t.ui, t.table);
     }

@@ -1,5 +1,10 @@
 #include "platform/text.hpp"
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 namespace twinx {
 
 std::string numText(long long value) {
@@ -18,5 +23,40 @@ std::string upperAscii(std::string text) {
 }
 
 bool hasWildcard(const std::string& name) { return name.find_first_of("?*") != std::string::npos; }
+
+double basicValue(const std::string& text) {
+  std::string number;
+  for (char c : text) {
+    if (c != ' ' && c != '\t') number += c;
+  }
+  size_t i = 0;
+  auto digits = [&] {
+    while (i < number.size() && std::isdigit(static_cast<unsigned char>(number[i]))) ++i;
+  };
+  if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+  digits();
+  if (i < number.size() && number[i] == '.') {
+    ++i;
+    digits();
+  }
+  if (i < number.size() && std::strchr("EeDd", number[i])) {
+    const size_t mantissaEnd = i;
+    number[i++] = 'E';
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+    const size_t exponentStart = i;
+    digits();
+    if (i == exponentStart) i = mantissaEnd;
+  }
+  number.resize(i);
+  const double value = std::strtod(number.c_str(), nullptr);
+  return std::isfinite(value) ? value : 0;
+}
+
+int64_t basicInteger(const std::string& text, int64_t lo, int64_t hi) {
+  const double value = std::trunc(basicValue(text));
+  if (value <= static_cast<double>(lo)) return lo;
+  if (value >= static_cast<double>(hi)) return hi;
+  return static_cast<int64_t>(value);
+}
 
 }  // namespace twinx

@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "platform/files.hpp"
+#include "platform/text.hpp"
 #include "search/parselin.hpp"
 #include "table/dbf.hpp"
-#include "tui/screen.hpp"
 
 namespace twinx {
 namespace {

@@ -86,11 +86,11 @@ void DRAWFRAME(Twinx& t) {
     PRINTAT(ui, "(Reading:           )", 0, 1, 40, notices);
     showRecordCounter(t.ui, t.table, t.table.CurRec);
     if (t.search.FormatActive) {
-      FMTTOP(t);
+      FMTTOP(t.ui, t.table, t.search);
       if (t.table.FieldListShown)
         FIELDLIST(t.ui, t.table);
       else
-        FMTBOTTOM(t);
+        FMTBOTTOM(t.ui, t.table, t.search);
     } else {
       setColour(ui, RecordWindowSlot);
       TOPNAMES(t.ui, t.table);

@@ -113,7 +113,7 @@ void fileUse(Twinx& t) {
   readRecord(t.table, 1, t.table.RecordBuffer);
   SPLITRECORD(t.table, t.table.RecordBuffer, t.table.TopFields);
   if (t.search.FormatActive)
-    FMTTOP(t);
+    FMTTOP(t.ui, t.table, t.search);
   else
     SHOWTOP(t.ui, t.table);
 }

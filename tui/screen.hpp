@@ -61,12 +61,6 @@ void setColour(Ui& ui, int fore, int back);
 void gotoRC(Ui& ui, int row, int col);
 void PRINTCUR(Ui& ui, const std::string& text);
 
-// The numeric value of a text as BASIC's VAL reads it: blanks ignored,
-// then as far as it forms a number (sign, digits, one decimal point, an
-// exponent); 0 when it does not begin with one.
-double basicValue(const std::string& text);
-// The same, its whole part held within lo..hi.
-int64_t basicInteger(const std::string& text, int64_t lo, int64_t hi);
 
 // Right-aligned in a field of `width` blanks.
 std::string rightAlign(const std::string& text, size_t width);

@@ -16,8 +16,8 @@ void redrawFormatLayout(Twinx& t) {
   } else {
     CLEARWINDOWS(ui);
   }
-  FMTTOP(t);
-  if (t.table.FieldListShown == 0) FMTBOTTOM(t);
+  FMTTOP(t.ui, t.table, t.search);
+  if (t.table.FieldListShown == 0) FMTBOTTOM(t.ui, t.table, t.search);
 }
 
 void redrawStandardLayout(Twinx& t) {

@@ -204,7 +204,7 @@ void redrawRecalledRecords(Twinx& t) {
   if (tb.FieldListShown == 0 && tb.BottomShown >= 1 && tb.BottomShown == tb.BottomRec) {
     readBottom(t.table);
     if (t.search.FormatActive) {
-      FMTBOTTOM(t);
+      FMTBOTTOM(t.ui, t.table, t.search);
     } else {
       SHOWBOTTOM(t.ui, t.table);
     }

@@ -103,14 +103,14 @@ void addGlyphLines(std::vector<GlyphLine>& lines, GlyphLine label, const GlyphLi
 
 void redrawTop(Twinx& t) {
   if (t.search.FormatActive)
-    FMTTOP(t);
+    FMTTOP(t.ui, t.table, t.search);
   else
     SHOWTOP(t.ui, t.table);
 }
 
 void redrawBottom(Twinx& t) {
   if (t.search.FormatActive)
-    FMTBOTTOM(t);
+    FMTBOTTOM(t.ui, t.table, t.search);
   else
     SHOWBOTTOM(t.ui, t.table);
 }
@@ -289,7 +289,7 @@ void ZOOM1(Twinx& t) {
   t.search.ZoomWhich = 1;
   if (t.table.CurRec <= 0) return;
   if (t.search.FormatActive)
-    FMTVIEW(t);
+    FMTVIEW(t.ui, t.table, t.search);
   else
     ZOOMLIST(t);
 }
@@ -301,7 +301,7 @@ void ZOOM2(Twinx& t) {
       readRecord(tb, tb.BottomShown, tb.BottomBuffer)) {
     SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
     if (t.search.FormatActive)
-      FMTVIEW(t);
+      FMTVIEW(t.ui, t.table, t.search);
     else
       ZOOMLIST(t);
     return;

@@ -62,11 +62,11 @@ std::string sayText(const Painter& p, const std::string& argument) {
 
 // Draw the items from `first` up to the next page break; returns the index
 // of that page break (or the item count).
-size_t drawItems(Twinx& t, const std::vector<std::string>& fields, size_t first,
-                 const Placement& where) {
-  const std::vector<FormatItem>& items = t.search.Items;
-  Painter p{t.ui, fields, t.table.TableCodePage};
-  uint8_t sayAttr = t.ui.attr(RecordWindowSlot), getAttr = t.ui.attr(RecordFieldsSlot);
+size_t drawItems(Ui& ui, const TableState& table, const SearchState& search,
+                 const std::vector<std::string>& fields, size_t first, const Placement& where) {
+  const std::vector<FormatItem>& items = search.Items;
+  Painter p{ui, fields, table.TableCodePage};
+  uint8_t sayAttr = ui.attr(RecordWindowSlot), getAttr = ui.attr(RecordFieldsSlot);
   bool previousPlaced = false;
   size_t i = first;
   for (; i < items.size() && !isPageBreak(items[i]); ++i) {
@@ -128,27 +128,25 @@ void ANALYZEFORMAT(Ui& ui, const TableState& table, SearchState& search, std::st
   keepFormat(search, status, std::move(items), fileName);
 }
 
-void FMTTOP(Twinx& t) {
-  drawItems(t, t.table.TopFields, 0, topWindow(t.ui));
-  showTopNotices(t.ui, t.table);
+void FMTTOP(Ui& ui, TableState& table, const SearchState& search) {
+  drawItems(ui, table, search, table.TopFields, 0, topWindow(ui));
+  showTopNotices(ui, table);
 }
 
-void FMTBOTTOM(Twinx& t) {
-  drawItems(t, t.table.BottomFields, 0, bottomWindow(t.ui));
-  showBottomNotices(t.ui, t.table);
+void FMTBOTTOM(Ui& ui, TableState& table, const SearchState& search) {
+  drawItems(ui, table, search, table.BottomFields, 0, bottomWindow(ui));
+  showBottomNotices(ui, table);
 }
 
-void FMTVIEW(Twinx& t) {
-  Ui& ui = t.ui;
-  const std::vector<std::string>& fields =
-      t.search.ZoomWhich == 1 ? t.table.TopFields : t.table.BottomFields;
-  const size_t count = t.search.Items.size();
+void FMTVIEW(Ui& ui, const TableState& table, const SearchState& search) {
+  const std::vector<std::string>& fields = search.ZoomWhich == 1 ? table.TopFields : table.BottomFields;
+  const size_t count = search.Items.size();
   SAVESCREEN(ui, 1);
   std::vector<size_t> starts{0};  // first item of each page seen so far
   size_t page = 0;
   for (;;) {
     CLEAR(ui, 1, 1, ui.ScreenLines, 80, ' ', ui.attr(RecordWindowSlot));
-    size_t pageEnd = drawItems(t, fields, starts[page], fullScreen(ui));
+    size_t pageEnd = drawItems(ui, table, search, fields, starts[page], fullScreen(ui));
     showViewBox(ui);
     bool turned = false;
     while (!turned) {

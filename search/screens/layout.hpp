@@ -5,7 +5,9 @@
 #include <string>
 
 #include "search/format.hpp"
-#include "shell/twinx.hpp"
+#include "search/state.hpp"
+#include "table/state.hpp"
+#include "tui/ui.hpp"
 
 namespace twinx {
 
@@ -15,11 +17,13 @@ namespace twinx {
 // a read failure or more than 256 items. On any status but 0 the name is
 // emptied.
 void ANALYZEFORMAT(Ui& ui, const TableState& table, SearchState& search, std::string& fileName);
-// The top / bottom record drawn by the first page of the layout, then its
-// notices.
-void FMTTOP(Twinx& t);
-void FMTBOTTOM(Twinx& t);
-// Full-screen view of the record chosen by ZoomWhich, page by page.
-void FMTVIEW(Twinx& t);
+// The top / bottom record of `table` drawn by the first page of the
+// layout analysed into `search`, then its notices (TopShown / BottomShown
+// are set).
+void FMTTOP(Ui& ui, TableState& table, const SearchState& search);
+void FMTBOTTOM(Ui& ui, TableState& table, const SearchState& search);
+// Full-screen view of the record chosen by the search's ZoomWhich, page by
+// page.
+void FMTVIEW(Ui& ui, const TableState& table, const SearchState& search);
 
 }  // namespace twinx

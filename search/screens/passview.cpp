@@ -48,8 +48,8 @@ bool ScreenPassView::stopRequested() { return escWaiting(t_.ui); }
 PairAnswer ScreenPassView::review() {
   TableState& tb = t_.table;
   if (t_.search.FormatActive) {
-    if (tb.CurRec != tb.TopShown) FMTTOP(t_);
-    FMTBOTTOM(t_);
+    if (tb.CurRec != tb.TopShown) FMTTOP(t_.ui, t_.table, t_.search);
+    FMTBOTTOM(t_.ui, t_.table, t_.search);
   } else {
     if (tb.CurRec != tb.TopShown) SHOWTOP(t_.ui, t_.table);
     SHOWBOTTOM(t_.ui, t_.table);
@@ -87,7 +87,7 @@ void ScreenPassView::automaticEnd() { pressAnyKey(t_.ui.MidRow + 1); }
 void ScreenPassView::indexEnd() {
   SHOWCURRENT(t_);
   if (t_.search.FormatActive)
-    FMTBOTTOM(t_);
+    FMTBOTTOM(t_.ui, t_.table, t_.search);
   else
     SHOWBOTTOM(t_.ui, t_.table);
 }

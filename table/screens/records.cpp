@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "search/screens/layout.hpp"
+#include "shell/twinx.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
 #include "tui/screen.hpp"
@@ -103,7 +104,7 @@ void showRecordCounter(Ui& ui, const TableState& table, int64_t rec) {
 void SHOWCURRENT(Twinx& t) {
   readTop(t.table);
   if (t.search.FormatActive)
-    FMTTOP(t);
+    FMTTOP(t.ui, t.table, t.search);
   else
     SHOWTOP(t.ui, t.table);
   showRecordCounter(t.ui, t.table, t.table.CurRec);

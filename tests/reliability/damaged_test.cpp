@@ -453,7 +453,7 @@ TEST(DamagedFormat, HugeFilesAreAnalysedInBoundedTime) {
       h.t.table.CurRec = 1;
       h.run([](Twinx& t) {
         readTop(t.table);
-        FMTTOP(t);
+        FMTTOP(t.ui, t.table, t.search);
       });
     } else {
       EXPECT_TRUE(name.empty());

@@ -192,7 +192,7 @@ TEST(FormatOfDBase, SingleQuotedLabelsAndTheirGetsAreDrawn) {
   std::string name = "PEOPLE.FMT";
   h.run([&](Twinx& t) {
     ANALYZEFORMAT(t.ui, t.table, t.search, name);
-    FMTTOP(t);
+    FMTTOP(t.ui, t.table, t.search);
   });
   ASSERT_EQ(h.t.search.FormatStatus, 0);
   EXPECT_EQ(h.t.search.ItemCount, 7);

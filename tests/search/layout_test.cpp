@@ -50,8 +50,8 @@ TEST_F(LayoutTest, WindowsPlaceSayAndGetItems) {
          {PB, "", "", ""},
          {"9", "2", "SAY", "\"PAGE2\""}});
   h.run([](Twinx& t) {
-    FMTTOP(t);
-    FMTBOTTOM(t);
+    FMTTOP(t.ui, t.table, t.search);
+    FMTBOTTOM(t.ui, t.table, t.search);
   });
   EXPECT_TEXT_AT(h, 3, 5, "Name: ANN");
   EXPECT_ATTR_AT(h, 3, 5, sayAttr());
@@ -76,7 +76,7 @@ TEST_F(LayoutTest, FollowingGetAtTheRightEdge) {
   items({{"3", "77", "SAY", "\"ABCD\""}, {"GET", " 1", "", ""},
          {"4", "76", "SAY", "\"ABCD\""}, {"GET", " 1", "", ""},
          {"5", "75", "SAY", "\"ABCD\""}, {"GET", " 1", "", ""}});
-  h.run([](Twinx& t) { FMTTOP(t); });
+  h.run([](Twinx& t) { FMTTOP(t.ui, t.table, t.search); });
   EXPECT_TEXT_AT(h, 3, 77, "ABCD");   // the cursor stands past column 80: no value
   EXPECT_TEXT_AT(h, 4, 76, "ABCDA");  // cursor at column 80: no blank left
   EXPECT_TEXT_AT(h, 5, 75, "ABCD A");
@@ -104,14 +104,14 @@ TEST_F(LayoutTest, ViewPagesThroughTheLayout) {
   };
   for (const Step& s : steps) {
     h.keys(s.keys);
-    h.run([](Twinx& t) { FMTVIEW(t); });
+    h.run([](Twinx& t) { FMTVIEW(t.ui, t.table, t.search); });
     EXPECT_TEXT_AT(h, s.row, 4, s.shown) << s.keys;
     EXPECT_EQ(h.row(23, 63, 15) == "PgUp, PgDn, Esc", s.box) << s.keys;
     EXPECT_ATTR_AT(h, 10, 10, h.t.ui.attr(RecordWindowSlot));
     h.run([](Twinx& t) { RESTSCREEN(t.ui, 1); });
   }
   h.keys("PgDn Esc");
-  h.run([](Twinx& t) { FMTVIEW(t); });
+  h.run([](Twinx& t) { FMTVIEW(t.ui, t.table, t.search); });
   EXPECT_EQ(h.dump(), review);
 }
 
