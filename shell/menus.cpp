@@ -80,14 +80,14 @@ void FKEYACTION(Twinx& t, int scan) {
   TableState& tb = t.table;
   switch (scan) {
     case 60:
-      if (tb.BottomShown >= 1 && tb.BottomShown <= tb.RecCount) SWAPFIELD(t);
+      if (tb.BottomShown >= 1 && tb.BottomShown <= tb.RecCount) SWAPFIELD(t.ui, t.table, t.search);
       break;
-    case 61: DELETE1(t); break;
-    case 62: DELETE2(t); break;
-    case 63: UNDELETE1(t); break;
-    case 64: UNDELETE2(t); break;
-    case 65: t.search.ZoomWhich = 1; ZOOM1(t); break;
-    case 66: t.search.ZoomWhich = 2; ZOOM2(t); break;
+    case 61: DELETE1(t.ui, t.table); break;
+    case 62: DELETE2(t.ui, t.table); break;
+    case 63: UNDELETE1(t.ui, t.table); break;
+    case 64: UNDELETE2(t.ui, t.table); break;
+    case 65: t.search.ZoomWhich = 1; ZOOM1(t.ui, t.table, t.search); break;
+    case 66: t.search.ZoomWhich = 2; ZOOM2(t.ui, t.table, t.search); break;
     case 67: memoOfRecord(t.ui, t.table, true); break;
     case 68: memoOfRecord(t.ui, t.table, false); break;
     default: break;

@@ -44,29 +44,29 @@ void clearDeletedNotice(Ui& ui, int row) {
 }
 
 // A change refused because its journal entry could not be written.
-void showJournalRefusal(Twinx& t) {
-  showLines(t.ui, {t.table.Journal.Failure, "", "Nothing was changed."}, {"OK"});
+void showJournalRefusal(Ui& ui, const TableState& table) {
+  showLines(ui, {table.Journal.Failure, "", "Nothing was changed."}, {"OK"});
 }
 
 // Delete or undelete record n; the notice row shows the outcome.
-void markRecord(Twinx& t, int64_t n, bool remove, int noticeRow) {
-  if (n > t.table.RecCount) {
-    showMessage(t.ui, 4);
+void markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow) {
+  if (n > table.RecCount) {
+    showMessage(ui, 4);
     return;
   }
-  int status = remove ? MARKDELETED(t.table, n) : CLEARDELETED(t.table, n);
+  int status = remove ? MARKDELETED(table, n) : CLEARDELETED(table, n);
   if (status == NotJournaled) {
-    showJournalRefusal(t);
+    showJournalRefusal(ui, table);
     return;
   }
   if (status != 0) {
-    showMessage(t.ui, 2, numText(n));
+    showMessage(ui, 2, numText(n));
     return;
   }
   if (remove)
-    showDeletedNotice(t.ui, noticeRow);
+    showDeletedNotice(ui, noticeRow);
   else
-    clearDeletedNotice(t.ui, noticeRow);
+    clearDeletedNotice(ui, noticeRow);
 }
 
 std::string displayName(const FieldDescriptor& d) {
@@ -101,23 +101,22 @@ void addGlyphLines(std::vector<GlyphLine>& lines, GlyphLine label, const GlyphLi
   } while (at < value.size());
 }
 
-void redrawTop(Twinx& t) {
-  if (t.search.FormatActive)
-    FMTTOP(t.ui, t.table, t.search);
+void redrawTop(Ui& ui, TableState& table, const SearchState& search) {
+  if (search.FormatActive)
+    FMTTOP(ui, table, search);
   else
-    SHOWTOP(t.ui, t.table);
+    SHOWTOP(ui, table);
 }
 
-void redrawBottom(Twinx& t) {
-  if (t.search.FormatActive)
-    FMTBOTTOM(t.ui, t.table, t.search);
+void redrawBottom(Ui& ui, TableState& table, const SearchState& search) {
+  if (search.FormatActive)
+    FMTBOTTOM(ui, table, search);
   else
-    SHOWBOTTOM(t.ui, t.table);
+    SHOWBOTTOM(ui, table);
 }
 
 // Read the two records shown into the pair buffers and split them.
-bool readShownPair(Twinx& t) {
-  TableState& tb = t.table;
+bool readShownPair(TableState& tb) {
   tb.CurRec = tb.TopShown;
   tb.BottomRec = tb.BottomShown;
   if (!readRecord(tb, tb.TopShown, tb.RecordBuffer) ||
@@ -132,44 +131,40 @@ bool readShownPair(Twinx& t) {
 // the records as they stand under their locks, so that what another
 // program wrote since the pair was drawn (another field, a delete mark)
 // stays; both records change or neither.
-void transferField(Twinx& t, int f, FieldMove how) {
-  TableState& tb = t.table;
+void transferField(Ui& ui, TableState& tb, const SearchState& search, int f, FieldMove how) {
   int64_t refused = 0;
   const int status = moveField(tb, tb.TopShown, tb.BottomShown, f, how, refused);
   // The buffers show what the table holds, whatever happened.
-  readShownPair(t);
+  readShownPair(tb);
   if (status == NotJournaled) {
-    showJournalRefusal(t);
+    showJournalRefusal(ui, tb);
     return;
   }
   if (status != Written) {
-    showMessage(t.ui, 2, numText(refused));
+    showMessage(ui, 2, numText(refused));
     return;
   }
   // Both windows: the value moved is the one the table held, which another
   // program may have changed since it was drawn.
-  redrawTop(t);
-  redrawBottom(t);
+  redrawTop(ui, tb, search);
+  redrawBottom(ui, tb, search);
 }
 
 // The field to swap, 0 for none.
-int pickSwapField(Twinx& t) {
-  Ui& ui = t.ui;
+int pickSwapField(Ui& ui, const TableState& table) {
   SAVESCREEN(ui, 1);
   POPBOX(ui, 3, 5, 7, 72);
   PRINTAT(ui, "Swap using which field?", 0, 4, 12, ui.attr(DialogSlot));
   ui.PickChoice = 1;
-  PICKFIELD(ui, t.table);
+  PICKFIELD(ui, table);
   RESTSCREEN(ui, 1);
   if (ui.MenuKey != 13) return 0;
   int f = ui.PickChoice - 1;
-  return f >= 1 && f <= t.table.FieldCount ? f : 0;
+  return f >= 1 && f <= table.FieldCount ? f : 0;
 }
 
 // The contents box and the choice of transfer; 0 for Cancel or Esc.
-int pickTransfer(Twinx& t, int f) {
-  Ui& ui = t.ui;
-  TableState& tb = t.table;
+int pickTransfer(Ui& ui, const TableState& tb, int f) {
   SAVESCREEN(ui, 1);
   POPBOX(ui, 3, 9, 5, 75, "Current Field Contents (" + displayName(tb.FieldTable[f]) + ")");
   uint8_t dialog = ui.attr(DialogSlot), high = ui.attr(DialogHighSlot);
@@ -191,13 +186,12 @@ int pickTransfer(Twinx& t, int f) {
   return ui.PickChoice;
 }
 
-void showFieldList(Twinx& t, const std::vector<std::string>& lines,
-                   const std::vector<GlyphLine>& glyphLines = {}) {
-  setPickEntries(t.ui, lines);
-  for (size_t i = 0; i < glyphLines.size() && i + 1 < t.ui.PickGlyphs.size(); ++i)
-    t.ui.PickGlyphs[i + 1] = glyphLines[i];
-  placeWidePickBox(t.ui);
-  PICKLIST(t.ui);
+void showFieldList(Ui& ui, const std::vector<std::string>& lines, const std::vector<GlyphLine>& glyphLines = {}) {
+  setPickEntries(ui, lines);
+  for (size_t i = 0; i < glyphLines.size() && i + 1 < ui.PickGlyphs.size(); ++i)
+    ui.PickGlyphs[i + 1] = glyphLines[i];
+  placeWidePickBox(ui);
+  PICKLIST(ui);
 }
 
 }  // namespace
@@ -209,10 +203,10 @@ PairAnswer ACTIONMENU(Twinx& t) {
     if (choice == 0) continue;  // a function key acted; the pair stays
     switch (choice) {
       case pair_action::DeleteTop:
-        DELETE1(t);
+        DELETE1(t.ui, t.table);
         break;
       case pair_action::DeleteBottom:
-        DELETE2(t);
+        DELETE2(t.ui, t.table);
         break;
       case pair_action::Zoom:
         ZOOMMENU(t);
@@ -239,18 +233,18 @@ PairAnswer ACTIONMENU(Twinx& t) {
   }
 }
 
-void DELETE1(Twinx& t) { markRecord(t, t.table.CurRec, true, t.ui.MidRow); }
+void DELETE1(Ui& ui, TableState& table) { markRecord(ui, table, table.CurRec, true, ui.MidRow); }
 
-void DELETE2(Twinx& t) {
-  if (t.table.BottomShown <= 0) return;
-  markRecord(t, t.table.BottomShown, true, t.ui.ScreenLines - 2);
+void DELETE2(Ui& ui, TableState& table) {
+  if (table.BottomShown <= 0) return;
+  markRecord(ui, table, table.BottomShown, true, ui.ScreenLines - 2);
 }
 
-void UNDELETE1(Twinx& t) { markRecord(t, t.table.CurRec, false, t.ui.MidRow); }
+void UNDELETE1(Ui& ui, TableState& table) { markRecord(ui, table, table.CurRec, false, ui.MidRow); }
 
-void UNDELETE2(Twinx& t) {
-  if (t.table.BottomShown <= 0) return;
-  markRecord(t, t.table.BottomShown, false, t.ui.ScreenLines - 2);
+void UNDELETE2(Ui& ui, TableState& table) {
+  if (table.BottomShown <= 0) return;
+  markRecord(ui, table, table.BottomShown, false, ui.ScreenLines - 2);
 }
 
 void UNDELMENU(Twinx& t) {
@@ -259,9 +253,9 @@ void UNDELMENU(Twinx& t) {
     int choice = menuPass(t, menus::Recall, "12R", item, "UnDelHelp:", false);
     if (choice == 0) continue;
     if (choice == 1)
-      UNDELETE1(t);
+      UNDELETE1(t.ui, t.table);
     else if (choice == 2)
-      UNDELETE2(t);
+      UNDELETE2(t.ui, t.table);
     else
       break;
   }
@@ -276,38 +270,37 @@ void ZOOMMENU(Twinx& t) {
     int choice = menuPass(t, menus::Zoom, "12R", item, "ZoomHelp:", false);
     if (choice == 0) continue;
     if (choice == 1)
-      ZOOM1(t);
+      ZOOM1(t.ui, t.table, t.search);
     else if (choice == 2)
-      ZOOM2(t);
+      ZOOM2(t.ui, t.table, t.search);
     else
       s.ZoomWhich = 3;
   }
   CLEARBAR(t.ui);
 }
 
-void ZOOM1(Twinx& t) {
-  t.search.ZoomWhich = 1;
-  if (t.table.CurRec <= 0) return;
-  if (t.search.FormatActive)
-    FMTVIEW(t.ui, t.table, t.search);
+void ZOOM1(Ui& ui, TableState& table, SearchState& search) {
+  search.ZoomWhich = 1;
+  if (table.CurRec <= 0) return;
+  if (search.FormatActive)
+    FMTVIEW(ui, table, search);
   else
-    ZOOMLIST(t);
+    ZOOMLIST(ui, table, search);
 }
 
-void ZOOM2(Twinx& t) {
-  TableState& tb = t.table;
-  t.search.ZoomWhich = 2;
+void ZOOM2(Ui& ui, TableState& tb, SearchState& search) {
+  search.ZoomWhich = 2;
   if (tb.BottomShown >= 1 && tb.BottomShown <= tb.RecCount &&
       readRecord(tb, tb.BottomShown, tb.BottomBuffer)) {
     SPLITRECORD(tb, tb.BottomBuffer, tb.BottomFields);
-    if (t.search.FormatActive)
-      FMTVIEW(t.ui, t.table, t.search);
+    if (search.FormatActive)
+      FMTVIEW(ui, tb, search);
     else
-      ZOOMLIST(t);
+      ZOOMLIST(ui, tb, search);
     return;
   }
-  t.search.ZoomWhich = 3;
-  ZOOMLIST(t);
+  search.ZoomWhich = 3;
+  ZOOMLIST(ui, tb, search);
 }
 
 std::vector<std::string> zoomLines(const TableState& table, int which) {
@@ -345,39 +338,38 @@ std::vector<std::vector<Glyph>> zoomGlyphLines(const TableState& table, int whic
   return lines;
 }
 
-void ZOOMLIST(Twinx& t) {
-  SAVESCREEN(t.ui, 2);
-  if (t.table.TableCodePage == platform::CodePage::Cp437) {
-    showFieldList(t, zoomLines(t.table, t.search.ZoomWhich));
+void ZOOMLIST(Ui& ui, const TableState& table, const SearchState& search) {
+  SAVESCREEN(ui, 2);
+  if (table.TableCodePage == platform::CodePage::Cp437) {
+    showFieldList(ui, zoomLines(table, search.ZoomWhich));
   } else {
     // The pick list measures and pages its entries by their stand-ins.
-    const std::vector<GlyphLine> glyphLines = zoomGlyphLines(t.table, t.search.ZoomWhich);
+    const std::vector<GlyphLine> glyphLines = zoomGlyphLines(table, search.ZoomWhich);
     std::vector<std::string> standIns;
     for (const GlyphLine& line : glyphLines) standIns.push_back(standInText(line));
-    showFieldList(t, standIns, glyphLines);
+    showFieldList(ui, standIns, glyphLines);
     // The glyphs belong to this list only: the next one may reuse the
     // entries without emptying them.
-    for (auto& glyphs : t.ui.PickGlyphs) glyphs.clear();
+    for (auto& glyphs : ui.PickGlyphs) glyphs.clear();
   }
-  RESTSCREEN(t.ui, 2);
+  RESTSCREEN(ui, 2);
 }
 
-void SWAPFIELD(Twinx& t) {
-  TableState& tb = t.table;
+void SWAPFIELD(Ui& ui, TableState& tb, const SearchState& search) {
   if (tb.BottomShown == tb.TopShown) {
-    showMessage(t.ui, 16);
+    showMessage(ui, 16);
     return;
   }
   if (tb.TopShown < 1 || tb.TopShown > tb.RecCount || tb.BottomShown < 1 ||
       tb.BottomShown > tb.RecCount)
     return;
-  int f = pickSwapField(t);
+  int f = pickSwapField(ui, tb);
   if (f == 0) return;
   // The contents box shows both records as stored now.
-  if (!readShownPair(t)) return;
-  int how = pickTransfer(t, f);
+  if (!readShownPair(tb)) return;
+  int how = pickTransfer(ui, tb, f);
   if (how == 0) return;
-  transferField(t, f, static_cast<FieldMove>(how));
+  transferField(ui, tb, search, f, static_cast<FieldMove>(how));
 }
 
 }  // namespace twinx

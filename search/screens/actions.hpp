@@ -13,20 +13,26 @@ namespace twinx {
 // Delete 2 or Continue, Stop (which ends the search) or Esc (Stop as the
 // action, the search not ended).
 PairAnswer ACTIONMENU(Twinx& t);
-void DELETE1(Twinx& t);
-void DELETE2(Twinx& t);
+// DELETE1 / DELETE2 mark the top record in hand (CurRec) / the bottom
+// record shown deleted, UNDELETE1 / UNDELETE2 recall it; the notice on the
+// frame line under its window shows the outcome.
+void DELETE1(Ui& ui, TableState& table);
+void DELETE2(Ui& ui, TableState& table);
+// The Recall menu of the pair menu.
 void UNDELMENU(Twinx& t);
-void UNDELETE1(Twinx& t);
-void UNDELETE2(Twinx& t);
+void UNDELETE1(Ui& ui, TableState& table);
+void UNDELETE2(Ui& ui, TableState& table);
+// The Zoom menu of the pair menu.
 void ZOOMMENU(Twinx& t);
 // Every field of the top / bottom record (the format view with a format
 // file, else the field list). They set ZoomWhich themselves.
-void ZOOM1(Twinx& t);
-void ZOOM2(Twinx& t);
+void ZOOM1(Ui& ui, TableState& table, SearchState& search);
+void ZOOM2(Ui& ui, TableState& table, SearchState& search);
 // The field list of the record chosen by ZoomWhich (3: the table structure).
-void ZOOMLIST(Twinx& t);
-// Copy or swap one field between the top and the bottom record shown.
-void SWAPFIELD(Twinx& t);
+void ZOOMLIST(Ui& ui, const TableState& table, const SearchState& search);
+// Copy or swap one field between the top and the bottom record shown,
+// both windows drawn again afterwards.
+void SWAPFIELD(Ui& ui, TableState& table, const SearchState& search);
 
 // The lines of the field list: label and value, long values continued on
 // lines of 12 blanks and 62 characters; the first line padded to 74.

@@ -199,7 +199,7 @@ TEST(Actions, SwapAndTransfersKeepWhatAnotherProgramWroteMeanwhile) {
 TEST(Actions, SwapWhileBothWindowsShowOneRecordShowsMessage16) {
   Review r;
   r.h.t.table.TopShown = r.h.t.table.BottomShown = 1;
-  r.h.run([](Twinx& t) { SWAPFIELD(t); });
+  r.h.run([](Twinx& t) { SWAPFIELD(t.ui, t.table, t.search); });
   EXPECT_EQ(r.h.t.ui.MsgNo, 16);
 }
 

@@ -143,7 +143,7 @@ TEST(TableCodePage, Utf8ValuesKeepTheirColumnsAndNeverSplitACharacter) {
   // Zoom: the same text in the field list.
   h.t.search.ZoomWhich = 1;
   o.show(4);
-  h.run([](Twinx& t) { ZOOMLIST(t); });
+  h.run([](Twinx& t) { ZOOMLIST(t.ui, t.table, t.search); });
   EXPECT_NE(h.dump().find("LAST      : 東京"), std::string::npos) << h.dump();
 
   // A format file's layout cuts a value at column 80 between characters.
@@ -234,7 +234,7 @@ TEST(TableCodePage, ASwapMovesExactlyTheFieldsBytes) {
   tb.TopShown = 1;
   tb.BottomShown = 3;
   h.keys("Down Down Down Enter Down Down Enter");  // CITY, swap
-  h.run([](Twinx& t) { SWAPFIELD(t); });
+  h.run([](Twinx& t) { SWAPFIELD(t.ui, t.table, t.search); });
   std::string expected = before;
   const size_t length = 15, one = static_cast<size_t>(tb.HeaderLength + fieldPosition(tb, 3) - 1),
                three = one + 2 * static_cast<size_t>(tb.RecordLength());
