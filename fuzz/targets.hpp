@@ -16,6 +16,7 @@
 #include "params/paramfile.hpp"
 #include "params/screens/params.hpp"
 #include "platform/mapping.hpp"
+#include "platform/text.hpp"
 #include "search/screens/layout.hpp"
 #include "table/memo.hpp"
 #include "table/screens/memoview.hpp"
@@ -163,7 +164,7 @@ inline int fuzzNdx(const uint8_t* data, size_t size) {
 // are opened as the program would.
 inline int fuzzParams(const uint8_t* data, size_t size) {
   const std::string image(reinterpret_cast<const char*>(data), size);
-  paramFileLines(image);
+  textLines(image);
   writeFile("FUZZ.spt", data, size);
   copyFile("tests/data/params/people.dbf", "PEOPLE.DBF");
   copyFile("tests/data/params/pzip.idx", "PZIP.IDX");

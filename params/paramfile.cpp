@@ -11,20 +11,4 @@ std::string paramFileImage(const std::array<std::string, 11>& params) {
   return image;
 }
 
-std::vector<std::string> paramFileLines(const std::string& image) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < image.size()) {
-    const size_t end = image.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(image.substr(start));
-      break;
-    }
-    lines.push_back(image.substr(start, end - start));
-    start = end + 1;
-    if (image[end] == '\r' && start < image.size() && image[start] == '\n') ++start;
-  }
-  return lines;
-}
-
 }  // namespace twinx

@@ -59,4 +59,22 @@ int64_t basicInteger(const std::string& text, int64_t lo, int64_t hi) {
   return static_cast<int64_t>(value);
 }
 
+std::vector<std::string> textLines(std::string_view image) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < image.size()) {
+    const size_t end = image.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(image.substr(start));
+      break;
+    }
+    lines.emplace_back(image.substr(start, end - start));
+    start = end + 1;
+    if (image[end] == '\r' && start < image.size() && image[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+std::string_view beforeEofMark(std::string_view image) { return image.substr(0, image.find('\x1a')); }
+
 }  // namespace twinx

@@ -1,9 +1,11 @@
 #pragma once
 // Small text helpers that every layer uses: numbers as the program prints
 // them and read back, blanks trimmed, ASCII upper case, wildcards in file
-// names.
+// names, the lines of a text file.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace twinx {
 
@@ -23,5 +25,14 @@ bool hasWildcard(const std::string& name);
 double basicValue(const std::string& text);
 // The same, its whole part held within lo..hi.
 int64_t basicInteger(const std::string& text, int64_t lo, int64_t hi);
+
+// The lines of a text image, each without its line end. CR LF is the line
+// end the program writes; a lone LF or CR is taken as one too, so that
+// files edited elsewhere still load. A line end at the very end of the
+// image does not begin another line. Every other byte (NUL, 1A) is kept.
+std::vector<std::string> textLines(std::string_view image);
+// The image up to its first 1A byte, the end-of-text mark that DOS editors
+// write: whatever follows it is not part of the text.
+std::string_view beforeEofMark(std::string_view image);
 
 }  // namespace twinx

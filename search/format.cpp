@@ -6,6 +6,7 @@
 #include "platform/files.hpp"
 #include "platform/text.hpp"
 #include "search/parselin.hpp"
+#include "platform/text.hpp"
 #include "table/dbf.hpp"
 
 namespace twinx {
@@ -92,27 +93,6 @@ bool readImage(platform::File& file, std::string& image) {
 
 }  // namespace
 
-std::vector<std::string> textLines(const std::string& image) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool pending = false;
-  for (size_t i = 0; i < image.size(); ++i) {
-    char c = image[i];
-    if (c == '\x1a') break;
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      pending = false;
-      if (c == '\r' && i + 1 < image.size() && image[i + 1] == '\n') ++i;
-      continue;
-    }
-    line += c;
-    pending = true;
-  }
-  if (pending) lines.push_back(line);
-  return lines;
-}
-
 std::vector<std::string> layoutLines(const std::vector<std::string>& lines) {
   std::vector<std::string> stored;
   bool started = false;
@@ -188,7 +168,7 @@ int readFormatLayout(const std::string& fileName, std::vector<std::string>& line
   if (platform::CANOPEN(fileName) || !file.open(fileName, platform::File::Mode::Read)) return FormatCannotOpen;
   std::string image;
   if (!readImage(file, image)) return FormatNoLayout;
-  lines = layoutLines(textLines(image));
+  lines = layoutLines(textLines(beforeEofMark(image)));
   return lines.empty() ? FormatNoLayout : FormatAnalysed;
 }
 

@@ -29,10 +29,6 @@ int readFormatLayout(const std::string& fileName, std::vector<std::string>& line
 // Items and ItemCount from `items`. On any status but FormatAnalysed the
 // items are dropped and `fileName` is emptied.
 void keepFormat(SearchState& search, int status, std::vector<FormatItem> items, std::string& fileName);
-
-// The lines of a text file image: CR LF, LF or CR end a line; a 1A byte
-// ends the text.
-std::vector<std::string> textLines(const std::string& image);
 // The lines that form the layout, from the first starting line up to a line
 // holding "EOP:" or the 255th stored line. Empty when no line starts it.
 std::vector<std::string> layoutLines(const std::vector<std::string>& lines);

@@ -11,6 +11,7 @@
 #include "index/open.hpp"
 #include "params/paramfile.hpp"
 #include "params/paramrules.hpp"
+#include "platform/text.hpp"
 #include "params/report.hpp"
 #include "platform/terminal.hpp"
 #include "index/screens/counter.hpp"
@@ -111,7 +112,7 @@ void loadParamFile(Twinx& t, const std::string& path) {
   std::string image(static_cast<size_t>(std::clamp<int64_t>(file.size(), 0, kMostBytes)), '\0');
   const int64_t got = file.readAt(0, image.data(), static_cast<int64_t>(image.size()));
   image.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-  const std::vector<std::string> lines = paramFileLines(image);
+  const std::vector<std::string> lines = textLines(image);
   if (lines.size() < ParamFileLines) throw BatchStop{BatchFailed, stage + messageText(t.ui, 9)};
 
   t.table.TableName = lines[0];

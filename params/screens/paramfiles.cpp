@@ -160,7 +160,7 @@ void LOADPARAMS(Twinx& t) {
   std::string image;
   if (!EXIST(paramFilePath(t.params))) return stopLoad(t, 3, paramFilePath(t.params));
   if (!readParamFile(paramFilePath(t.params), image)) return stopLoad(t, 19);
-  const std::vector<std::string> lines = paramFileLines(image);
+  const std::vector<std::string> lines = textLines(image);
   if (lines.empty()) return stopLoad(t, 9);
   params[0] = lines[0];
   if (!EXIST(params[0])) return stopLoad(t, 3, params[0]);

@@ -1,4 +1,5 @@
 #include "params/paramfile.hpp"
+#include "platform/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(ParamFile, WritesTenCrLfLinesWithNulFillAndNoReport) {
 
 TEST(ParamFile, ReadsBackWhatItWrites) {
   const auto params = customerParams();
-  const auto lines = paramFileLines(paramFileImage(params));
+  const auto lines = textLines(paramFileImage(params));
   ASSERT_EQ(lines.size(), 10u);
   for (int k = 0; k < 10; ++k) EXPECT_EQ(lines[k], params[k]) << "line " << k + 1;
 }
@@ -53,9 +54,10 @@ TEST(ParamFile, SplitsLines) {
       {"empty lines kept", "A\r\n\r\nB\r\n", {"A", "", "B"}},
       {"comma and blanks kept", "Auto, Exclude...  \r\n", {"Auto, Exclude...  "}},
       {"NUL kept", "AB\0\0\r\n"s, {"AB\0\0"s}},
+      {"1A kept, unlike a format file", "A\x1a\r\nB\r\n\x1a", {"A\x1a", "B", "\x1a"}},
       {"backslashes kept", "DATA\\CUST.DBF\r\n", {"DATA\\CUST.DBF"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(paramFileLines(c.image), c.lines) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(textLines(c.image), c.lines) << c.what;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.hpp"
 #include "search/screens/layout.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/search/tables.hpp"
@@ -32,7 +33,7 @@ TEST(FormatText, LinesEndAtCrLfLfOrCrAndTheTextAtA1AByte) {
       {"A\r\nB\x1a" "C\r\n", {"A", "B"}},
       {"", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(textLines(c.image), c.lines) << c.image;
+  for (const Case& c : cases) EXPECT_EQ(textLines(beforeEofMark(c.image)), c.lines) << c.image;
 }
 
 TEST(FormatText, LayoutStartsAtReadOrASayGetLineAndEndsAtEop) {
