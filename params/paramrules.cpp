@@ -1,7 +1,5 @@
 #include "params/paramrules.hpp"
 
-#include "table/state.hpp"
-
 namespace twinx {
 
 namespace {
@@ -47,13 +45,6 @@ std::string paddedFieldName(const std::string& value) {
   std::string padded = value;
   if (padded.size() < 10) padded.resize(10, '\0');
   return padded;
-}
-
-int fieldNumberOfName(const TableState& table, const std::string& value) {
-  for (int f = 1; f <= table.FieldCount; ++f) {
-    if (table.FieldTable[f].name() == value) return f;
-  }
-  return 0;
 }
 
 }  // namespace twinx

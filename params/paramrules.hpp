@@ -8,8 +8,6 @@
 
 namespace twinx {
 
-struct TableState;
-
 // The search type of parameter 8, as its text starts: "Auto," an
 // automatic search that leaves the exclude field out, any other "A" an
 // automatic one, anything else interactive.
@@ -33,8 +31,5 @@ std::string nextSearchType(const std::string& value);
 
 // A field-name value padded with NUL to the 10 characters of a stored name.
 std::string paddedFieldName(const std::string& value);
-// Number of the first field whose 10-character stored name equals `value`,
-// 0 when none does.
-int fieldNumberOfName(const TableState& table, const std::string& value);
 
 }  // namespace twinx

@@ -496,10 +496,15 @@ int moveField(TableState& table, int64_t top, int64_t bottom, int f, FieldMove h
 std::string FIELDNUMBER(const TableState& table, std::string& name) {
   if (name.size() < 10) name.append(10 - name.size(), '\0');
   if (name.size() > 10) return "0";
-  const std::string upper = upperAscii(name);
-  for (int i = 1; i <= table.FieldCount; ++i)
-    if (table.FieldTable[i].name() == upper) return std::string(1, ' ').append(std::to_string(i));
-  return "0";
+  const int f = fieldNumberOfName(table, upperAscii(name));
+  return f == 0 ? "0" : numText(f);
+}
+
+int fieldNumberOfName(const TableState& table, const std::string& name10) {
+  for (int f = 1; f <= table.FieldCount; ++f) {
+    if (table.FieldTable[f].name() == name10) return f;
+  }
+  return 0;
 }
 
 void FIRSTMEMOFIELD(TableState& table) {

@@ -133,8 +133,13 @@ enum class FieldMove { ToBottom = 1, ToTop, Swap };
 // start. Nothing is written unless it returns 0.
 int moveField(TableState& table, int64_t top, int64_t bottom, int f, FieldMove how, int64_t& refused);
 
-// " 3" for the field named `name` (padded in place with zero bytes to 10
-// characters when shorter), "0" when no field has that name.
+// Number of the first field whose 10-byte stored name equals `name10` byte
+// for byte (no case folding, no padding: the parameter file keeps names as
+// stored), 0 when none does.
+int fieldNumberOfName(const TableState& table, const std::string& name10);
+// " 3" for the field named `name` in any case (padded in place with zero
+// bytes to 10 characters when shorter, then compared in upper case), "0"
+// when no field has that name.
 std::string FIELDNUMBER(const TableState& table, std::string& name);
 void FIRSTMEMOFIELD(TableState& table);
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "table/dbf.hpp"
 #include "table/state.hpp"
 
 namespace twinx {
@@ -75,6 +76,26 @@ TEST(ParamRules, FieldNumbersMatchWholeStoredNames) {
   EXPECT_EQ(fieldNumberOfName(t, NotDefined), 0);
   EXPECT_EQ(paddedFieldName("Not defined"), "Not defined");
   EXPECT_EQ(paddedFieldName(""), std::string(10, '\0'));
+}
+
+// A parameter file names a field as stored, byte for byte; a name typed
+// or given on the command line (FIELDNUMBER) is found in any case, and so
+// never finds a stored name in lower case.
+TEST(ParamRules, StoredNamesMatchExactlyTypedNamesInAnyCase) {
+  TableState t;
+  t.FieldCount = 2;
+  setName(t, 1, "NAME\0\0\0\0\0\0"s);
+  setName(t, 2, "city\0\0\0\0\0\0"s);
+  const struct {
+    const char* name;
+    int stored;         // fieldNumberOfName of the padded name
+    const char* typed;  // FIELDNUMBER
+  } cases[] = {{"NAME", 1, " 1"}, {"name", 0, " 1"}, {"city", 2, "0"}, {"CITY", 0, "0"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(fieldNumberOfName(t, paddedFieldName(c.name)), c.stored) << c.name;
+    std::string typed = c.name;
+    EXPECT_EQ(FIELDNUMBER(t, typed), c.typed) << c.name;
+  }
 }
 
 }  // namespace
