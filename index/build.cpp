@@ -160,7 +160,7 @@ std::string askFileName(Twinx& t, bool& overwrite) {
   std::string name = twiFileName(answer.text);
   t.index.LastBuildName = name;
   if (!VALIDNAME(name)) {
-    showMessage(ui, 5);
+    showMessage(ui, Msg::InvalidFileName);
     t.index.LastBuildName.clear();
     return {};
   }
@@ -168,7 +168,7 @@ std::string askFileName(Twinx& t, bool& overwrite) {
   if (platform::fileExists(name)) {
     int answerNo;
     do {
-      answerNo = showMessage(ui, 30);
+      answerNo = showMessage(ui, Msg::AskOverwriteIndex);
       if (answerNo == 0) answerNo = 2;
     } while (answerNo != 1 && answerNo != 2);
     if (answerNo == 2) return {};
@@ -211,11 +211,11 @@ bool keyFits(Twinx& t, int field) {
 
 // Step 6: the two key questions; false when the command stops.
 bool askKeyOptions(Twinx& t, IndexBuild& b) {
-  int answer = showMessage(t.ui, 6);
+  int answer = showMessage(t.ui, Msg::AskSoundexIndex);
   if (answer == 0) return false;
   b.soundex = answer == 2;
   if (!b.soundex) {
-    answer = showMessage(t.ui, 7);
+    answer = showMessage(t.ui, Msg::AskAlphanumericKeys);
     if (answer == 0) return false;
     b.alnum = answer == 1;
   }
@@ -230,7 +230,7 @@ bool enoughSpace(Twinx& t, const IndexBuild& b) {
   if (needed <= free) return true;
   t.ui.MsgArgs[2] = numText(needed);
   t.ui.MsgArgs[3] = numText(free);
-  showMessage(t.ui, 26);
+  showMessage(t.ui, Msg::NotEnoughDiskSpace);
   return false;
 }
 
@@ -271,7 +271,7 @@ bool WRITEENTRIES(Twinx& t, IndexBuild& b) {
   int64_t r = 1;
   while (r <= recCount) {
     Key key = INKEYNOW(ui);
-    if (isEsc(key) && (b.unattended || showMessage(ui, 11) == 1)) {
+    if (isEsc(key) && (b.unattended || showMessage(ui, Msg::AskStopIndexBuild) == 1)) {
       flush();
       writeStatus(b.file, twi::kAbandoned);
       b.file.close();
@@ -350,7 +350,7 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
   b.fieldLen = table.FieldTable[b.field].length();
   if (!enoughSpace(t, b)) return false;
   if (!b.file.open(b.name, platform::File::Mode::Create)) {
-    showMessage(ui, 10, b.name);
+    showMessage(ui, Msg::CannotWriteFile, b.name);
     return false;
   }
   WRITETWIHEADER(t, b.file, b.field, b.fieldLen + 8);

@@ -128,7 +128,7 @@ void showConversionProgress(Twinx& t, NdxWalk& w) {
 // lets the progress reach the screen; Esc asks whether to stop.
 void WALKNDX(Twinx& t, NdxWalk& w, int64_t page, int depth) {
   if (w.damaged || w.abandoned) return;
-  if (escWaiting(t.ui) && showMessage(t.ui, 11) == 1) {
+  if (escWaiting(t.ui) && showMessage(t.ui, Msg::AskStopIndexBuild) == 1) {
     w.abandoned = true;
     return;
   }
@@ -225,7 +225,7 @@ void dropIndex(Twinx& t) {
 }
 
 void dropDamagedIndex(Twinx& t) {
-  showMessage(t.ui, 18, kDamaged);
+  showMessage(t.ui, Msg::IndexUnusable, kDamaged);
   t.index.IndexFile.close();
   dropIndex(t);
   forgetIndexParams(t);
@@ -237,7 +237,7 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
   NdxWalk w;
   w.top = top;
   if (platform::CANOPEN(ndxName) || !w.ndx.open(ndxName, platform::File::Mode::Read)) {
-    showMessage(t.ui, 19);
+    showMessage(t.ui, Msg::CannotOpenReadWrite);
     return false;
   }
   std::vector<uint8_t> head(kPage);
@@ -250,7 +250,7 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
   usable = usable && w.keyRecordSize >= 9 && w.keyRecordSize <= kPage - 8;
   if (usable) {
     if (!ix.IndexFile.open(twiName, platform::File::Mode::Create)) {
-      showMessage(t.ui, 19);
+      showMessage(t.ui, Msg::CannotOpenReadWrite);
       return false;
     }
     // The key expression up to its zero byte, blank padded: dBASE leaves
@@ -268,7 +268,7 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
   if (!usable || w.damaged || w.abandoned) {
     ix.IndexFile.close();
     if (usable) platform::removeFile(twiName);
-    if (!w.abandoned) showMessage(t.ui, 18, kNotCompatible);
+    if (!w.abandoned) showMessage(t.ui, Msg::IndexUnusable, kNotCompatible);
     return false;
   }
   uint8_t attr = t.ui.attr(DialogSlot);
@@ -327,14 +327,14 @@ bool convertIndex(Twinx& t, bool ask) {
     ix.IndexFile.close();
     std::vector<uint8_t> head(twi::kHeaderSize);
     if (platform::CANOPEN(twiName) || !ix.IndexFile.open(twiName, platform::File::Mode::Read)) {
-      showMessage(ui, 19);
+      showMessage(ui, Msg::CannotOpenReadWrite);
       return false;
     }
     int64_t got = ix.IndexFile.readAt(0, head.data(), twi::kHeaderSize);
     twi::Header h = twi::readHeader(head.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
     if (!h.valid) {
       ix.IndexFile.close();
-      showMessage(ui, 18, kNotCompatible);
+      showMessage(ui, Msg::IndexUnusable, kNotCompatible);
       return false;
     }
     ix.KeyLenField = h.keyLenField;
@@ -362,7 +362,7 @@ bool openIndex(Twinx& t, bool ask) {
     forgetIndexParams(t);
   };
   if (!isKind(kind)) {
-    showMessage(ui, 18, kind);
+    showMessage(ui, Msg::IndexUnusable, kind);
     giveUp();
     return false;
   }
@@ -404,7 +404,7 @@ bool openIndex(Twinx& t, bool ask) {
     CURSORRESET(t.index);
     const FirstLeaf first = FIRSTLEAF(ix);
     if (!first.found()) {
-      showMessage(ui, 18, kNotCompatible);
+      showMessage(ui, Msg::IndexUnusable, kNotCompatible);
       giveUp();
       return false;
     }

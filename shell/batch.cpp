@@ -92,7 +92,7 @@ void openTable(Twinx& t) {
   if (lacksExtension(t.table.TableName)) t.table.TableName += ".dbf";
   if (!platform::fileExists(t.table.TableName)) {
     t.ui.MsgArgs[1] = t.table.TableName;
-    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": " + messageText(t.ui, 3)};
+    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": " + messageText(t.ui, Msg::FileNotFound)};
   }
   OPENTABLE(t);
 }
@@ -104,7 +104,7 @@ void loadParamFile(Twinx& t, const std::string& path) {
   platform::File file;
   if (!platform::fileExists(path)) {
     t.ui.MsgArgs[1] = path;
-    throw BatchStop{BatchFailed, stage + messageText(t.ui, 3)};
+    throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::FileNotFound)};
   }
   if (!file.open(path, platform::File::Mode::Read))
     throw BatchStop{BatchFailed, stage + systemError(file.lastError())};
@@ -113,12 +113,12 @@ void loadParamFile(Twinx& t, const std::string& path) {
   const int64_t got = file.readAt(0, image.data(), static_cast<int64_t>(image.size()));
   image.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
   const std::vector<std::string> lines = textLines(image);
-  if (lines.size() < ParamFileLines) throw BatchStop{BatchFailed, stage + messageText(t.ui, 9)};
+  if (lines.size() < ParamFileLines) throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::ParamFileShort)};
 
   t.table.TableName = lines[0];
   if (!platform::fileExists(t.table.TableName)) {
     t.ui.MsgArgs[1] = t.table.TableName;
-    throw BatchStop{BatchFailed, stage + messageText(t.ui, 3)};
+    throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::FileNotFound)};
   }
   OPENTABLE(t);
   ParamState& p = t.params;
@@ -133,7 +133,7 @@ void loadParamFile(Twinx& t, const std::string& path) {
 void openIndexFile(Twinx& t, const std::string& name) {
   if (!platform::fileExists(name)) {
     t.ui.MsgArgs[1] = name;
-    throw BatchStop{BatchFailed, "index " + name + ": " + messageText(t.ui, 3)};
+    throw BatchStop{BatchFailed, "index " + name + ": " + messageText(t.ui, Msg::FileNotFound)};
   }
   t.index.IndexName = name;
   CURSORRESET(t.index);
@@ -188,7 +188,7 @@ void prepareSearch(Twinx& t, const BatchOptions& o) {
     openIndexFile(t, p.Params[IndexParam]);
   }
   if (!t.index.IndexInUse && p.SortFieldNo == 0)
-    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": " + messageText(t.ui, 23)};
+    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": " + messageText(t.ui, Msg::SortFieldUndefined)};
 }
 
 std::string jsonPair(int64_t top, int64_t bottom, const std::string& rest) {
@@ -304,7 +304,7 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
   TableState& tb = t.table;
   ParamState& p = t.params;
   if (tb.RecCount < 1) {
-    std::fprintf(stderr, "twinx: %s: %s\n", tb.TableName.c_str(), messageText(t.ui, 22).c_str());
+    std::fprintf(stderr, "twinx: %s: %s\n", tb.TableName.c_str(), messageText(t.ui, Msg::TableEmpty).c_str());
     return BatchDone;
   }
 
@@ -345,10 +345,10 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
     if (platform::pendingEndSignal()) closing += ",\"interrupted\":true";
     view.write(closing + "}");
   }
-  if (view.beyond) throw BatchStop{BatchFailed, stage + messageText(t.ui, 4)};
+  if (view.beyond) throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::BeyondLastRecord)};
   if (t.search.ReportFailed || p.ReportError != 0) {
     t.ui.MsgArgs[2] = numText(deleted);
-    throw BatchStop{BatchFailed, "report " + p.Params[ReportParam] + ": " + messageText(t.ui, 17) + " (" +
+    throw BatchStop{BatchFailed, "report " + p.Params[ReportParam] + ": " + messageText(t.ui, Msg::ReportNotWritten) + " (" +
                                      systemError(p.ReportFile.lastError()) + ")"};
   }
   if (view.outFailed) throw BatchStop{BatchFailed, "standard output: cannot be written: " + systemError(out.lastError())};

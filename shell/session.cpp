@@ -71,7 +71,7 @@ void USETABLE(Twinx& t) {
   if (lacksExtension(tb.TableName)) tb.TableName += ".dbf";
   if (!EXIST(tb.TableName)) {
     tb.NoTableOpen = 1;
-    showMessage(ui, 3, tb.TableName);
+    showMessage(ui, Msg::FileNotFound, tb.TableName);
     return;
   }
   OPENTABLE(t);
@@ -87,9 +87,9 @@ void OPENTABLE(Twinx& t) {
   if (status != TableOpened) {
     tb.NoTableOpen = 1;
     if (status == CannotOpen)
-      showMessage(ui, 19);
+      showMessage(ui, Msg::CannotOpenReadWrite);
     else
-      showMessage(ui, 20, tb.TableName);
+      showMessage(ui, Msg::FileNotATable, tb.TableName);
     return;
   }
   tb.NoTableOpen = 0;

@@ -146,8 +146,9 @@ void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int
 }
 
 void SHOWMSG(Ui& ui) {
-  if (ui.MsgNo < 1 || ui.MsgNo > MessageCount) return;
-  const MessageRecord& m = ui.Messages[ui.MsgNo];
+  const int n = static_cast<int>(ui.MsgNo);
+  if (n < 1 || n > MessageCount) return;
+  const MessageRecord& m = ui.Messages[n];
   for (int i = 1; i <= 3; ++i) {
     ui.DlgButtons[i] = trimRight(m.buttons[i]);
     // Arguments are numbers and file names: a name shows its own characters.
@@ -175,10 +176,11 @@ void appendWords(std::string& text, const std::string& line) {
 
 }  // namespace
 
-std::string messageText(const Ui& ui, int msgNo) {
+std::string messageText(const Ui& ui, Msg msg) {
   std::string text;
-  if (msgNo < 1 || msgNo > 32) return text;
-  for (int i = 1; i <= 3; ++i) appendWords(text, fillPlaceholder(ui.Messages[msgNo].lines[i], ui.MsgArgs[i]));
+  const int n = static_cast<int>(msg);
+  if (n < 1 || n > MessageCount) return text;
+  for (int i = 1; i <= 3; ++i) appendWords(text, fillPlaceholder(ui.Messages[n].lines[i], ui.MsgArgs[i]));
   return text;
 }
 
@@ -188,15 +190,15 @@ std::string dialogText(const Ui& ui) {
   return text;
 }
 
-int showMessage(Ui& ui, int msgNo) {
-  ui.MsgNo = msgNo;
+int showMessage(Ui& ui, Msg msg) {
+  ui.MsgNo = msg;
   SHOWMSG(ui);
   return ui.DlgResult;
 }
 
-int showMessage(Ui& ui, int msgNo, const std::string& arg1) {
+int showMessage(Ui& ui, Msg msg, const std::string& arg1) {
   ui.MsgArgs[1] = arg1;
-  return showMessage(ui, msgNo);
+  return showMessage(ui, msg);
 }
 
 void SHOWDIALOG(Ui& ui) {

@@ -7,6 +7,47 @@
 
 namespace twinx {
 
+// The messages of the message file, by record number (1..MessageCount),
+// each named for what it says. The numbers are the records' places in
+// TWINX.MSG and must not change.
+enum class Msg : int {
+  None = 0,                // no message (nothing shown)
+  SaveParamsBeforeOpen,    // save the search parameters before opening another table?
+  RecordCannotChange,      // record @ is locked or does not start a record
+  FileNotFound,            // file @ does not exist
+  BeyondLastRecord,        // the record lies beyond the last record of the table
+  InvalidFileName,         // the name typed is not a valid file name
+  AskSoundexIndex,         // build the index on the sound-alike code of the field?
+  AskAlphanumericKeys,     // keep only letters and digits in the index keys?
+  AskRecallAll,            // recall every deleted record of the table?
+  ParamFileShort,          // the parameter file ended before all ten lines were read
+  CannotWriteFile,         // file @ cannot be created or written
+  AskStopIndexBuild,       // stop building the index?
+  NoRecordThatWay,         // there is no record in that direction
+  PrinterUnavailable,      // the printer cannot be opened
+  SearchComplete,          // search complete: no further duplicates
+  EndOfTable,              // the end of the table has been reached
+  SameRecordNoSwap,        // both windows show the same record
+  ReportNotWritten,        // the report cannot be written; stopped after @ deletions
+  IndexUnusable,           // index unusable: @; Index and Sort Field not defined
+  CannotOpenReadWrite,     // the file exists but cannot be opened for reading and writing
+  FileNotATable,           // file @ is not a table
+  NoTableOpen,             // no table is open: open one with File, Use
+  TableEmpty,              // the table has no records
+  SortFieldUndefined,      // the Sort Field is not defined
+  ExcludeNeedsTwoFields,   // an exclude field needs a table with more than one field
+  NoMemoFields,            // the table has no memo fields
+  NotEnoughDiskSpace,      // not enough free disk space: bytes needed @, free @
+  NoFileMatches,           // no file matches the name @
+  AskDiscardColours,       // leave without saving the colour changes?
+  UnexpectedError,         // an unexpected error: save the search parameters?
+  AskOverwriteIndex,       // the index file already exists: overwrite it?
+  MemoFileMissing,         // the memo file cannot be found or opened
+  FormatUnusable,          // the format file holds no usable layout
+  FieldNotInTable,         // field @ is not in the table: @ is Not defined
+};
+static_assert(static_cast<int>(Msg::FieldNotInTable) == MessageCount);
+
 // Parse the MessageCount records of a message file image (139 bytes each; a shorter
 // image leaves the missing records blank).
 void parseMessages(Ui& ui, const std::string& image);
@@ -17,12 +58,12 @@ void LOADMSGS(Ui& ui);
 // help topic when its last button was chosen.
 void SHOWMSG(Ui& ui);
 // Shorthand: set MsgNo (and MsgArgs 1 when given) and SHOWMSG; returns DlgResult.
-int showMessage(Ui& ui, int msgNo);
-int showMessage(Ui& ui, int msgNo, const std::string& arg1);
-// The text of message `msgNo` as one line: its lines with the placeholders
+int showMessage(Ui& ui, Msg msg);
+int showMessage(Ui& ui, Msg msg, const std::string& arg1);
+// The text of message `msg` as one line: its lines with the placeholders
 // filled from MsgArgs, trailing blanks removed, joined by one blank. For
 // batch mode, which says in words what the screen would show in a box.
-std::string messageText(const Ui& ui, int msgNo);
+std::string messageText(const Ui& ui, Msg msg);
 // The text lines of the dialog last built (DlgLines 1..6) as one line.
 std::string dialogText(const Ui& ui);
 // DlgLines and DlgButtons with three buttons, button 1 preselected.

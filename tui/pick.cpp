@@ -338,7 +338,7 @@ void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen) {
   std::vector<std::string> names = GETDIR(pattern, SIZE_MAX);
   if (names.empty()) {
     ui.MsgArgs[2] = pattern;
-    ui.MsgNo = 27;
+    ui.MsgNo = Msg::NoFileMatches;
     SHOWMSG(ui);
     ui.PickFailed = 1;
     return;

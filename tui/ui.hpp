@@ -53,6 +53,8 @@ struct MessageRecord {
 
 // The number of messages in the message file.
 constexpr int MessageCount = 33;
+// The message numbers (tui/dialog.hpp).
+enum class Msg : int;
 
 struct Ui {
   Ui(platform::Console& keys, int lines = 25) : console(keys), screen(lines) {}
@@ -93,7 +95,7 @@ struct Ui {
 
   // Dialogs and messages.
   std::array<MessageRecord, MessageCount + 1> Messages;  // 1..MessageCount
-  int MsgNo = 0;
+  Msg MsgNo{};
   std::array<std::string, 4> MsgArgs;     // 1..3
   std::array<std::string, 7> DlgLines;    // 0 = "BIG" or empty, 1..6
   // A line that shows a file name: its glyph cells, shown instead of the

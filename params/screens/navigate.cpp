@@ -22,11 +22,6 @@ namespace twinx {
 
 namespace {
 
-constexpr int MsgNoNext = 15;
-constexpr int MsgNoPrev = 12;
-constexpr int MsgNoRecords = 22;
-constexpr int MsgBeyondTable = 4;
-
 // The record a move of the cursor gave, 0 when it gave none.
 int64_t recordOf(const CursorStep& step) { return step.top.value_or(0); }
 
@@ -40,7 +35,7 @@ void showRecord(Twinx& t, int64_t record) {
 // gives it, and said, as Delete 1 would say it.
 void showEntry(Twinx& t, int64_t record) {
   showRecord(t, record);
-  if (record > t.table.RecCount) showMessage(t.ui, MsgBeyondTable);
+  if (record > t.table.RecCount) showMessage(t.ui, Msg::BeyondLastRecord);
 }
 
 bool keyWaiting(Ui& ui) { return !INKEYNOW(ui).empty(); }
@@ -53,7 +48,7 @@ void gotoNumber(Twinx& t) {
   // An empty table has no number to go to, and the question could never be
   // answered.
   if (tb.RecCount < 1) {
-    showMessage(t.ui, MsgNoRecords);
+    showMessage(t.ui, Msg::TableEmpty);
     return;
   }
   const std::string prompt = "Go to (1 to" + numText(tb.RecCount) + "):";
@@ -71,7 +66,7 @@ void gotoNumber(Twinx& t) {
 void nextDeletedRecord(Twinx& t) {
   TableState& tb = t.table;
   if (tb.RecCount < 1) {
-    showMessage(t.ui, MsgNoRecords);
+    showMessage(t.ui, Msg::TableEmpty);
     return;
   }
   tb.CurRec = std::clamp<int64_t>(tb.CurRec, 1, tb.RecCount);
@@ -83,7 +78,7 @@ void nextDeletedRecord(Twinx& t) {
   while (!markedDeleted(record) && !keyWaiting(t.ui)) {
     if (tb.CurRec >= tb.RecCount) {
       showRecord(t, tb.RecCount);
-      showMessage(t.ui, MsgNoNext);
+      showMessage(t.ui, Msg::EndOfTable);
       return;
     }
     ++tb.CurRec;
@@ -102,7 +97,7 @@ void nextDeletedEntry(Twinx& t) {
     const CursorStep next = Cursor(t.index).nextEntry();
     if (next.status == CursorStatus::End) {
       SHOWCURRENT(t);
-      showMessage(t.ui, MsgNoNext);
+      showMessage(t.ui, Msg::EndOfTable);
       return;
     }
     t.table.CurRec = recordOf(next);
@@ -111,7 +106,7 @@ void nextDeletedEntry(Twinx& t) {
   showEntry(t, t.table.CurRec);
 }
 
-void indexStep(Twinx& t, const CursorStep& step, int msgAtEnd) {
+void indexStep(Twinx& t, const CursorStep& step, Msg msgAtEnd) {
   if (step.status == CursorStatus::End) {
     showMessage(t.ui, msgAtEnd);
     return;
@@ -168,14 +163,14 @@ void gotoAction(Twinx& t, int choice) {
       if (tb.CurRec < tb.RecCount) {
         showRecord(t, tb.CurRec + 1);
       } else {
-        showMessage(t.ui, MsgNoNext);
+        showMessage(t.ui, Msg::EndOfTable);
       }
       break;
     case 3:
       if (tb.CurRec > 1) {
         showRecord(t, tb.CurRec - 1);
       } else {
-        showMessage(t.ui, MsgNoPrev);
+        showMessage(t.ui, Msg::NoRecordThatWay);
       }
       break;
     case 4: nextDeletedRecord(t); break;
@@ -186,8 +181,8 @@ void gotoAction(Twinx& t, int choice) {
 void indexGotoAction(Twinx& t, int choice) {
   switch (choice) {
     case 1: showEntry(t, recordOf(Cursor(t.index).firstEntry())); break;
-    case 2: indexStep(t, Cursor(t.index).nextEntry(), MsgNoNext); break;
-    case 3: indexStep(t, Cursor(t.index).prevEntry(), MsgNoPrev); break;
+    case 2: indexStep(t, Cursor(t.index).nextEntry(), Msg::EndOfTable); break;
+    case 3: indexStep(t, Cursor(t.index).prevEntry(), Msg::NoRecordThatWay); break;
     case 4: advance(t); break;
     case 5: nextDeletedEntry(t); break;
     default: break;
@@ -236,7 +231,7 @@ void INDEXGOTO(Twinx& t) {
 void RECALL(Twinx& t) {
   Ui& ui = t.ui;
   TableState& tb = t.table;
-  if (showMessage(ui, 8) != 1) return;
+  if (showMessage(ui, Msg::AskRecallAll) != 1) return;
   const int64_t shown = tb.TopShown;
   SAVESCREEN(ui, 1);
   POPBOX(ui, ui.MidRow - 2, ui.MidRow + 1, 21, 59, "Recall Records");

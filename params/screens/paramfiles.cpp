@@ -46,10 +46,10 @@ void closeEverything(Twinx& t) {
 
 // A load that stops leaves no table open and the parameters at their
 // defaults, so nothing of the previous table is taken for the next one.
-void stopLoad(Twinx& t, int msgNo, const std::string& arg = "") {
+void stopLoad(Twinx& t, Msg msg, const std::string& arg = "") {
   setDefaultParams(t.params);
   t.table.NoTableOpen = 1;
-  if (msgNo) showMessage(t.ui, msgNo, arg);
+  if (msg != Msg::None) showMessage(t.ui, msg, arg);
 }
 
 bool readParamFile(const std::string& name, std::string& image) {
@@ -76,11 +76,11 @@ void showLoadedRecords(Twinx& t) {
     std::string& format = t.params.Params[FormatParam];
     t.params.FmtName = format;
     if (!EXIST(format)) {
-      showMessage(ui, 3, format);
+      showMessage(ui, Msg::FileNotFound, format);
       t.params.FmtName.clear();
     } else {
       ANALYZEFORMAT(t.ui, t.table, t.search, t.params.FmtName);
-      if (t.params.FmtName.empty()) showMessage(ui, t.search.FormatStatus == 1 ? 19 : 32);
+      if (t.params.FmtName.empty()) showMessage(ui, t.search.FormatStatus == 1 ? Msg::CannotOpenReadWrite : Msg::FormatUnusable);
     }
     if (t.params.FmtName.empty()) {
       format = NotDefined;
@@ -103,7 +103,7 @@ void applyLoadedIndex(Twinx& t) {
     CURSORRESET(t.index);
     OPENINDEX(t);
   } else {
-    showMessage(t.ui, 3, params[IndexParam]);
+    showMessage(t.ui, Msg::FileNotFound, params[IndexParam]);
     params[IndexParam] = NotDefined;
     params[SortParam] = NotDefined;
   }
@@ -136,7 +136,7 @@ void restoreFieldNumbers(Twinx& t) {
     std::string shown = value;
     shown.erase(shown.find_last_not_of(std::string(" \0", 2)) + 1);
     t.ui.MsgArgs[2] = paramLabel(k);
-    showMessage(t.ui, 33, shown);
+    showMessage(t.ui, Msg::FieldNotInTable, shown);
     value = NotDefined;
   }
 }
@@ -145,12 +145,12 @@ void restoreFieldNumbers(Twinx& t) {
 
 int SAVEPARAMS(Twinx& t) {
   if (!VALIDNAME(t.params.ParamFileName)) {
-    showMessage(t.ui, 5);
+    showMessage(t.ui, Msg::InvalidFileName);
     return -1;
   }
   // The old file stays whole until the new one is complete.
   const int error = platform::writeWholeFile(paramFilePath(t.params), paramFileImage(t.params.Params));
-  if (error) showMessage(t.ui, 10, paramFilePath(t.params));
+  if (error) showMessage(t.ui, Msg::CannotWriteFile, paramFilePath(t.params));
   return error;
 }
 
@@ -158,18 +158,18 @@ void LOADPARAMS(Twinx& t) {
   closeEverything(t);
   auto& params = t.params.Params;
   std::string image;
-  if (!EXIST(paramFilePath(t.params))) return stopLoad(t, 3, paramFilePath(t.params));
-  if (!readParamFile(paramFilePath(t.params), image)) return stopLoad(t, 19);
+  if (!EXIST(paramFilePath(t.params))) return stopLoad(t, Msg::FileNotFound, paramFilePath(t.params));
+  if (!readParamFile(paramFilePath(t.params), image)) return stopLoad(t, Msg::CannotOpenReadWrite);
   const std::vector<std::string> lines = textLines(image);
-  if (lines.empty()) return stopLoad(t, 9);
+  if (lines.empty()) return stopLoad(t, Msg::ParamFileShort);
   params[0] = lines[0];
-  if (!EXIST(params[0])) return stopLoad(t, 3, params[0]);
-  if (lines.size() < ParamFileLines) return stopLoad(t, 9);
+  if (!EXIST(params[0])) return stopLoad(t, Msg::FileNotFound, params[0]);
+  if (lines.size() < ParamFileLines) return stopLoad(t, Msg::ParamFileShort);
 
   t.table.TableName = params[0];
   OPENTABLE(t);
   // OPENTABLE has said why the table could not be opened.
-  if (t.table.NoTableOpen) return stopLoad(t, 0);
+  if (t.table.NoTableOpen) return stopLoad(t, Msg::None);
 
   std::copy(lines.begin() + 1, lines.begin() + ParamFileLines, params.begin() + 1);
   t.search.FormatActive = withoutTrailingBlanks(params[FormatParam]) != NotDefined ? 1 : 0;

@@ -12,8 +12,6 @@
 namespace twinx {
 namespace {
 
-constexpr int kMsgBeyondTable = 4, kMsgSearchEnded = 14, kMsgReportFailed = 17;
-
 // The running count of the "Automatic Delete" box.
 void showDeletedCount(Ui& ui, int deleted) {
   PRINTAT(ui, numText(deleted) + " ", 0, ui.MidRow - 1, 43, ui.attr(DialogSlot));
@@ -65,21 +63,21 @@ void ScreenPassView::journalRefused(const std::string& failure) { showJournalSto
 // made until then are each in the report.
 void ScreenPassView::reportFailed(int deleted) {
   t_.ui.MsgArgs[2] = numText(deleted);
-  showMessage(t_.ui, kMsgReportFailed);
+  showMessage(t_.ui, Msg::ReportNotWritten);
 }
 
 void ScreenPassView::plainEnd(bool automatic, bool stopped, int failedAfter) {
   if (failedAfter >= 0)
     reportFailed(failedAfter);
   else if (!stopped)
-    showMessage(t_.ui, kMsgSearchEnded);
+    showMessage(t_.ui, Msg::SearchComplete);
   if (automatic) pressAnyKey(t_.ui.MidRow);
   SHOWCURRENT(t_);
 }
 
 void ScreenPassView::indexStopped(bool atEnd) {
   SHOWCURRENT(t_);
-  if (atEnd) showMessage(t_.ui, kMsgSearchEnded);
+  if (atEnd) showMessage(t_.ui, Msg::SearchComplete);
 }
 
 void ScreenPassView::automaticEnd() { pressAnyKey(t_.ui.MidRow + 1); }
@@ -93,7 +91,7 @@ void ScreenPassView::indexEnd() {
 }
 
 void ScreenPassView::beyondTable() {
-  showMessage(t_.ui, kMsgBeyondTable);
+  showMessage(t_.ui, Msg::BeyondLastRecord);
   RESTSCREEN(t_.ui, 1);
 }
 

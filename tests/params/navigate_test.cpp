@@ -8,6 +8,7 @@
 #include "platform/files.hpp"
 #include "table/dbf.hpp"
 #include "tests/params/scenario.hpp"
+#include "tui/dialog.hpp"
 #include "tui/screen.hpp"
 
 namespace twinx::test {
@@ -37,7 +38,7 @@ class GotoTest : public ::testing::Test {
   }
   static void gotoMenu(Harness& harness, int64_t from, const std::string& script) {
     harness.t.table.CurRec = from;
-    harness.t.ui.MsgNo = 0;
+    harness.t.ui.MsgNo = Msg::None;
     harness.keys(script);
     harness.run([](Twinx& t) { GOTOMENU(t); });
   }
@@ -75,10 +76,10 @@ TEST_F(GotoTest, NextAndPrevStopAtTheEnds) {
   gotoMenu(5, "P");
   EXPECT_EQ(h.t.table.CurRec, 4);
   gotoMenu(PeopleCount, "N Enter");
-  EXPECT_EQ(h.t.ui.MsgNo, 15);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::EndOfTable);
   EXPECT_EQ(h.t.table.CurRec, PeopleCount);
   gotoMenu(1, "P Enter");
-  EXPECT_EQ(h.t.ui.MsgNo, 12);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::NoRecordThatWay);
   EXPECT_EQ(h.t.table.CurRec, 1);
 }
 
@@ -86,12 +87,12 @@ TEST_F(GotoTest, DeletedFindsTheNextDeletedRecord) {
   const struct {
     int64_t from;
     int64_t to;
-    int msg;
+    Msg msg;
   } cases[] = {
-      {1, 9, 0}, {8, 9, 0}, {9, 21, 0}, {21, PeopleCount, 15}, {PeopleCount, PeopleCount, 15},
+      {1, 9, Msg::None}, {8, 9, Msg::None}, {9, 21, Msg::None}, {21, PeopleCount, Msg::EndOfTable}, {PeopleCount, PeopleCount, Msg::EndOfTable},
   };
   for (const auto& c : cases) {
-    gotoMenu(c.from, c.msg ? "D Enter" : "D");  // Enter dismisses the message
+    gotoMenu(c.from, c.msg != Msg::None ? "D Enter" : "D");  // Enter dismisses the message
     EXPECT_EQ(h.t.table.CurRec, c.to) << "from " << c.from;
     EXPECT_EQ(h.t.ui.MsgNo, c.msg) << "from " << c.from;
   }
@@ -120,13 +121,13 @@ TEST_F(GotoTest, DeletedOnTheLastRecordExaminesItself) {
   useTable(h, "PEOPLE.DBF");
   gotoMenu(PeopleCount, "D Enter");
   EXPECT_EQ(h.t.table.CurRec, PeopleCount);
-  EXPECT_EQ(h.t.ui.MsgNo, 0);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::None);
 }
 
 TEST_F(GotoTest, AKeyStopsTheDeletedScanWhereItIs) {
   gotoMenu(1, "D !x");
   EXPECT_EQ(h.t.table.CurRec, 2);
-  EXPECT_EQ(h.t.ui.MsgNo, 0);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::None);
   // Next after Deleted goes on from the record reached.
   gotoMenu(h.t.table.CurRec, "N");
   EXPECT_EQ(h.t.table.CurRec, 3);
@@ -148,8 +149,8 @@ TEST_F(GotoTest, AnEmptyTableHasNothingToGoTo) {
   ASSERT_EQ(h.t.table.RecCount, 0);
   const struct {
     const char* script;
-    int msg;
-  } cases[] = {{"G Enter", 22}, {"D Enter", 22}, {"N Enter", 15}, {"P Enter", 12}};
+    Msg msg;
+  } cases[] = {{"G Enter", Msg::TableEmpty}, {"D Enter", Msg::TableEmpty}, {"N Enter", Msg::EndOfTable}, {"P Enter", Msg::NoRecordThatWay}};
   for (const auto& c : cases) {
     gotoMenu(1, c.script);
     EXPECT_EQ(h.t.ui.MsgNo, c.msg) << c.script;
@@ -171,7 +172,7 @@ class IndexGotoTest : public GotoTest {
     ASSERT_EQ(h.t.index.IndexInUse, 1);
   }
   void indexGoto(const std::string& script) {
-    h.t.ui.MsgNo = 0;
+    h.t.ui.MsgNo = Msg::None;
     h.keys(script);
     h.run([](Twinx& t) { INDEXGOTO(t); });
   }
@@ -183,19 +184,19 @@ TEST_F(IndexGotoTest, MovesInIndexOrder) {
   const struct {
     const char* script;
     int64_t record;
-    int msg;
+    Msg msg;
   } steps[] = {
-      {"T", 10, 0},
-      {"N", 11, 0},
-      {"P", 10, 0},
-      {"P Enter", 10, 12},
-      {"A \"3\" Enter", 13, 0},
-      {"A \"0\" Enter", 13, 0},
-      {"A \"-1\" Enter \"2\" Enter", 18, 0},
-      {"D", 9, 0},
-      {"D", 21, 0},
-      {"N Enter", 21, 15},
-      {"T D D D Enter", 21, 15},
+      {"T", 10, Msg::None},
+      {"N", 11, Msg::None},
+      {"P", 10, Msg::None},
+      {"P Enter", 10, Msg::NoRecordThatWay},
+      {"A \"3\" Enter", 13, Msg::None},
+      {"A \"0\" Enter", 13, Msg::None},
+      {"A \"-1\" Enter \"2\" Enter", 18, Msg::None},
+      {"D", 9, Msg::None},
+      {"D", 21, Msg::None},
+      {"N Enter", 21, Msg::EndOfTable},
+      {"T D D D Enter", 21, Msg::EndOfTable},
   };
   for (const auto& s : steps) {
     indexGoto(s.script);
@@ -256,15 +257,15 @@ TEST_F(TwiGotoTest, AdvanceSkipsEntriesAndStopsOnTheLast) {
   const struct {
     const char* script;
     int64_t record;
-    int msg;
+    Msg msg;
   } steps[] = {
-      {"T", 10, 0},
-      {"A \"3\" Enter", 13, 0},
-      {"A \"0\" Enter", 13, 0},
-      {"A \"500\" Enter", 21, 0},
-      {"N Enter", 21, 15},
-      {"P", 17, 0},
-      {"T D", 9, 0},
+      {"T", 10, Msg::None},
+      {"A \"3\" Enter", 13, Msg::None},
+      {"A \"0\" Enter", 13, Msg::None},
+      {"A \"500\" Enter", 21, Msg::None},
+      {"N Enter", 21, Msg::EndOfTable},
+      {"P", 17, Msg::None},
+      {"T D", 9, Msg::None},
   };
   for (const auto& s : steps) {
     indexGoto(s.script);
@@ -292,20 +293,20 @@ TEST_F(TwiGotoTest, AnEntryBeyondTheTableIsSaid) {
   for (const char* script : {"T A \"33\" Enter", "T A \"32\" Enter N", "T A \"500\" Enter"}) {
     indexGoto(std::string(script) + " Enter");
     EXPECT_EQ(h.t.table.CurRec, PeopleCount + 7) << script;
-    EXPECT_EQ(h.t.ui.MsgNo, 4) << script;
+    EXPECT_EQ(h.t.ui.MsgNo, Msg::BeyondLastRecord) << script;
     EXPECT_TEXT_AT(h, 12, 70, "        40") << script;
     EXPECT_TRUE(h.console.exhausted()) << script;
   }
   // Entries of the table say nothing.
   indexGoto("T A \"32\" CtrlEnd Enter");
   EXPECT_EQ(h.t.table.CurRec, 21);
-  EXPECT_EQ(h.t.ui.MsgNo, 0);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::None);
 }
 
 class RecallTest : public GotoTest {
  protected:
   void recall(const std::string& script) {
-    h.t.ui.MsgNo = 0;
+    h.t.ui.MsgNo = Msg::None;
     h.keys(script);
     h.run([](Twinx& t) { RECALL(t); });
   }

@@ -9,6 +9,7 @@
 #include "shell/menus.hpp"
 #include "tests/params/scenario.hpp"
 #include "tests/reliability/child.hpp"
+#include "tui/dialog.hpp"
 
 namespace twinx::test {
 namespace {
@@ -35,7 +36,7 @@ class ParamFileTest : public ::testing::Test {
     h.boot();
   }
   void load(const std::string& base, const std::string& script) {
-    h.t.ui.MsgNo = 0;
+    h.t.ui.MsgNo = Msg::None;
     h.t.params.ParamFileName = base;
     h.keys(script);
     h.run([](Twinx& t) { LOADPARAMS(t); });
@@ -61,11 +62,11 @@ TEST_F(ParamFileTest, SavesTheParametersByteForByte) {
 TEST_F(ParamFileTest, NothingIsWrittenWithoutAValidName) {
   useTable(h, "PEOPLE.DBF");
   for (const char* name : {"A..B", "A B", "A,B", ""}) {
-    h.t.ui.MsgNo = 0;
+    h.t.ui.MsgNo = Msg::None;
     h.t.params.ParamFileName = name;
     h.keys("Enter");
     h.run([](Twinx& t) { SAVEPARAMS(t); });
-    EXPECT_EQ(h.t.ui.MsgNo, 5) << name;
+    EXPECT_EQ(h.t.ui.MsgNo, Msg::InvalidFileName) << name;
   }
   for (const char* script : {"\"PB\" Esc", "Enter"}) {
     h.t.params.ParamFileName.clear();
@@ -108,7 +109,7 @@ TEST_F(ParamFileTest, AFailedSaveKeepsTheOldFileAndTheSession) {
       if (c.limit != RLIM_INFINITY) limitFileSize(c.limit);
       h.keys("s Enter Enter");
       h.run(c.body);
-      std::string seen = "message " + std::to_string(h.t.ui.MsgNo) + " " + h.t.ui.MsgArgs[1] + "; ";
+      std::string seen = "message " + std::to_string(static_cast<int>(h.t.ui.MsgNo)) + " " + h.t.ui.MsgArgs[1] + "; ";
       if (h.exitStatus) return seen + "ended " + std::to_string(*h.exitStatus) + " " + h.exitMessage;
       return seen + "menu " + h.row(25, 3, 11);
     });
@@ -171,7 +172,7 @@ TEST_F(ParamFileTest, AFieldTheTableDoesNotHaveIsNamedAndNotDefined) {
     lines[c.line] = "GONE\0\0\0\0\0\0"s;
     writeBytes("P1.spt", sptImage(lines));
     load("P1", "");  // the message waits for its key
-    EXPECT_EQ(h.t.ui.MsgNo, 33) << c.label;
+    EXPECT_EQ(h.t.ui.MsgNo, Msg::FieldNotInTable) << c.label;
     EXPECT_TEXT_AT(h, 10, 22, "Field GONE is not in the table:") << c.label;
     EXPECT_TEXT_AT(h, 11, 22, std::string(c.label) + " is Not defined.") << c.label;
     load("P1", "Enter Esc");
@@ -227,14 +228,14 @@ TEST_F(ParamFileTest, AFailedLoadLeavesNoTableAndTheDefaults) {
   const struct {
     const char* what;
     std::optional<std::string> image;  // none: no parameter file
-    int msg;
+    Msg msg;
     std::string arg;
   } cases[] = {
-      {"no parameter file", std::nullopt, 3, "P1.spt"},
-      {"empty file", "", 9, ""},
-      {"nine lines", sptImage(nine), 9, ""},
-      {"table missing", sptImage(missing), 3, "GONE.DBF"},
-      {"not a table", sptImage(junk), 20, "JUNK.DBF"},
+      {"no parameter file", std::nullopt, Msg::FileNotFound, "P1.spt"},
+      {"empty file", "", Msg::ParamFileShort, ""},
+      {"nine lines", sptImage(nine), Msg::ParamFileShort, ""},
+      {"table missing", sptImage(missing), Msg::FileNotFound, "GONE.DBF"},
+      {"not a table", sptImage(junk), Msg::FileNotATable, "JUNK.DBF"},
   };
   for (const auto& c : cases) {
     useTable(h, "PEOPLE.DBF");
@@ -279,7 +280,7 @@ TEST_F(ParamFileTest, ATableThatCannotBeOpenedStopsWithMessage19) {
     h.dir.copy("params/people.dbf", "PEOPLE.DBF");
     c.make();
     load("P1", "Enter");
-    EXPECT_EQ(h.t.ui.MsgNo, 19) << c.what;
+    EXPECT_EQ(h.t.ui.MsgNo, Msg::CannotOpenReadWrite) << c.what;
     EXPECT_EQ(h.t.table.NoTableOpen, 1) << c.what;
     EXPECT_EQ(param(SearchTypeParam), "Interactive") << c.what;
     EXPECT_TRUE(h.console.exhausted()) << c.what;
@@ -299,7 +300,7 @@ TEST_F(ParamFileTest, TheNamedIndexIsOpenedOrDropped) {
   lines[4] = "GONE.IDX";
   writeBytes("P1.spt", sptImage(lines));
   load("P1", "Enter Esc");
-  EXPECT_EQ(h.t.ui.MsgNo, 3);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::FileNotFound);
   EXPECT_EQ(h.t.ui.MsgArgs[1], "GONE.IDX");
   EXPECT_EQ(h.t.index.IndexInUse, 0);
   EXPECT_EQ(param(IndexParam), NotDefined);
@@ -321,7 +322,7 @@ TEST_F(ParamFileTest, TheNamedFormatLaysOutTheRecords) {
   lines[5] = "GONE.FMT";
   writeBytes("P1.spt", sptImage(lines));
   load("P1", "Enter Esc");
-  EXPECT_EQ(h.t.ui.MsgNo, 3);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::FileNotFound);
   EXPECT_EQ(h.t.ui.MsgArgs[1], "GONE.FMT");
   EXPECT_EQ(h.t.search.FormatActive, 0);
   EXPECT_EQ(param(FormatParam), NotDefined);
@@ -340,7 +341,7 @@ TEST_F(ParamFileTest, FileLoadPicksAParameterFile) {
   empty.boot();
   empty.keys("Enter");
   empty.run([](Twinx& t) { fileLoad(t); });
-  EXPECT_EQ(empty.t.ui.MsgNo, 27);
+  EXPECT_EQ(empty.t.ui.MsgNo, Msg::NoFileMatches);
   EXPECT_EQ(empty.t.table.NoTableOpen, 1);
   EXPECT_TRUE(empty.t.params.ParamFileName.empty());
 }

@@ -4,6 +4,7 @@
 
 #include "params/paramrules.hpp"
 #include "tests/params/scenario.hpp"
+#include "tui/dialog.hpp"
 
 namespace twinx::test {
 namespace {
@@ -23,7 +24,7 @@ class ParamsBoxTest : public ::testing::Test {
     ASSERT_EQ(h.t.table.NoTableOpen, 0);
   }
   void dialog(const std::string& script) {
-    h.t.ui.MsgNo = 0;
+    h.t.ui.MsgNo = Msg::None;
     h.keys(script);
     h.run([](Twinx& t) { PARAMSBOX(t); });
   }
@@ -121,7 +122,7 @@ TEST_F(ParamsBoxTest, ExcludeFieldNeedsMoreThanOneField) {
   useTable(h, "ONE.DBF");
   ASSERT_EQ(h.t.table.FieldCount, 1);
   dialog("T T X Enter Esc");
-  EXPECT_EQ(h.t.ui.MsgNo, 24);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::ExcludeNeedsTwoFields);
   EXPECT_EQ(param(ExcludeParam), NotDefined);
 }
 
@@ -140,7 +141,7 @@ TEST_F(ParamsBoxTest, IndexIsPickedOpenedAndDropped) {
 
 TEST_F(ParamsBoxTest, AMissingIndexIsReportedAndTheDialogStays) {
   dialog("I \"GONE.IDX\" Enter Enter S Esc");
-  EXPECT_EQ(h.t.ui.MsgNo, 3);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::FileNotFound);
   EXPECT_EQ(h.t.ui.MsgArgs[1], "GONE.IDX");
   EXPECT_EQ(param(IndexParam), NotDefined);
   EXPECT_EQ(param(SoundexParam), "YES");
@@ -166,8 +167,8 @@ TEST_F(ParamsBoxTest, AFormatThatCannotBeUsedIsNotDefined) {
   writeBytes("EMPTY.FMT", "* no layout here\r\n");
   const struct {
     const char* name;
-    int msg;
-  } cases[] = {{"EMPTY.FMT", 32}, {"GONE.FMT", 3}};
+    Msg msg;
+  } cases[] = {{"EMPTY.FMT", Msg::FormatUnusable}, {"GONE.FMT", Msg::FileNotFound}};
   for (const auto& c : cases) {
     dialog(std::string("F \"") + c.name + "\" Enter Enter Esc");
     EXPECT_EQ(h.t.ui.MsgNo, c.msg) << c.name;

@@ -7,6 +7,7 @@
 #include "platform/files.hpp"
 #include "search/screens/actions.hpp"
 #include "shell/searches.hpp"
+#include "tui/dialog.hpp"
 #include "tui/screen.hpp"
 #include "tests/search/scenario.hpp"
 
@@ -55,7 +56,7 @@ TEST(Actions, DeleteTwoMarksTheBottomAndTheSearchGoesOn) {
   r.search("2 Enter");
   EXPECT_EQ(r.mark(2), '*');
   EXPECT_EQ(r.mark(1), ' ');
-  EXPECT_EQ(h.t.ui.MsgNo, 14);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::SearchComplete);
   EXPECT_EQ(h.t.search.PairAction, 2);
 }
 
@@ -65,7 +66,7 @@ TEST(Actions, DeleteOneMovesTheSearchToTheNextTop) {
   r.search("1 Enter");
   EXPECT_EQ(r.mark(1), '*');
   EXPECT_EQ(r.mark(2), ' ');
-  EXPECT_EQ(h.t.ui.MsgNo, 14);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::SearchComplete);
 }
 
 TEST(Actions, F3DeletesTheTopAndThePairStaysUnderReview) {
@@ -84,7 +85,7 @@ TEST(Actions, ALockedRecordIsNotDeletedAndMessage2NamesIt) {
   auto& h = r.h;
   ASSERT_TRUE(r.lock(2));
   r.search("2");
-  EXPECT_EQ(h.t.ui.MsgNo, 2);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::RecordCannotChange);
   EXPECT_EQ(h.t.ui.MsgArgs[1], " 2");
   EXPECT_EQ(r.table(), r.before);
 }
@@ -108,7 +109,7 @@ TEST(Actions, MemoWithoutMemoFieldShowsMessage25) {
   Review r;
   auto& h = r.h;
   r.search("M");
-  EXPECT_EQ(h.t.ui.MsgNo, 25);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::NoMemoFields);
 }
 
 struct SwapCase {
@@ -116,19 +117,19 @@ struct SwapCase {
   std::string keys;  // after F2
   int locked;        // record held by another program, 0 none
   std::string top, bottom;
-  int message;
+  Msg message;
 };
 
 TEST(Actions, SwapAndTransfersChangeBothRecordsOrNeither) {
   const SwapCase cases[] = {
-      {"swap", "Down Down Enter Down Down Enter", 0, "BOB   ", "ANN   ", 0},
-      {"to bottom", "Down Down Enter Enter", 0, "ANN   ", "ANN   ", 0},
-      {"to top", "Down Down Enter Down Enter", 0, "BOB   ", "BOB   ", 0},
-      {"cancel", "Down Down Enter Down Down Down Enter", 0, "ANN   ", "BOB   ", 0},
-      {"no field", "Esc", 0, "ANN   ", "BOB   ", 0},
-      {"swap, bottom locked", "Down Down Enter Down Down Enter", 2, "ANN   ", "BOB   ", 2},
-      {"swap, top locked", "Down Down Enter Down Down Enter", 1, "ANN   ", "BOB   ", 2},
-      {"to bottom, bottom locked", "Down Down Enter Enter", 2, "ANN   ", "BOB   ", 2},
+      {"swap", "Down Down Enter Down Down Enter", 0, "BOB   ", "ANN   ", Msg::None},
+      {"to bottom", "Down Down Enter Enter", 0, "ANN   ", "ANN   ", Msg::None},
+      {"to top", "Down Down Enter Down Enter", 0, "BOB   ", "BOB   ", Msg::None},
+      {"cancel", "Down Down Enter Down Down Down Enter", 0, "ANN   ", "BOB   ", Msg::None},
+      {"no field", "Esc", 0, "ANN   ", "BOB   ", Msg::None},
+      {"swap, bottom locked", "Down Down Enter Down Down Enter", 2, "ANN   ", "BOB   ", Msg::RecordCannotChange},
+      {"swap, top locked", "Down Down Enter Down Down Enter", 1, "ANN   ", "BOB   ", Msg::RecordCannotChange},
+      {"to bottom, bottom locked", "Down Down Enter Enter", 2, "ANN   ", "BOB   ", Msg::RecordCannotChange},
   };
   for (const SwapCase& c : cases) {
     Review r;
@@ -138,7 +139,7 @@ TEST(Actions, SwapAndTransfersChangeBothRecordsOrNeither) {
     r.search("F2 " + c.keys);
     EXPECT_EQ(r.name(1), c.top) << c.name;
     EXPECT_EQ(r.name(2), c.bottom) << c.name;
-    if (c.message) {
+    if (c.message != Msg::None) {
       EXPECT_EQ(r.h.t.ui.MsgNo, c.message) << c.name;
       EXPECT_EQ(r.h.t.ui.MsgArgs[1], numText(c.locked)) << c.name;
     } else {
@@ -148,7 +149,7 @@ TEST(Actions, SwapAndTransfersChangeBothRecordsOrNeither) {
       EXPECT_TEXT_AT(r.h, r.h.t.ui.ScreenLines, 3, "Delete 1") << c.name;
     }
     r.other.close();
-    if (c.message) {
+    if (c.message != Msg::None) {
       EXPECT_EQ(r.table(), r.before) << c.name;
     }
   }
@@ -200,7 +201,7 @@ TEST(Actions, SwapWhileBothWindowsShowOneRecordShowsMessage16) {
   Review r;
   r.h.t.table.TopShown = r.h.t.table.BottomShown = 1;
   r.h.run([](Twinx& t) { SWAPFIELD(t.ui, t.table, t.search); });
-  EXPECT_EQ(r.h.t.ui.MsgNo, 16);
+  EXPECT_EQ(r.h.t.ui.MsgNo, Msg::SameRecordNoSwap);
 }
 
 TEST(ZoomLines, LongValuesContinueAndTheStructureListsFields) {

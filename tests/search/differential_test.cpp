@@ -64,7 +64,7 @@ void referenceClose(Twinx& t) {
 
 void referenceReportFailed(Twinx& t) {
   t.ui.MsgArgs[2] = numText(t.search.AutoDeleted);
-  showMessage(t.ui, 17);
+  showMessage(t.ui, Msg::ReportNotWritten);
 }
 
 void referenceWait(Twinx& t, int row) {
@@ -106,7 +106,7 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
       break;
     }
     if (first < 1 || second < 1 || first > tb.RecCount || second > tb.RecCount) {
-      showMessage(t.ui, 4);
+      showMessage(t.ui, Msg::BeyondLastRecord);
       RESTSCREEN(t.ui, 1);
       return;
     }
@@ -175,7 +175,7 @@ void referencePlainPass(Twinx& t, bool plainReads) {
   if (s.ReportFailed)
     referenceReportFailed(t);
   else if (s.PairAction != 7)
-    showMessage(t.ui, 14);
+    showMessage(t.ui, Msg::SearchComplete);
   referenceWait(t, t.ui.MidRow);
   SHOWCURRENT(t);
   referenceClose(t);
@@ -412,7 +412,7 @@ class Session {
     const TableState& tb = t.table;
     const IndexState& ix = t.index;
     state << "CurRec " << tb.CurRec << " BottomRec " << tb.BottomRec << " deleted " << t.search.AutoDeleted
-          << " message " << t.ui.MsgNo << " top [" << tb.RecordBuffer << "] bottom [" << tb.BottomBuffer
+          << " message " << static_cast<int>(t.ui.MsgNo) << " top [" << tb.RecordBuffer << "] bottom [" << tb.BottomBuffer
           << "]";
     if (c_.order == Order::Twi)
       state << " cursor " << ix.twi.current << "/" << ix.twi.bIndex << " " << ix.twi.recA << " ["

@@ -10,6 +10,7 @@
 #include "params/report.hpp"
 #include "params/screens/reportdest.hpp"
 #include "tests/harness/harness.hpp"
+#include "tui/dialog.hpp"
 
 namespace twinx {
 namespace {
@@ -82,19 +83,19 @@ TEST_F(ReportTest, AFileThatCannotBeOpenedKeepsThePreviousDestination) {
     const char* what;
     const char* name;  // as typed
     std::function<void()> make;
-    int msg;
+    Msg msg;
     const char* arg;
     bool forOthersOnly;
   } cases[] = {
-      {"a directory of that name", "BAD", [] { fs::create_directory("BAD.DEL"); }, 10, "BAD.DEL", false},
+      {"a directory of that name", "BAD", [] { fs::create_directory("BAD.DEL"); }, Msg::CannotWriteFile, "BAD.DEL", false},
       {"a read-only directory", "NEW",
-       [] { fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec); }, 10, "NEW.DEL", true},
+       [] { fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec); }, Msg::CannotWriteFile, "NEW.DEL", true},
       {"a read-only file", "LOCKED",
        [] {
          test::writeBytes("LOCKED.DEL", "earlier\r\n");
          fs::permissions("LOCKED.DEL", fs::perms::owner_read);
        },
-       19, "", true},
+       Msg::CannotOpenReadWrite, "", true},
   };
   for (const auto& c : cases) {
     if (c.forOthersOnly && superUser) continue;
@@ -122,7 +123,7 @@ TEST_F(ReportTest, APrinterThatCannotBeOpenedShowsMessage13AndKeepsTheFile) {
     REPORTDEST(t.ui, t.params, 5);
     REPORTDEST(t.ui, t.params, 4);
   });
-  EXPECT_EQ(h.t.ui.MsgNo, 13);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::PrinterUnavailable);
   EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL");
   EXPECT_TRUE(h.t.params.ReportFile.isOpen());
 }

@@ -2,6 +2,7 @@
 
 #include "shell/menus.hpp"
 #include "tests/harness/harness.hpp"
+#include "tui/dialog.hpp"
 
 namespace twinx {
 namespace {
@@ -49,7 +50,7 @@ TEST(MainMenu, EscLeavesTheHighlightWhereItWas) {
   h.keys("Enter Enter");  // Search, not Quit: no table is open
   h.mainMenu();
   EXPECT_FALSE(h.exitStatus.has_value());
-  EXPECT_EQ(h.t.ui.MsgNo, 21);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::NoTableOpen);
 }
 
 TEST(MainMenu, CommandsThatNeedATableShowMessage21) {

@@ -12,6 +12,7 @@
 #include "table/dbf.hpp"
 #include "table/screens/records.hpp"
 #include "tests/search/scenario.hpp"
+#include "tui/dialog.hpp"
 
 namespace twinx {
 namespace {
@@ -158,7 +159,7 @@ TEST(Undo, TheUtilsMenuKeepsItsItemsAndNeedsATable) {
   h.keys("u");
   h.run([](Twinx& t) { UTILMENU(t); });
   EXPECT_TEXT_AT(h, 25, 3, "Set colors Undo       Return");
-  EXPECT_EQ(h.t.ui.MsgNo, 21);
+  EXPECT_EQ(h.t.ui.MsgNo, Msg::NoTableOpen);
 }
 
 }  // namespace
