@@ -9,7 +9,7 @@ namespace twinx::fuzz {
 inline void walkCursor(Twinx& t) {
   RecordCounter counter(t.ui, t.table);
   Cursor cursor(t.index, counter);
-  const bool fox = t.index.IndexKind == "FoxBase";
+  const bool fox = t.index.foxBase();
   // Each loop goes on while the last command did not end at the index's end.
   bool more = cursor.firstEntry().status != CursorStatus::End;
   for (int i = 0; i < 300 && more; ++i) more = cursor.nextPair().status != CursorStatus::End;

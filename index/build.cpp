@@ -37,7 +37,7 @@ std::string withoutExtension(const std::string& name) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-void writeStatus(platform::File& file, int status) {
+void writeStatus(platform::File& file, twi::Status status) {
   uint8_t word[2];
   twi::putInt16(word, status);
   file.writeAt(twi::kStatusOffset, word, 2);
@@ -139,11 +139,11 @@ bool runKeymill(Twinx& t, IndexBuild& b) {
 // Gives up the index in use before its file may be overwritten.
 void giveUpIndex(Twinx& t, const std::string& newName) {
   IndexState& ix = t.index;
-  if (ix.IndexKind == "FoxBase") CURSORRESET(t.index);
+  if (ix.foxBase()) CURSORRESET(t.index);
   ix.IndexFile.close();
   if (!ix.IndexName.empty() && platform::osPath(ix.IndexName) == platform::osPath(newName))
     platform::removeFile(ix.IndexName);
-  ix.IndexKind.clear();
+  ix.IndexKind = IndexKind::None;
   ix.IndexName.clear();
   ix.twi = TwiCursorState{};
   t.params.Params[3] = "Not defined";
@@ -381,7 +381,7 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
     const int status = statusWord(b.file);
     if (status == twi::kAbandoned) {
       b.progress = kBuildAbandoned;
-    } else if (status == 1 || status == twi::kWritten || status == 4) {
+    } else if (status == twi::kStarted || status == twi::kWritten || status == twi::kUnderWay) {
       // keymill stopped before it finished: it may have left the entries
       // half rewritten, so they are written again from the table first.
       PRINTAT(ui, "Internal      ", 0, b.top + 6, 39, attr);

@@ -381,7 +381,7 @@ CursorStep INDEXCURSOR::skip(int64_t n) {
   return twiMoved(ix_, c);
 }
 
-bool indexDamaged(const IndexState& ix) { return ix.IndexKind == "FoxBase" && ix.idx.damaged; }
+bool indexDamaged(const IndexState& ix) { return ix.foxBase() && ix.idx.damaged; }
 
 FirstLeaf FIRSTLEAF(IndexState& ix) {
   IdxCursorState& s = ix.idx;
@@ -500,27 +500,23 @@ bool idxRun(IndexState& ix, CursorRun& run) {
 bool CURSORRUN(IndexState& ix, CursorRun& run) {
   run.records.clear();
   run.partner = 0;
-  return ix.IndexKind == "FoxBase" ? idxRun(ix, run) : twiRun(ix, run);
+  return ix.foxBase() ? idxRun(ix, run) : twiRun(ix, run);
 }
 
-namespace {
-bool foxBase(const IndexState& ix) { return ix.IndexKind == "FoxBase"; }
-}  // namespace
-
 CursorStep Cursor::nextPair() {
-  return foxBase(ix_) ? IDXCURSOR(ix_, progress_).nextPair()
+  return ix_.foxBase() ? IDXCURSOR(ix_, progress_).nextPair()
                       : INDEXCURSOR(ix_, progress_).nextPair();
 }
 CursorStep Cursor::nextEntry() {
-  return foxBase(ix_) ? IDXCURSOR(ix_, progress_).nextEntry()
+  return ix_.foxBase() ? IDXCURSOR(ix_, progress_).nextEntry()
                       : INDEXCURSOR(ix_, progress_).nextEntry();
 }
 CursorStep Cursor::firstEntry() {
-  return foxBase(ix_) ? IDXCURSOR(ix_, progress_).firstEntry()
+  return ix_.foxBase() ? IDXCURSOR(ix_, progress_).firstEntry()
                       : INDEXCURSOR(ix_, progress_).firstEntry();
 }
 CursorStep Cursor::prevEntry() {
-  return foxBase(ix_) ? IDXCURSOR(ix_, progress_).prevEntry()
+  return ix_.foxBase() ? IDXCURSOR(ix_, progress_).prevEntry()
                       : INDEXCURSOR(ix_, progress_).prevEntry();
 }
 

@@ -21,22 +21,18 @@ namespace twinx {
 namespace {
 
 constexpr int64_t kPage = 512;
-const std::string kCantOpen = "can't be opened.";
-const std::string kNotCompatible = "not Dbase-compatible.";
+const std::string kNotCompatible(indexProblemText(IndexProblem::NotCompatible));
 const std::string kDamaged = "the file is damaged.";
 
-bool isKind(const std::string& kind) {
-  return kind == "Twinx TWI" || kind == "Dbase III" || kind == "Dbase IV" || kind == "FoxBase";
-}
-
 // The TWI signature: kind, key length field and the field name as key.
-std::string twiKind(Twinx& t, const uint8_t* head, size_t got, std::string& keyExpression) {
+IndexType twiKind(IndexState& ix, const uint8_t* head, size_t got) {
   twi::Header h = twi::readHeader(head, got);
-  if (!h.valid || got < static_cast<size_t>(twi::kNameOffset + 20)) return kNotCompatible;
-  t.index.KeyLenField = h.keyLenField;
-  keyExpression =
-      withoutTrailingBlanks(std::string(reinterpret_cast<const char*>(head + twi::kNameOffset), 20));
-  return "Twinx TWI";
+  if (!h.valid || got < static_cast<size_t>(twi::kNameOffset + 20))
+    return {IndexKind::None, IndexProblem::NotCompatible, {}};
+  ix.KeyLenField = h.keyLenField;
+  return {IndexKind::Twi, IndexProblem::None,
+          withoutTrailingBlanks(
+              std::string(reinterpret_cast<const char*>(head + twi::kNameOffset), 20))};
 }
 
 // The key expression of a foreign header, or empty when it has none.
@@ -179,42 +175,49 @@ std::string twiNameFor(const std::string& indexName) {
   return indexName.substr(0, dot + 1) + "TWI";
 }
 
-std::string INDEXTYPE(Twinx& t, const std::string& name, std::string& keyExpression) {
-  IndexState& ix = t.index;
+std::string_view indexProblemText(IndexProblem problem) {
+  switch (problem) {
+    case IndexProblem::CantOpen: return "can't be opened.";
+    case IndexProblem::NotCompatible: return "not Dbase-compatible.";
+    case IndexProblem::None: break;
+  }
+  return "";
+}
+
+IndexType INDEXTYPE(IndexState& ix, const std::string& name) {
   ix.IndexFile.close();
-  keyExpression.clear();
-  std::string kind;
+  IndexType type;
   std::vector<uint8_t> head(kPage);
   int64_t got = 0;
   if (platform::CANOPEN(name) || !ix.IndexFile.open(name, platform::File::Mode::Read)) {
-    kind = kCantOpen;
+    type.problem = IndexProblem::CantOpen;
   } else if ((got = ix.IndexFile.readAt(0, head.data(), kPage)) >= 13 &&
              twi::hasSignature(head.data(), static_cast<size_t>(got))) {
-    kind = twiKind(t, head.data(), static_cast<size_t>(got), keyExpression);
+    type = twiKind(ix, head.data(), static_cast<size_t>(got));
   } else if (got < kPage) {
-    kind = kNotCompatible;
+    type.problem = IndexProblem::NotCompatible;
   } else {
     const bool fox = head[16] >= 40 && head[16] <= 121;
     if (fox) {
-      kind = "FoxBase";
+      type.kind = IndexKind::FoxBase;
     } else if (head[24] >= 40 && head[24] <= 121) {
-      kind = twi::getInt32(head.data() + 8) > 0 ? "Dbase IV" : "Dbase III";
+      type.kind = twi::getInt32(head.data() + 8) > 0 ? IndexKind::DBase4 : IndexKind::DBase3;
     } else {
-      kind = kNotCompatible;
+      type.problem = IndexProblem::NotCompatible;
     }
-    if (isKind(kind)) {
-      keyExpression = withoutTrailingBlanks(foreignExpression(head.data(), fox));
-      if (keyExpression.empty()) kind = kNotCompatible;
+    if (type.usable()) {
+      type.keyExpression = withoutTrailingBlanks(foreignExpression(head.data(), fox));
+      if (type.keyExpression.empty()) type = {IndexKind::None, IndexProblem::NotCompatible, {}};
     }
   }
-  if (keyExpression.size() > 20) keyExpression = keyExpression.substr(0, 20) + "...";
-  return kind;
+  if (type.keyExpression.size() > 20) type.keyExpression = type.keyExpression.substr(0, 20) + "...";
+  return type;
 }
 
 void CURSORRESET(IndexState& ix) { IDXCURSOR(ix).reset(); }
 
 void dropIndex(Twinx& t) {
-  t.index.IndexKind.clear();
+  t.index.IndexKind = IndexKind::None;
   t.index.IndexInUse = 0;
   t.index.twi = TwiCursorState{};
   CURSORRESET(t.index);
@@ -348,29 +351,34 @@ bool convertIndex(Twinx& t, bool ask) {
 bool openIndex(Twinx& t, bool ask) {
   Ui& ui = t.ui;
   IndexState& ix = t.index;
-  const bool wasInUse = ix.IndexInUse != 0 || !ix.IndexKind.empty();
-  std::string keyExpression;
-  std::string kind = INDEXTYPE(t, ix.IndexName, keyExpression);
+  const bool wasInUse = ix.IndexInUse != 0 || ix.IndexKind != IndexKind::None;
+  const IndexType type = INDEXTYPE(ix, ix.IndexName);
+  const std::string& keyExpression = type.keyExpression;
   auto giveUp = [&] {
     ix.IndexFile.close();
     if (wasInUse) {
       dropIndex(t);
     } else {
-      ix.IndexKind.clear();
+      ix.IndexKind = IndexKind::None;
       ix.IndexInUse = 0;
     }
     forgetIndexParams(t);
   };
-  if (!isKind(kind)) {
-    showMessage(ui, Msg::IndexUnusable, kind);
+  if (!type.usable()) {
+    showMessage(ui, Msg::IndexUnusable, std::string(indexProblemText(type.problem)));
     giveUp();
     return false;
   }
   ui.DlgResult = 1;
   while (ask) {
     SAVESCREEN(ui, 2);
-    ui.DlgLines = {"", "This index is in " + kind + " format.", "Key expression=" + keyExpression,
-                   "", "", "", ""};
+    ui.DlgLines = {"",
+                   "This index is in " + std::string(indexKindText(type.kind)) + " format.",
+                   "Key expression=" + keyExpression,
+                   "",
+                   "",
+                   "",
+                   ""};
     ui.DlgButtons = {"", "OK", "Help", "Cancel"};
     SHOWDIALOG(ui);
     RESTSCREEN(ui, 2);
@@ -382,25 +390,25 @@ bool openIndex(Twinx& t, bool ask) {
     giveUp();
     return false;
   }
-  ix.IndexKind = kind;
+  ix.IndexKind = type.kind;
   ix.KeyExpression = keyExpression;
-  if (kind == "Dbase III" || kind == "Dbase IV") {
+  // A dBASE index is used as the TWI file it converts into.
+  if (type.kind == IndexKind::DBase3 || type.kind == IndexKind::DBase4) {
     if (!convertIndex(t, ask)) {
       giveUp();
       return false;
     }
-    ix.IndexKind = "Dbase III";
-  } else if (kind == "Twinx TWI") {
+    ix.IndexKind = IndexKind::Twi;
+  } else if (type.kind == IndexKind::Twi) {
     readFirstEntry(t);
-    ix.IndexKind = "Dbase III";
   }
-  if (ix.IndexKind != "FoxBase") {
+  if (!ix.foxBase()) {
     ix.twi = TwiCursorState{};
     INDEXCURSOR(ix).init();
   }
   t.params.Params[4] = ix.IndexName;
   t.params.Params[3] = "Index = " + keyExpression;
-  if (ix.IndexKind == "FoxBase") {
+  if (ix.foxBase()) {
     CURSORRESET(t.index);
     const FirstLeaf first = FIRSTLEAF(ix);
     if (!first.found()) {

@@ -3,18 +3,31 @@
 // dBASE .NDX into a TWI file, dropping the index in use.
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "index/state.hpp"
 
 namespace twinx {
 
 struct Twinx;
-struct IndexState;
 
-// Opens `name` as IndexFile and classifies it. Returns the kind ("Twinx
-// TWI", "Dbase III", "Dbase IV", "FoxBase") or why it cannot be used
-// ("can't be opened.", "not Dbase-compatible."); `keyExpression` gets what
-// the user is shown as the key (at most 20 characters and "..."), and
-// KeyLenField is set for a TWI file.
-std::string INDEXTYPE(Twinx& t, const std::string& name, std::string& keyExpression);
+// Why an index file cannot be used, and the text message 18 shows for it.
+enum class IndexProblem { None, CantOpen, NotCompatible };
+std::string_view indexProblemText(IndexProblem problem);
+
+// What INDEXTYPE found: a usable kind (Twi, DBase3, DBase4, FoxBase) and
+// what the user is shown as its key (at most 20 characters and "..."), or
+// kind None and the problem.
+struct IndexType {
+  IndexKind kind = IndexKind::None;
+  IndexProblem problem = IndexProblem::None;
+  std::string keyExpression;
+  bool usable() const { return kind != IndexKind::None; }
+};
+
+// Opens `name` as ix.IndexFile and classifies it; sets ix.KeyLenField for
+// a TWI file.
+IndexType INDEXTYPE(IndexState& ix, const std::string& name);
 
 // Opens IndexName as the index in use, asking the user to confirm its kind
 // and converting a dBASE index first.

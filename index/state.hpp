@@ -3,11 +3,28 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.hpp"
 
 namespace twinx {
+
+// The kind of an index file. A dBASE index is converted into a TWI file
+// before it is used, so the index in use is None, Twi or FoxBase.
+enum class IndexKind { None, Twi, DBase3, DBase4, FoxBase };
+
+// The kind as the user is shown it ("This index is in ... format.").
+constexpr std::string_view indexKindText(IndexKind kind) {
+  switch (kind) {
+    case IndexKind::Twi: return "Twinx TWI";
+    case IndexKind::DBase3: return "Dbase III";
+    case IndexKind::DBase4: return "Dbase IV";
+    case IndexKind::FoxBase: return "FoxBase";
+    case IndexKind::None: break;
+  }
+  return "";
+}
 
 // The TWI cursor: the current ("top") entry A and the candidate partner B.
 struct TwiCursorState {
@@ -57,7 +74,10 @@ struct IdxCursorState {
 struct IndexState {
   platform::File IndexFile;
   std::string IndexName;
-  std::string IndexKind;  // "Twinx TWI", "Dbase III", "Dbase IV", "FoxBase" or empty
+  // The kind of the index in use: Twi (a TWI file, built or converted from
+  // a dBASE index), FoxBase or None.
+  twinx::IndexKind IndexKind = twinx::IndexKind::None;
+  bool foxBase() const { return IndexKind == twinx::IndexKind::FoxBase; }
   std::string KeyExpression;
   int KeyLenField = 0;
   std::string FirstKey;

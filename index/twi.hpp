@@ -25,8 +25,10 @@ constexpr int kStatusOffset = 84;
 
 // Values of the status word (IndexStatus).
 enum Status : int {
+  kStarted = 1,    // left by a sort that stopped before it finished
   kWritten = 2,    // all entries written; sorted by twinx itself, or needed no sort
   kAbandoned = 3,  // the user abandoned the build or the sort
+  kUnderWay = 4,   // likewise: the entries may be half rewritten
   kSorted = 5,     // sorted by keymill
 };
 

@@ -254,7 +254,7 @@ class IndexRun {
     sameRecordCuts(r_, byRecord_, cut_, firstOfRecord_);
     // A FoxBase cursor cannot be taken back to the top's first pair: Esc
     // pressed while a long run is read ends the pass after its first top.
-    const bool fox = c_.index.IndexKind == "FoxBase";
+    const bool fox = c_.index.foxBase();
     if (!groups_.build(pass_.counter(), !fox, view_, r_, compared_, tb_.RecordLength(), &byRecord_)) {
       if (!groups_.escaped) return literal(0, partner_, k_, first);
       // Back to the top's first pair, where the pairwise walk stands when
@@ -338,7 +338,7 @@ class IndexRun {
   // or right after it returned the pair (i, q).
   void place(size_t i, size_t q) {
     if (i > 0) {
-      if (c_.index.IndexKind == "FoxBase") {
+      if (c_.index.foxBase()) {
         IDXCURSOR cursor(c_.index);
         for (size_t n = 0; n < i; ++n) cursor.nextEntry();
       } else {
@@ -583,8 +583,8 @@ bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second,
     const CursorStep step = Cursor(ix, pass.counter()).nextPair();
     first = step.top.value_or(first);
     second = step.bottom.value_or(second);
-    pass.progress(ix.IndexKind == "FoxBase" ? ix.idx.a.page : ix.twi.current,
-                  ix.IndexKind == "FoxBase" ? ix.idx.pages : ix.EntryCount);
+    pass.progress(ix.foxBase() ? ix.idx.a.page : ix.twi.current,
+                  ix.foxBase() ? ix.idx.pages : ix.EntryCount);
     if (!step.ok()) {
       damaged = indexDamaged(ix);
       if (inTable(tb, first)) {

@@ -158,7 +158,7 @@ void startPass(const SearchContext& c, PassView& view) {
 // How far an index pass has come: entries of a TWI file, pages of a
 // FoxBase index.
 void indexProgress(const IndexState& ix, PassView& view) {
-  if (ix.IndexKind == "FoxBase")
+  if (ix.foxBase())
     view.progress(ix.idx.a.page, ix.idx.pages);
   else
     view.progress(ix.twi.current, ix.EntryCount);
@@ -167,7 +167,7 @@ void indexProgress(const IndexState& ix, PassView& view) {
 }  // namespace
 
 void cursorPastTop(IndexState& index, bool newTop) {
-  if (index.IndexKind == "FoxBase") {
+  if (index.foxBase()) {
     IDXCURSOR cursor(index);
     cursor.nextEntry();
     if (newTop) cursor.newTop();

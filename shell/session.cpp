@@ -39,9 +39,9 @@ void RESETTABLE(Twinx& t) {
   t.params.Search2FieldNo = 0;
   t.search.PairAction = 0;
   tb.TableFile.close();
-  if (t.index.IndexKind == "FoxBase") {
+  if (t.index.foxBase()) {
     CURSORRESET(t.index);
-    t.index.IndexKind.clear();
+    t.index.IndexKind = IndexKind::None;
   }
   t.index.IndexFile.close();
   t.index.IndexInUse = 0;
@@ -96,7 +96,7 @@ void OPENTABLE(Twinx& t) {
   tb.TableCodePage = tableCodePage(tb);
   t.params.Params[0] = tb.TableName;
   setDefaultParams(t.params);
-  t.index.IndexKind.clear();
+  t.index.IndexKind = IndexKind::None;
   t.index.IndexInUse = 0;
   tb.BottomShown = 0;
   FIRSTMEMOFIELD(tb);

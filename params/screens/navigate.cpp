@@ -148,7 +148,7 @@ void advance(Twinx& t) {
     }
   }
   const int64_t steps = std::max<int64_t>(0, std::llround(count));
-  if (t.index.IndexKind == "FoxBase") {
+  if (t.index.foxBase()) {
     advanceFoxBase(t, steps);
   } else {
     showEntry(t, recordOf(INDEXCURSOR(t.index).skip(steps)));

@@ -154,7 +154,7 @@ TEST(BuildIndex, TheResultIsSortedAndOpenedAsTheIndexInUse) {
   EXPECT_EQ(lengthOf(image), static_cast<int64_t>(image.size()));
   EXPECT_EQ(image.substr(19, 10), std::string("ZIP\0\0\0\0\0\0\0", 10));
   EXPECT_EQ(h.t.index.IndexInUse, 1);
-  EXPECT_EQ(h.t.index.IndexKind, "Dbase III");
+  EXPECT_EQ(h.t.index.IndexKind, IndexKind::Twi);
   EXPECT_EQ(h.t.params.Params[4], "PEOPLE.TWI");
   // The name field's zero bytes are part of the key expression.
   EXPECT_EQ(h.t.params.Params[3], std::string("Index = ZIP\0\0\0\0\0\0\0", 18));

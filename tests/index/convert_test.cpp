@@ -251,10 +251,10 @@ TEST(ConvertNdx, TheNameFieldHoldsTheExpressionOnly) {
     ASSERT_TRUE(ok);
     const std::string image = readBytes("X.TWI");
     EXPECT_EQ(image.substr(twi::kNameOffset, 20), c.name);
-    std::string expression;
-    h.run([&](Twinx& t) { EXPECT_EQ(INDEXTYPE(t, "X.TWI", expression), "Twinx TWI"); });
+    const IndexType type = INDEXTYPE(h.t.index, "X.TWI");
+    EXPECT_EQ(type.kind, IndexKind::Twi);
     h.t.index.IndexFile.close();
-    EXPECT_EQ(expression, c.name.substr(0, c.name.find_last_not_of(' ') + 1));
+    EXPECT_EQ(type.keyExpression, c.name.substr(0, c.name.find_last_not_of(' ') + 1));
   }
 }
 

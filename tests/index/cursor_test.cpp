@@ -22,7 +22,7 @@ void useTwi(Harness& h, const std::string& image) {
   ix.FirstKey = entries.empty() ? std::string(static_cast<size_t>(ix.KeyLenField - 8), ' ')
                                 : entries[0].first;
   ix.FirstRecNo = entries.empty() ? 0 : entries[0].second;
-  ix.IndexKind = "Dbase III";
+  ix.IndexKind = IndexKind::Twi;
   ix.twi = TwiCursorState{};
   INDEXCURSOR(ix).init();
 }
@@ -30,7 +30,7 @@ void useTwi(Harness& h, const std::string& image) {
 void useIdx(Harness& h, const std::string& image) {
   writeBytes("T.IDX", image);
   ASSERT_TRUE(h.t.index.IndexFile.open("T.IDX", platform::File::Mode::Read));
-  h.t.index.IndexKind = "FoxBase";
+  h.t.index.IndexKind = IndexKind::FoxBase;
   CURSORRESET(h.t.index);
 }
 
@@ -260,8 +260,8 @@ TEST(IdxCursor, FilesOfAnotherWriter) {
     useIdx(h, readBytes(dataPath(std::string("index/") + c.file)));
     std::vector<int64_t> order;
     Cursor cursor(h.t.index);
-    for (CursorStep step = cursor.firstEntry(); step.status != CursorStatus::End && order.size() < 1000;
-         step = cursor.nextEntry()) {
+    for (CursorStep step = cursor.firstEntry();
+         step.status != CursorStatus::End && order.size() < 1000; step = cursor.nextEntry()) {
       order.push_back(step.top.value_or(0));
     }
     if (!c.order.empty()) {

@@ -30,6 +30,45 @@ void openIndex(Harness& h, const std::string& name, const std::string& keys) {
   h.run([](Twinx& t) { OPENINDEX(t); });
 }
 
+// The kind of each sort of file, the text the user is shown for it and its
+// key expression; or why it cannot be used.
+TEST(IndexType, ClassifiesEachKindOfFile) {
+  std::string dbase4(512, '\0');
+  dbase4.replace(24, 4, "Zip ");
+  dbase4[8] = 1;  // a dBASE IV header counts its pages from offset 8
+  const struct {
+    const char* name;
+    std::string data;   // a file of the data folder
+    std::string image;  // or these bytes (neither: no file)
+    IndexKind kind;
+    const char* text;  // shown as the kind, or the problem
+    std::string expression;
+  } cases[] = {
+      {"dBASE III", "index/PLAST.ndx", "", IndexKind::DBase3, "Dbase III", "LAST"},
+      {"dBASE IV", "", dbase4, IndexKind::DBase4, "Dbase IV", "ZIP"},
+      {"FoxBase", "index/p3zip.idx", "", IndexKind::FoxBase, "FoxBase", "ZIP"},
+      // A built file's name field holds the field's 10 descriptor bytes.
+      {"TWI", "", twiImage(5, {{"02134", 11}}, 2, "ZIP"), IndexKind::Twi, "Twinx TWI",
+       std::string("ZIP\0\0\0\0\0\0\0", 10)},
+      {"no file", "", "", IndexKind::None, "can't be opened.", ""},
+      {"short file", "", std::string(511, 'A'), IndexKind::None, "not Dbase-compatible.", ""},
+      {"no expression", "", std::string(512, '\0'), IndexKind::None, "not Dbase-compatible.", ""},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.boot();
+    if (!c.data.empty()) h.dir.copy(c.data, "T.NDX");
+    if (!c.image.empty()) writeBytes("T.NDX", c.image);
+    const IndexType type = INDEXTYPE(h.t.index, "T.NDX");
+    h.t.index.IndexFile.close();
+    EXPECT_EQ(type.kind, c.kind) << c.name;
+    EXPECT_EQ(type.usable(), c.kind != IndexKind::None) << c.name;
+    EXPECT_EQ(type.usable() ? indexKindText(type.kind) : indexProblemText(type.problem), c.text)
+        << c.name;
+    EXPECT_EQ(type.keyExpression, c.expression) << c.name;
+  }
+}
+
 TEST(OpenIndex, DbaseIndexIsConvertedThenUsedAsItIs) {
   Harness h;
   openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
@@ -38,7 +77,7 @@ TEST(OpenIndex, DbaseIndexIsConvertedThenUsedAsItIs) {
   EXPECT_TEXT_AT(h, 10, 22, "This index is in Dbase III format.");
   EXPECT_TEXT_AT(h, 11, 22, "Key expression=LAST");
   openIndex(h, "PLAST.NDX", "Enter");
-  EXPECT_EQ(h.t.index.IndexKind, "Dbase III");
+  EXPECT_EQ(h.t.index.IndexKind, IndexKind::Twi);
   EXPECT_EQ(h.t.index.IndexName, "PLAST.TWI");
   EXPECT_EQ(h.t.index.IndexInUse, 1);
   EXPECT_EQ(h.t.params.Params[3], "Index = LAST");
@@ -65,12 +104,12 @@ TEST(OpenIndex, TwiAndFoxBaseFiles) {
     std::string image;  // or empty for the index file itself
     const char* kind;   // shown
     const char* expression;
-    const char* kindAfter;
+    IndexKind kindAfter;
     int64_t firstRecord;
   } cases[] = {
-      {"table/perl-xbase/people3.dbf", "index/p3zip.idx", "", "FoxBase", "ZIP", "FoxBase", 10},
+      {"table/perl-xbase/people3.dbf", "index/p3zip.idx", "", "FoxBase", "ZIP", IndexKind::FoxBase, 10},
       {"table/libreoffice-base/PEOPLE.dbf", "", twiImage(5, {{"02134", 11}, {"02134", 10}}, 2, "ZIP"),
-       "Twinx TWI", "ZIP", "Dbase III", 11},
+       "Twinx TWI", "ZIP", IndexKind::Twi, 11},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -136,7 +175,7 @@ TEST(OpenIndex, DroppingTheIndexInUse) {
   ASSERT_EQ(h.t.index.IndexInUse, 1);
   h.run([](Twinx& t) { dropIndex(t); });
   EXPECT_EQ(h.t.index.IndexInUse, 0);
-  EXPECT_EQ(h.t.index.IndexKind, "");
+  EXPECT_EQ(h.t.index.IndexKind, IndexKind::None);
   EXPECT_EQ(h.t.table.CurRec, 1);
 }
 

@@ -61,7 +61,7 @@ TEST(IndexSearch, ABrokenLeafChainIsReportedAsADamagedIndex) {
   Harness h;
   useBrokenFoxBaseIndex(h);
   ASSERT_EQ(h.t.index.IndexInUse, 1);
-  ASSERT_EQ(h.t.index.IndexKind, "FoxBase");
+  ASSERT_EQ(h.t.index.IndexKind, IndexKind::FoxBase);
   h.t.params.Params[1] = "LAST";
   h.t.params.Search1FieldNo = 1;
   h.t.params.Params[8] = "Interactive";
@@ -84,7 +84,7 @@ TEST(IndexSearch, AnAutomaticSearchGivesUpADamagedIndex) {
   h.run([](Twinx& t) { INDEXSEARCH(t); });
   EXPECT_TRUE(h.console.exhausted());
   EXPECT_EQ(h.t.index.IndexInUse, 0);
-  EXPECT_EQ(h.t.index.IndexKind, "");
+  EXPECT_EQ(h.t.index.IndexKind, IndexKind::None);
   EXPECT_EQ(h.t.params.Params[3], "Not defined");
   EXPECT_EQ(h.t.params.Params[4], "Not defined");
 }

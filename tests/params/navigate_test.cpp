@@ -232,7 +232,7 @@ class TwiGotoTest : public IndexGotoTest {
       OPENINDEX(t);
     });
     ASSERT_EQ(h.t.index.IndexInUse, 1);
-    ASSERT_NE(h.t.index.IndexKind, "FoxBase");
+    ASSERT_FALSE(h.t.index.foxBase());
   }
   static std::string zipIndex() {
     const std::string table = readBytes("PEOPLE.DBF");

@@ -112,7 +112,7 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
     }
     if (!view.read(second, tb.BottomBuffer)) continue;
     if (!view.read(first, tb.RecordBuffer) || tb.RecordBuffer[0] == '*') {
-      if (t.index.IndexKind == "FoxBase") {
+      if (t.index.foxBase()) {
         IDXCURSOR(t.index).nextEntry();
       } else {
         INDEXCURSOR(t.index).skip(1);
@@ -349,14 +349,14 @@ class Session {
       EXPECT_TRUE(ix.IndexFile.open(fox ? "T.IDX" : "T.TWI", platform::File::Mode::Read));
       ix.IndexInUse = 1;
       if (fox) {
-        ix.IndexKind = "FoxBase";
+        ix.IndexKind = IndexKind::FoxBase;
         CURSORRESET(t.index);
       } else {
         ix.KeyLenField = twi::getInt16(reinterpret_cast<const uint8_t*>(files.index.data()) + 13);
         auto entries = test::twiEntries(files.index);
         ix.FirstKey = entries[0].first;
         ix.FirstRecNo = entries[0].second;
-        ix.IndexKind = "Twinx TWI";
+        ix.IndexKind = IndexKind::Twi;
         INDEXCURSOR(ix).init();
       }
     }
