@@ -139,7 +139,7 @@ inline int fuzzMessages(const uint8_t* data, size_t size) {
   Session s(enters(40));
   guarded([&] {
     parseMessages(s.t.ui, std::string(reinterpret_cast<const char*>(data), size));
-    for (int m = 1; m <= MessageCount; ++m) showMessage(s.t.ui, static_cast<Msg>(m), "ARG");
+    for (int m = 1; m <= MessageCount; ++m) SHOWMSG(s.t.ui, static_cast<Msg>(m), {"ARG"});
   });
   return 0;
 }

@@ -160,7 +160,7 @@ std::string askFileName(Twinx& t, bool& overwrite) {
   std::string name = twiFileName(answer.text);
   t.index.LastBuildName = name;
   if (!VALIDNAME(name)) {
-    showMessage(ui, Msg::InvalidFileName);
+    SHOWMSG(ui, Msg::InvalidFileName);
     t.index.LastBuildName.clear();
     return {};
   }
@@ -168,7 +168,7 @@ std::string askFileName(Twinx& t, bool& overwrite) {
   if (platform::fileExists(name)) {
     int answerNo;
     do {
-      answerNo = showMessage(ui, Msg::AskOverwriteIndex);
+      answerNo = SHOWMSG(ui, Msg::AskOverwriteIndex);
       if (answerNo == 0) answerNo = 2;
     } while (answerNo != 1 && answerNo != 2);
     if (answerNo == 2) return {};
@@ -211,11 +211,11 @@ bool keyFits(Twinx& t, int field) {
 
 // Step 6: the two key questions; false when the command stops.
 bool askKeyOptions(Twinx& t, IndexBuild& b) {
-  int answer = showMessage(t.ui, Msg::AskSoundexIndex);
+  int answer = SHOWMSG(t.ui, Msg::AskSoundexIndex);
   if (answer == 0) return false;
   b.soundex = answer == 2;
   if (!b.soundex) {
-    answer = showMessage(t.ui, Msg::AskAlphanumericKeys);
+    answer = SHOWMSG(t.ui, Msg::AskAlphanumericKeys);
     if (answer == 0) return false;
     b.alnum = answer == 1;
   }
@@ -228,9 +228,7 @@ bool enoughSpace(Twinx& t, const IndexBuild& b) {
   const int64_t needed = static_cast<int64_t>(b.fieldLen + 8) * t.table.RecCount + 40;
   const int64_t free = platform::freeSpace(b.name);
   if (needed <= free) return true;
-  t.ui.MsgArgs[2] = numText(needed);
-  t.ui.MsgArgs[3] = numText(free);
-  showMessage(t.ui, Msg::NotEnoughDiskSpace);
+  SHOWMSG(t.ui, Msg::NotEnoughDiskSpace, {.line2 = numText(needed), .line3 = numText(free)});
   return false;
 }
 
@@ -271,7 +269,7 @@ bool WRITEENTRIES(Twinx& t, IndexBuild& b) {
   int64_t r = 1;
   while (r <= recCount) {
     Key key = INKEYNOW(ui);
-    if (isEsc(key) && (b.unattended || showMessage(ui, Msg::AskStopIndexBuild) == 1)) {
+    if (isEsc(key) && (b.unattended || SHOWMSG(ui, Msg::AskStopIndexBuild) == 1)) {
       flush();
       writeStatus(b.file, twi::kAbandoned);
       b.file.close();
@@ -350,7 +348,7 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
   b.fieldLen = table.FieldTable[b.field].length();
   if (!enoughSpace(t, b)) return false;
   if (!b.file.open(b.name, platform::File::Mode::Create)) {
-    showMessage(ui, Msg::CannotWriteFile, b.name);
+    SHOWMSG(ui, Msg::CannotWriteFile, {b.name});
     return false;
   }
   WRITETWIHEADER(t, b.file, b.field, b.fieldLen + 8);

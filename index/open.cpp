@@ -124,7 +124,7 @@ void showConversionProgress(Twinx& t, NdxWalk& w) {
 // lets the progress reach the screen; Esc asks whether to stop.
 void WALKNDX(Twinx& t, NdxWalk& w, int64_t page, int depth) {
   if (w.damaged || w.abandoned) return;
-  if (escWaiting(t.ui) && showMessage(t.ui, Msg::AskStopIndexBuild) == 1) {
+  if (escWaiting(t.ui) && SHOWMSG(t.ui, Msg::AskStopIndexBuild) == 1) {
     w.abandoned = true;
     return;
   }
@@ -228,7 +228,7 @@ void dropIndex(Twinx& t) {
 }
 
 void dropDamagedIndex(Twinx& t) {
-  showMessage(t.ui, Msg::IndexUnusable, kDamaged);
+  SHOWMSG(t.ui, Msg::IndexUnusable, {kDamaged});
   t.index.IndexFile.close();
   dropIndex(t);
   forgetIndexParams(t);
@@ -240,7 +240,7 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
   NdxWalk w;
   w.top = top;
   if (platform::CANOPEN(ndxName) || !w.ndx.open(ndxName, platform::File::Mode::Read)) {
-    showMessage(t.ui, Msg::CannotOpenReadWrite);
+    SHOWMSG(t.ui, Msg::CannotOpenReadWrite);
     return false;
   }
   std::vector<uint8_t> head(kPage);
@@ -253,7 +253,7 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
   usable = usable && w.keyRecordSize >= 9 && w.keyRecordSize <= kPage - 8;
   if (usable) {
     if (!ix.IndexFile.open(twiName, platform::File::Mode::Create)) {
-      showMessage(t.ui, Msg::CannotOpenReadWrite);
+      SHOWMSG(t.ui, Msg::CannotOpenReadWrite);
       return false;
     }
     // The key expression up to its zero byte, blank padded: dBASE leaves
@@ -271,7 +271,7 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
   if (!usable || w.damaged || w.abandoned) {
     ix.IndexFile.close();
     if (usable) platform::removeFile(twiName);
-    if (!w.abandoned) showMessage(t.ui, Msg::IndexUnusable, kNotCompatible);
+    if (!w.abandoned) SHOWMSG(t.ui, Msg::IndexUnusable, {kNotCompatible});
     return false;
   }
   uint8_t attr = t.ui.attr(DialogSlot);
@@ -330,14 +330,14 @@ bool convertIndex(Twinx& t, bool ask) {
     ix.IndexFile.close();
     std::vector<uint8_t> head(twi::kHeaderSize);
     if (platform::CANOPEN(twiName) || !ix.IndexFile.open(twiName, platform::File::Mode::Read)) {
-      showMessage(ui, Msg::CannotOpenReadWrite);
+      SHOWMSG(ui, Msg::CannotOpenReadWrite);
       return false;
     }
     int64_t got = ix.IndexFile.readAt(0, head.data(), twi::kHeaderSize);
     twi::Header h = twi::readHeader(head.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
     if (!h.valid) {
       ix.IndexFile.close();
-      showMessage(ui, Msg::IndexUnusable, kNotCompatible);
+      SHOWMSG(ui, Msg::IndexUnusable, {kNotCompatible});
       return false;
     }
     ix.KeyLenField = h.keyLenField;
@@ -365,7 +365,7 @@ bool openIndex(Twinx& t, bool ask) {
     forgetIndexParams(t);
   };
   if (!type.usable()) {
-    showMessage(ui, Msg::IndexUnusable, std::string(indexProblemText(type.problem)));
+    SHOWMSG(ui, Msg::IndexUnusable, {std::string(indexProblemText(type.problem))});
     giveUp();
     return false;
   }
@@ -412,7 +412,7 @@ bool openIndex(Twinx& t, bool ask) {
     CURSORRESET(t.index);
     const FirstLeaf first = FIRSTLEAF(ix);
     if (!first.found()) {
-      showMessage(ui, Msg::IndexUnusable, kNotCompatible);
+      SHOWMSG(ui, Msg::IndexUnusable, {kNotCompatible});
       giveUp();
       return false;
     }

@@ -91,8 +91,7 @@ void setField(Twinx& t, int param, int f) {
 void openTable(Twinx& t) {
   if (lacksExtension(t.table.TableName)) t.table.TableName += ".dbf";
   if (!platform::fileExists(t.table.TableName)) {
-    t.ui.MsgArgs[1] = t.table.TableName;
-    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": " + messageText(t.ui, Msg::FileNotFound)};
+    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": " + messageText(t.ui, Msg::FileNotFound, {t.table.TableName})};
   }
   OPENTABLE(t);
 }
@@ -103,8 +102,7 @@ void loadParamFile(Twinx& t, const std::string& path) {
   const std::string stage = "parameter file " + path + ": ";
   platform::File file;
   if (!platform::fileExists(path)) {
-    t.ui.MsgArgs[1] = path;
-    throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::FileNotFound)};
+    throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::FileNotFound, {path})};
   }
   if (!file.open(path, platform::File::Mode::Read))
     throw BatchStop{BatchFailed, stage + systemError(file.lastError())};
@@ -117,8 +115,7 @@ void loadParamFile(Twinx& t, const std::string& path) {
 
   t.table.TableName = lines[0];
   if (!platform::fileExists(t.table.TableName)) {
-    t.ui.MsgArgs[1] = t.table.TableName;
-    throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::FileNotFound)};
+    throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::FileNotFound, {t.table.TableName})};
   }
   OPENTABLE(t);
   ParamState& p = t.params;
@@ -132,8 +129,7 @@ void loadParamFile(Twinx& t, const std::string& path) {
 
 void openIndexFile(Twinx& t, const std::string& name) {
   if (!platform::fileExists(name)) {
-    t.ui.MsgArgs[1] = name;
-    throw BatchStop{BatchFailed, "index " + name + ": " + messageText(t.ui, Msg::FileNotFound)};
+    throw BatchStop{BatchFailed, "index " + name + ": " + messageText(t.ui, Msg::FileNotFound, {name})};
   }
   t.index.IndexName = name;
   CURSORRESET(t.index);
@@ -347,8 +343,8 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
   }
   if (view.beyond) throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::BeyondLastRecord)};
   if (t.search.ReportFailed || p.ReportError != 0) {
-    t.ui.MsgArgs[2] = numText(deleted);
-    throw BatchStop{BatchFailed, "report " + p.Params[ReportParam] + ": " + messageText(t.ui, Msg::ReportNotWritten) + " (" +
+    throw BatchStop{BatchFailed, "report " + p.Params[ReportParam] + ": " +
+                                     messageText(t.ui, Msg::ReportNotWritten, {.line2 = numText(deleted)}) + " (" +
                                      systemError(p.ReportFile.lastError()) + ")"};
   }
   if (view.outFailed) throw BatchStop{BatchFailed, "standard output: cannot be written: " + systemError(out.lastError())};

@@ -165,7 +165,7 @@ void runColourChoices(Ui& ui, ColourTable& table) {
       showChoicePrompt(ui);
     } else if (c == 'X' || c == 'x') {
       SAVESCREEN(ui, 2);
-      if (showMessage(ui, Msg::AskDiscardColours) == 1) {
+      if (SHOWMSG(ui, Msg::AskDiscardColours) == 1) {
         ui.ColorsRedrawn = 0;
         return;
       }

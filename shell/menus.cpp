@@ -25,7 +25,7 @@ namespace {
 
 bool needsTable(Twinx& t) {
   if (t.table.NoTableOpen) {
-    showMessage(t.ui, Msg::NoTableOpen);
+    SHOWMSG(t.ui, Msg::NoTableOpen);
     return true;
   }
   return false;
@@ -98,7 +98,7 @@ namespace {
 void fileUse(Twinx& t) {
   t.ui.DlgResult = 0;
   if (!t.table.NoTableOpen) {
-    int answer = showMessage(t.ui, Msg::SaveParamsBeforeOpen);
+    int answer = SHOWMSG(t.ui, Msg::SaveParamsBeforeOpen);
     // Parameters that could not be saved are not given up for another table.
     if (answer == 1 && paramSaveDialog(t) != 0) return;
     if (answer == 3) return;
@@ -166,11 +166,11 @@ void searchCommand(Twinx& t) {
   TableState& tb = t.table;
   Ui& ui = t.ui;
   if (tb.RecCount < 1) {
-    showMessage(ui, Msg::TableEmpty);
+    SHOWMSG(ui, Msg::TableEmpty);
     return;
   }
   if (t.params.Params[3] == "Not defined") {
-    showMessage(ui, Msg::SortFieldUndefined);
+    SHOWMSG(ui, Msg::SortFieldUndefined);
     return;
   }
   if (tb.FieldListShown)
@@ -230,7 +230,7 @@ void ERRTRAP(Twinx& t, int errorNumber) {
   if (!t.table.NoTableOpen) {
     // The last chance to keep the parameters: the program ends either way,
     // and says why when they could not be saved.
-    if (showMessage(ui, Msg::UnexpectedError) != 2) {
+    if (SHOWMSG(ui, Msg::UnexpectedError) != 2) {
       const int error = paramSaveDialog(t);
       if (error > 0)
         throw platform::ProgramEnd{1, "Error #:" + numText(error) + " encountered." + "Terminating program."};

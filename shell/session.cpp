@@ -71,7 +71,7 @@ void USETABLE(Twinx& t) {
   if (lacksExtension(tb.TableName)) tb.TableName += ".dbf";
   if (!EXIST(tb.TableName)) {
     tb.NoTableOpen = 1;
-    showMessage(ui, Msg::FileNotFound, tb.TableName);
+    SHOWMSG(ui, Msg::FileNotFound, {tb.TableName});
     return;
   }
   OPENTABLE(t);
@@ -87,9 +87,9 @@ void OPENTABLE(Twinx& t) {
   if (status != TableOpened) {
     tb.NoTableOpen = 1;
     if (status == CannotOpen)
-      showMessage(ui, Msg::CannotOpenReadWrite);
+      SHOWMSG(ui, Msg::CannotOpenReadWrite);
     else
-      showMessage(ui, Msg::FileNotATable, tb.TableName);
+      SHOWMSG(ui, Msg::FileNotATable, {tb.TableName});
     return;
   }
   tb.NoTableOpen = 0;

@@ -145,15 +145,17 @@ void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int
   for (auto& button : ui.DlgButtons) button.clear();
 }
 
-void SHOWMSG(Ui& ui) {
-  const int n = static_cast<int>(ui.MsgNo);
-  if (n < 1 || n > MessageCount) return;
+int SHOWMSG(Ui& ui, Msg msg, const MsgArgs& args) {
+  const int n = static_cast<int>(msg);
+  if (n < 1 || n > MessageCount) return 0;
+  if (ui.messageShown) ui.messageShown(msg, args);
   const MessageRecord& m = ui.Messages[n];
+  const std::array<const std::string*, 4> texts{nullptr, &args.line1, &args.line2, &args.line3};
   for (int i = 1; i <= 3; ++i) {
     ui.DlgButtons[i] = trimRight(m.buttons[i]);
     // Arguments are numbers and file names: a name shows its own characters.
-    ui.DlgLines[i] = fillPlaceholder(m.lines[i], platform::displayName(ui.MsgArgs[i]));
-    ui.DlgGlyphs[i] = placeholderGlyphs(m.lines[i], ui.MsgArgs[i]);
+    ui.DlgLines[i] = fillPlaceholder(m.lines[i], platform::displayName(*texts[i]));
+    ui.DlgGlyphs[i] = placeholderGlyphs(m.lines[i], *texts[i]);
   }
   ui.HelpTopic = m.helpTopic;
   SAVESCREEN(ui, 2);
@@ -161,7 +163,9 @@ void SHOWMSG(Ui& ui) {
   const ColourSlot& h = ui.colour(DialogHighSlot);
   DIALOGBX(ui, m.buttonCount, m.defaultButton, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
   RESTSCREEN(ui, 2);
-  if (ui.DlgResult == m.buttonCount && ui.HelpTopic.rfind("None", 0) != 0) SHOWHELP(ui);
+  const int result = ui.DlgResult;
+  if (result == m.buttonCount && ui.HelpTopic.rfind("None", 0) != 0) SHOWHELP(ui);
+  return result;
 }
 
 namespace {
@@ -176,11 +180,14 @@ void appendWords(std::string& text, const std::string& line) {
 
 }  // namespace
 
-std::string messageText(const Ui& ui, Msg msg) {
+std::string messageText(const Ui& ui, Msg msg, const MsgArgs& args) {
   std::string text;
   const int n = static_cast<int>(msg);
   if (n < 1 || n > MessageCount) return text;
-  for (int i = 1; i <= 3; ++i) appendWords(text, fillPlaceholder(ui.Messages[n].lines[i], ui.MsgArgs[i]));
+  const MessageRecord& m = ui.Messages[n];
+  appendWords(text, fillPlaceholder(m.lines[1], args.line1));
+  appendWords(text, fillPlaceholder(m.lines[2], args.line2));
+  appendWords(text, fillPlaceholder(m.lines[3], args.line3));
   return text;
 }
 
@@ -188,17 +195,6 @@ std::string dialogText(const Ui& ui) {
   std::string text;
   for (int i = 1; i <= 6; ++i) appendWords(text, ui.DlgLines[i]);
   return text;
-}
-
-int showMessage(Ui& ui, Msg msg) {
-  ui.MsgNo = msg;
-  SHOWMSG(ui);
-  return ui.DlgResult;
-}
-
-int showMessage(Ui& ui, Msg msg, const std::string& arg1) {
-  ui.MsgArgs[1] = arg1;
-  return showMessage(ui, msg);
 }
 
 void SHOWDIALOG(Ui& ui) {

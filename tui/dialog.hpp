@@ -48,22 +48,28 @@ enum class Msg : int {
 };
 static_assert(static_cast<int>(Msg::FieldNotInTable) == MessageCount);
 
+// The texts that fill a message's placeholders: each fills the @ of its own
+// line of the message. They are numbers and file names; a name shows its
+// own characters.
+struct MsgArgs {
+  std::string line1, line2, line3;
+};
+
 // Parse the MessageCount records of a message file image (139 bytes each; a shorter
 // image leaves the missing records blank).
 void parseMessages(Ui& ui, const std::string& image);
 // Read TWINX.MSG; throws platform::ProgramEnd{1, "TWINX.MSG file not found.  Cannot continue."}
 // when there is none.
 void LOADMSGS(Ui& ui);
-// Show message MsgNo with MsgArgs; result in DlgResult. Shows the message's
-// help topic when its last button was chosen.
-void SHOWMSG(Ui& ui);
-// Shorthand: set MsgNo (and MsgArgs 1 when given) and SHOWMSG; returns DlgResult.
-int showMessage(Ui& ui, Msg msg);
-int showMessage(Ui& ui, Msg msg, const std::string& arg1);
+// Show message `msg` in a box, its placeholders filled from `args`, the
+// screen behind it coming back. Returns the button chosen, 0 for Esc (and
+// for Msg::None, which shows nothing). The message's help topic becomes
+// the one F1 shows; it is shown at once when the last button was chosen.
+int SHOWMSG(Ui& ui, Msg msg, const MsgArgs& args = {});
 // The text of message `msg` as one line: its lines with the placeholders
-// filled from MsgArgs, trailing blanks removed, joined by one blank. For
+// filled from `args`, trailing blanks removed, joined by one blank. For
 // batch mode, which says in words what the screen would show in a box.
-std::string messageText(const Ui& ui, Msg msg);
+std::string messageText(const Ui& ui, Msg msg, const MsgArgs& args = {});
 // The text lines of the dialog last built (DlgLines 1..6) as one line.
 std::string dialogText(const Ui& ui);
 // DlgLines and DlgButtons with three buttons, button 1 preselected.

@@ -337,9 +337,7 @@ void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen) {
   // holds, so the names kept are the first ones in order, without gaps.
   std::vector<std::string> names = GETDIR(pattern, SIZE_MAX);
   if (names.empty()) {
-    ui.MsgArgs[2] = pattern;
-    ui.MsgNo = Msg::NoFileMatches;
-    SHOWMSG(ui);
+    SHOWMSG(ui, Msg::NoFileMatches, {.line2 = pattern});
     ui.PickFailed = 1;
     return;
   }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,9 @@ struct MessageRecord {
 
 // The number of messages in the message file.
 constexpr int MessageCount = 33;
-// The message numbers (tui/dialog.hpp).
+// The message numbers and the texts that fill a message (tui/dialog.hpp).
 enum class Msg : int;
+struct MsgArgs;
 
 struct Ui {
   Ui(platform::Console& keys, int lines = 25) : console(keys), screen(lines) {}
@@ -95,15 +97,17 @@ struct Ui {
 
   // Dialogs and messages.
   std::array<MessageRecord, MessageCount + 1> Messages;  // 1..MessageCount
-  Msg MsgNo{};
-  std::array<std::string, 4> MsgArgs;     // 1..3
   std::array<std::string, 7> DlgLines;    // 0 = "BIG" or empty, 1..6
   // A line that shows a file name: its glyph cells, shown instead of the
   // DlgLines entry of the same number.
   std::array<std::vector<platform::Glyph>, 7> DlgGlyphs;
   std::array<std::string, 4> DlgButtons;  // 1..3
   int DlgResult = 0;
+  // The help topic F1 shows: the last message shown sets its own.
   std::string HelpTopic = "General:";
+  // Told of each message SHOWMSG shows, as its box opens; unset in the
+  // program. Tests set it to see what the program said.
+  std::function<void(Msg, const MsgArgs&)> messageShown;
 
   // Menu bar state.
   std::array<std::string, 11> MenuItems;  // 1..10

@@ -35,7 +35,7 @@ void showRecord(Twinx& t, int64_t record) {
 // gives it, and said, as Delete 1 would say it.
 void showEntry(Twinx& t, int64_t record) {
   showRecord(t, record);
-  if (record > t.table.RecCount) showMessage(t.ui, Msg::BeyondLastRecord);
+  if (record > t.table.RecCount) SHOWMSG(t.ui, Msg::BeyondLastRecord);
 }
 
 bool keyWaiting(Ui& ui) { return !INKEYNOW(ui).empty(); }
@@ -48,7 +48,7 @@ void gotoNumber(Twinx& t) {
   // An empty table has no number to go to, and the question could never be
   // answered.
   if (tb.RecCount < 1) {
-    showMessage(t.ui, Msg::TableEmpty);
+    SHOWMSG(t.ui, Msg::TableEmpty);
     return;
   }
   const std::string prompt = "Go to (1 to" + numText(tb.RecCount) + "):";
@@ -66,7 +66,7 @@ void gotoNumber(Twinx& t) {
 void nextDeletedRecord(Twinx& t) {
   TableState& tb = t.table;
   if (tb.RecCount < 1) {
-    showMessage(t.ui, Msg::TableEmpty);
+    SHOWMSG(t.ui, Msg::TableEmpty);
     return;
   }
   tb.CurRec = std::clamp<int64_t>(tb.CurRec, 1, tb.RecCount);
@@ -78,7 +78,7 @@ void nextDeletedRecord(Twinx& t) {
   while (!markedDeleted(record) && !keyWaiting(t.ui)) {
     if (tb.CurRec >= tb.RecCount) {
       showRecord(t, tb.RecCount);
-      showMessage(t.ui, Msg::EndOfTable);
+      SHOWMSG(t.ui, Msg::EndOfTable);
       return;
     }
     ++tb.CurRec;
@@ -97,7 +97,7 @@ void nextDeletedEntry(Twinx& t) {
     const CursorStep next = Cursor(t.index).nextEntry();
     if (next.status == CursorStatus::End) {
       SHOWCURRENT(t);
-      showMessage(t.ui, Msg::EndOfTable);
+      SHOWMSG(t.ui, Msg::EndOfTable);
       return;
     }
     t.table.CurRec = recordOf(next);
@@ -108,7 +108,7 @@ void nextDeletedEntry(Twinx& t) {
 
 void indexStep(Twinx& t, const CursorStep& step, Msg msgAtEnd) {
   if (step.status == CursorStatus::End) {
-    showMessage(t.ui, msgAtEnd);
+    SHOWMSG(t.ui, msgAtEnd);
     return;
   }
   showEntry(t, recordOf(step));
@@ -163,14 +163,14 @@ void gotoAction(Twinx& t, int choice) {
       if (tb.CurRec < tb.RecCount) {
         showRecord(t, tb.CurRec + 1);
       } else {
-        showMessage(t.ui, Msg::EndOfTable);
+        SHOWMSG(t.ui, Msg::EndOfTable);
       }
       break;
     case 3:
       if (tb.CurRec > 1) {
         showRecord(t, tb.CurRec - 1);
       } else {
-        showMessage(t.ui, Msg::NoRecordThatWay);
+        SHOWMSG(t.ui, Msg::NoRecordThatWay);
       }
       break;
     case 4: nextDeletedRecord(t); break;
@@ -231,7 +231,7 @@ void INDEXGOTO(Twinx& t) {
 void RECALL(Twinx& t) {
   Ui& ui = t.ui;
   TableState& tb = t.table;
-  if (showMessage(ui, Msg::AskRecallAll) != 1) return;
+  if (SHOWMSG(ui, Msg::AskRecallAll) != 1) return;
   const int64_t shown = tb.TopShown;
   SAVESCREEN(ui, 1);
   POPBOX(ui, ui.MidRow - 2, ui.MidRow + 1, 21, 59, "Recall Records");

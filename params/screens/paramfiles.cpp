@@ -49,7 +49,7 @@ void closeEverything(Twinx& t) {
 void stopLoad(Twinx& t, Msg msg, const std::string& arg = "") {
   setDefaultParams(t.params);
   t.table.NoTableOpen = 1;
-  if (msg != Msg::None) showMessage(t.ui, msg, arg);
+  if (msg != Msg::None) SHOWMSG(t.ui, msg, {arg});
 }
 
 bool readParamFile(const std::string& name, std::string& image) {
@@ -76,11 +76,11 @@ void showLoadedRecords(Twinx& t) {
     std::string& format = t.params.Params[FormatParam];
     t.params.FmtName = format;
     if (!EXIST(format)) {
-      showMessage(ui, Msg::FileNotFound, format);
+      SHOWMSG(ui, Msg::FileNotFound, {format});
       t.params.FmtName.clear();
     } else {
       ANALYZEFORMAT(t.ui, t.table, t.search, t.params.FmtName);
-      if (t.params.FmtName.empty()) showMessage(ui, t.search.FormatStatus == 1 ? Msg::CannotOpenReadWrite : Msg::FormatUnusable);
+      if (t.params.FmtName.empty()) SHOWMSG(ui, t.search.FormatStatus == 1 ? Msg::CannotOpenReadWrite : Msg::FormatUnusable);
     }
     if (t.params.FmtName.empty()) {
       format = NotDefined;
@@ -103,7 +103,7 @@ void applyLoadedIndex(Twinx& t) {
     CURSORRESET(t.index);
     OPENINDEX(t);
   } else {
-    showMessage(t.ui, Msg::FileNotFound, params[IndexParam]);
+    SHOWMSG(t.ui, Msg::FileNotFound, {params[IndexParam]});
     params[IndexParam] = NotDefined;
     params[SortParam] = NotDefined;
   }
@@ -135,8 +135,7 @@ void restoreFieldNumbers(Twinx& t) {
     if (number != 0) continue;
     std::string shown = value;
     shown.erase(shown.find_last_not_of(std::string(" \0", 2)) + 1);
-    t.ui.MsgArgs[2] = paramLabel(k);
-    showMessage(t.ui, Msg::FieldNotInTable, shown);
+    SHOWMSG(t.ui, Msg::FieldNotInTable, {shown, paramLabel(k)});
     value = NotDefined;
   }
 }
@@ -145,12 +144,12 @@ void restoreFieldNumbers(Twinx& t) {
 
 int SAVEPARAMS(Twinx& t) {
   if (!VALIDNAME(t.params.ParamFileName)) {
-    showMessage(t.ui, Msg::InvalidFileName);
+    SHOWMSG(t.ui, Msg::InvalidFileName);
     return -1;
   }
   // The old file stays whole until the new one is complete.
   const int error = platform::writeWholeFile(paramFilePath(t.params), paramFileImage(t.params.Params));
-  if (error) showMessage(t.ui, Msg::CannotWriteFile, paramFilePath(t.params));
+  if (error) SHOWMSG(t.ui, Msg::CannotWriteFile, {paramFilePath(t.params)});
   return error;
 }
 

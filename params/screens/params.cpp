@@ -58,7 +58,7 @@ void loadParamItems(Twinx& t) {
 void pickFieldParam(Twinx& t, int k) {
   Ui& ui = t.ui;
   if (k == ExcludeParam && t.table.FieldCount <= 1) {
-    showMessage(ui, Msg::ExcludeNeedsTwoFields);
+    SHOWMSG(ui, Msg::ExcludeNeedsTwoFields);
     return;
   }
   // The list opens on the field the parameter holds ("Not defined" first).
@@ -113,7 +113,7 @@ void indexParam(Twinx& t) {
     if (ui.MenuKey != 13 || ui.PickFailed != 0) return;
     name = DIRPART(mask) + chosen;
   } else if (!EXIST(name)) {
-    showMessage(ui, Msg::FileNotFound, name);
+    SHOWMSG(ui, Msg::FileNotFound, {name});
     return;
   }
   t.params.Params[IndexParam] = name;
@@ -140,10 +140,10 @@ void takeFormatAnswer(Twinx& t, const InputResult& answer) {
     t.search.FormatActive = 0;
     format = NotDefined;
   } else if (!EXIST(name)) {
-    showMessage(ui, Msg::FileNotFound, name);
+    SHOWMSG(ui, Msg::FileNotFound, {name});
     format = NotDefined;
   } else if (platform::CANOPEN(name)) {
-    showMessage(ui, Msg::CannotOpenReadWrite);
+    SHOWMSG(ui, Msg::CannotOpenReadWrite);
     format = NotDefined;
   } else {
     format = name;
@@ -166,8 +166,8 @@ void formatParam(Twinx& t) {
     t.search.FormatActive = 1;
     if (format != old) {
       ANALYZEFORMAT(t.ui, t.table, t.search, t.params.FmtName);
-      if (t.search.FormatStatus == 1) showMessage(ui, Msg::CannotOpenReadWrite);
-      if (t.search.FormatStatus == 2) showMessage(ui, Msg::FormatUnusable);
+      if (t.search.FormatStatus == 1) SHOWMSG(ui, Msg::CannotOpenReadWrite);
+      if (t.search.FormatStatus == 2) SHOWMSG(ui, Msg::FormatUnusable);
       if (t.params.FmtName.empty()) {
         format = NotDefined;
       } else {

@@ -26,9 +26,9 @@ void chooseReportFile(Ui& ui, ParamState& params) {
     // A report that is there but refuses to be written to, or one that
     // cannot be made at all (a read-only directory, a full disk).
     if (platform::fileExists(name))
-      showMessage(ui, Msg::CannotOpenReadWrite);
+      SHOWMSG(ui, Msg::CannotOpenReadWrite);
     else
-      showMessage(ui, Msg::CannotWriteFile, name);
+      SHOWMSG(ui, Msg::CannotWriteFile, {name});
     return;
   }
   params.Params[ReportParam] = name;
@@ -40,7 +40,7 @@ void choosePrinter(Ui& ui, ParamState& params, int printer) {
   params.ReportError = 0;
   REPORTLINE(kPrinters[printer], device, "", params.ReportError);
   if (params.ReportError != 0) {
-    showMessage(ui, Msg::PrinterUnavailable);
+    SHOWMSG(ui, Msg::PrinterUnavailable);
     return;
   }
   params.Params[ReportParam] = kPrinters[printer];

@@ -51,7 +51,7 @@ void showJournalRefusal(Ui& ui, const TableState& table) {
 // Delete or undelete record n; the notice row shows the outcome.
 void markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow) {
   if (n > table.RecCount) {
-    showMessage(ui, Msg::BeyondLastRecord);
+    SHOWMSG(ui, Msg::BeyondLastRecord);
     return;
   }
   int status = remove ? MARKDELETED(table, n) : CLEARDELETED(table, n);
@@ -60,7 +60,7 @@ void markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow
     return;
   }
   if (status != 0) {
-    showMessage(ui, Msg::RecordCannotChange, numText(n));
+    SHOWMSG(ui, Msg::RecordCannotChange, {numText(n)});
     return;
   }
   if (remove)
@@ -141,7 +141,7 @@ void transferField(Ui& ui, TableState& tb, const SearchState& search, int f, Fie
     return;
   }
   if (status != Written) {
-    showMessage(ui, Msg::RecordCannotChange, numText(refused));
+    SHOWMSG(ui, Msg::RecordCannotChange, {numText(refused)});
     return;
   }
   // Both windows: the value moved is the one the table held, which another
@@ -215,7 +215,7 @@ PairAnswer ACTIONMENU(Twinx& t) {
         if (t.table.MemoField != 0)
           MEMOMENU(t);
         else
-          showMessage(t.ui, Msg::NoMemoFields);
+          SHOWMSG(t.ui, Msg::NoMemoFields);
         continue;
       case pair_action::Recall:
         UNDELMENU(t);
@@ -357,7 +357,7 @@ void ZOOMLIST(Ui& ui, const TableState& table, const SearchState& search) {
 
 void SWAPFIELD(Ui& ui, TableState& tb, const SearchState& search) {
   if (tb.BottomShown == tb.TopShown) {
-    showMessage(ui, Msg::SameRecordNoSwap);
+    SHOWMSG(ui, Msg::SameRecordNoSwap);
     return;
   }
   if (tb.TopShown < 1 || tb.TopShown > tb.RecCount || tb.BottomShown < 1 ||

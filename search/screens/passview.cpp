@@ -62,22 +62,21 @@ void ScreenPassView::journalRefused(const std::string& failure) { showJournalSto
 // The pass stopped at a report line it could not write: the deletions
 // made until then are each in the report.
 void ScreenPassView::reportFailed(int deleted) {
-  t_.ui.MsgArgs[2] = numText(deleted);
-  showMessage(t_.ui, Msg::ReportNotWritten);
+  SHOWMSG(t_.ui, Msg::ReportNotWritten, {.line2 = numText(deleted)});
 }
 
 void ScreenPassView::plainEnd(bool automatic, bool stopped, int failedAfter) {
   if (failedAfter >= 0)
     reportFailed(failedAfter);
   else if (!stopped)
-    showMessage(t_.ui, Msg::SearchComplete);
+    SHOWMSG(t_.ui, Msg::SearchComplete);
   if (automatic) pressAnyKey(t_.ui.MidRow);
   SHOWCURRENT(t_);
 }
 
 void ScreenPassView::indexStopped(bool atEnd) {
   SHOWCURRENT(t_);
-  if (atEnd) showMessage(t_.ui, Msg::SearchComplete);
+  if (atEnd) SHOWMSG(t_.ui, Msg::SearchComplete);
 }
 
 void ScreenPassView::automaticEnd() { pressAnyKey(t_.ui.MidRow + 1); }
@@ -91,7 +90,7 @@ void ScreenPassView::indexEnd() {
 }
 
 void ScreenPassView::beyondTable() {
-  showMessage(t_.ui, Msg::BeyondLastRecord);
+  SHOWMSG(t_.ui, Msg::BeyondLastRecord);
   RESTSCREEN(t_.ui, 1);
 }
 

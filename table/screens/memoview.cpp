@@ -63,7 +63,7 @@ void memoOfRecord(Ui& ui, TableState& table, bool top) {
   if (f == 0) return;
   const std::vector<std::string>& values = top ? table.TopFields : table.BottomFields;
   if (f >= static_cast<int>(values.size())) return;
-  if (MEMOVIEW(ui, table, values[f], top ? table.CurRec : table.BottomShown) == -99) showMessage(ui, Msg::MemoFileMissing);
+  if (MEMOVIEW(ui, table, values[f], top ? table.CurRec : table.BottomShown) == -99) SHOWMSG(ui, Msg::MemoFileMissing);
 }
 
 void MEMOMENU(Twinx& t) {

@@ -54,6 +54,10 @@ Harness::Harness(int lines, bool colour)
   CommandLine none;
   ScreenChoice choice = decideScreen(DETECTDISPLAY(lines, colour), none);
   setGeometry(t.ui, choice.lines, choice.colour);
+  t.ui.messageShown = [this](Msg msg, const MsgArgs& args) {
+    shownMsg = msg;
+    shownArgs = args;
+  };
 }
 
 void Harness::boot() {

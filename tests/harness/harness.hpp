@@ -13,6 +13,7 @@
 
 #include "platform/console.hpp"
 #include "shell/twinx.hpp"
+#include "tui/dialog.hpp"
 
 namespace twinx::test {
 
@@ -47,6 +48,10 @@ class Harness {
   Twinx t;
   std::optional<int> exitStatus;  // set when the program ended
   std::string exitMessage;
+  // The message the program showed last, and its texts (Msg::None: none
+  // since the harness began or since a test set it so).
+  Msg shownMsg = Msg::None;
+  MsgArgs shownArgs;
 
   // Start-up without the start screen and without the main menu: geometry,
   // colours (twinx.col of the working directory, if any), messages, frame.

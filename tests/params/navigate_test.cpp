@@ -38,7 +38,7 @@ class GotoTest : public ::testing::Test {
   }
   static void gotoMenu(Harness& harness, int64_t from, const std::string& script) {
     harness.t.table.CurRec = from;
-    harness.t.ui.MsgNo = Msg::None;
+    harness.shownMsg = Msg::None;
     harness.keys(script);
     harness.run([](Twinx& t) { GOTOMENU(t); });
   }
@@ -76,10 +76,10 @@ TEST_F(GotoTest, NextAndPrevStopAtTheEnds) {
   gotoMenu(5, "P");
   EXPECT_EQ(h.t.table.CurRec, 4);
   gotoMenu(PeopleCount, "N Enter");
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::EndOfTable);
+  EXPECT_EQ(h.shownMsg, Msg::EndOfTable);
   EXPECT_EQ(h.t.table.CurRec, PeopleCount);
   gotoMenu(1, "P Enter");
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::NoRecordThatWay);
+  EXPECT_EQ(h.shownMsg, Msg::NoRecordThatWay);
   EXPECT_EQ(h.t.table.CurRec, 1);
 }
 
@@ -94,7 +94,7 @@ TEST_F(GotoTest, DeletedFindsTheNextDeletedRecord) {
   for (const auto& c : cases) {
     gotoMenu(c.from, c.msg != Msg::None ? "D Enter" : "D");  // Enter dismisses the message
     EXPECT_EQ(h.t.table.CurRec, c.to) << "from " << c.from;
-    EXPECT_EQ(h.t.ui.MsgNo, c.msg) << "from " << c.from;
+    EXPECT_EQ(h.shownMsg, c.msg) << "from " << c.from;
   }
   // The notice of the deleted record is shown on the separator row.
   gotoMenu(1, "D");
@@ -121,13 +121,13 @@ TEST_F(GotoTest, DeletedOnTheLastRecordExaminesItself) {
   useTable(h, "PEOPLE.DBF");
   gotoMenu(PeopleCount, "D Enter");
   EXPECT_EQ(h.t.table.CurRec, PeopleCount);
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::None);
+  EXPECT_EQ(h.shownMsg, Msg::None);
 }
 
 TEST_F(GotoTest, AKeyStopsTheDeletedScanWhereItIs) {
   gotoMenu(1, "D !x");
   EXPECT_EQ(h.t.table.CurRec, 2);
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::None);
+  EXPECT_EQ(h.shownMsg, Msg::None);
   // Next after Deleted goes on from the record reached.
   gotoMenu(h.t.table.CurRec, "N");
   EXPECT_EQ(h.t.table.CurRec, 3);
@@ -153,7 +153,7 @@ TEST_F(GotoTest, AnEmptyTableHasNothingToGoTo) {
   } cases[] = {{"G Enter", Msg::TableEmpty}, {"D Enter", Msg::TableEmpty}, {"N Enter", Msg::EndOfTable}, {"P Enter", Msg::NoRecordThatWay}};
   for (const auto& c : cases) {
     gotoMenu(1, c.script);
-    EXPECT_EQ(h.t.ui.MsgNo, c.msg) << c.script;
+    EXPECT_EQ(h.shownMsg, c.msg) << c.script;
     EXPECT_EQ(h.t.table.CurRec, 1) << c.script;
     EXPECT_TRUE(h.console.exhausted()) << c.script;
   }
@@ -172,7 +172,7 @@ class IndexGotoTest : public GotoTest {
     ASSERT_EQ(h.t.index.IndexInUse, 1);
   }
   void indexGoto(const std::string& script) {
-    h.t.ui.MsgNo = Msg::None;
+    h.shownMsg = Msg::None;
     h.keys(script);
     h.run([](Twinx& t) { INDEXGOTO(t); });
   }
@@ -201,7 +201,7 @@ TEST_F(IndexGotoTest, MovesInIndexOrder) {
   for (const auto& s : steps) {
     indexGoto(s.script);
     EXPECT_EQ(h.t.table.CurRec, s.record) << s.script;
-    EXPECT_EQ(h.t.ui.MsgNo, s.msg) << s.script;
+    EXPECT_EQ(h.shownMsg, s.msg) << s.script;
   }
   EXPECT_EQ(h.t.params.LastAdvance, "2");
 }
@@ -270,7 +270,7 @@ TEST_F(TwiGotoTest, AdvanceSkipsEntriesAndStopsOnTheLast) {
   for (const auto& s : steps) {
     indexGoto(s.script);
     EXPECT_EQ(h.t.table.CurRec, s.record) << s.script;
-    EXPECT_EQ(h.t.ui.MsgNo, s.msg) << s.script;
+    EXPECT_EQ(h.shownMsg, s.msg) << s.script;
   }
 }
 
@@ -293,20 +293,20 @@ TEST_F(TwiGotoTest, AnEntryBeyondTheTableIsSaid) {
   for (const char* script : {"T A \"33\" Enter", "T A \"32\" Enter N", "T A \"500\" Enter"}) {
     indexGoto(std::string(script) + " Enter");
     EXPECT_EQ(h.t.table.CurRec, PeopleCount + 7) << script;
-    EXPECT_EQ(h.t.ui.MsgNo, Msg::BeyondLastRecord) << script;
+    EXPECT_EQ(h.shownMsg, Msg::BeyondLastRecord) << script;
     EXPECT_TEXT_AT(h, 12, 70, "        40") << script;
     EXPECT_TRUE(h.console.exhausted()) << script;
   }
   // Entries of the table say nothing.
   indexGoto("T A \"32\" CtrlEnd Enter");
   EXPECT_EQ(h.t.table.CurRec, 21);
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::None);
+  EXPECT_EQ(h.shownMsg, Msg::None);
 }
 
 class RecallTest : public GotoTest {
  protected:
   void recall(const std::string& script) {
-    h.t.ui.MsgNo = Msg::None;
+    h.shownMsg = Msg::None;
     h.keys(script);
     h.run([](Twinx& t) { RECALL(t); });
   }

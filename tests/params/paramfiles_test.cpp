@@ -36,7 +36,7 @@ class ParamFileTest : public ::testing::Test {
     h.boot();
   }
   void load(const std::string& base, const std::string& script) {
-    h.t.ui.MsgNo = Msg::None;
+    h.shownMsg = Msg::None;
     h.t.params.ParamFileName = base;
     h.keys(script);
     h.run([](Twinx& t) { LOADPARAMS(t); });
@@ -62,11 +62,11 @@ TEST_F(ParamFileTest, SavesTheParametersByteForByte) {
 TEST_F(ParamFileTest, NothingIsWrittenWithoutAValidName) {
   useTable(h, "PEOPLE.DBF");
   for (const char* name : {"A..B", "A B", "A,B", ""}) {
-    h.t.ui.MsgNo = Msg::None;
+    h.shownMsg = Msg::None;
     h.t.params.ParamFileName = name;
     h.keys("Enter");
     h.run([](Twinx& t) { SAVEPARAMS(t); });
-    EXPECT_EQ(h.t.ui.MsgNo, Msg::InvalidFileName) << name;
+    EXPECT_EQ(h.shownMsg, Msg::InvalidFileName) << name;
   }
   for (const char* script : {"\"PB\" Esc", "Enter"}) {
     h.t.params.ParamFileName.clear();
@@ -109,7 +109,7 @@ TEST_F(ParamFileTest, AFailedSaveKeepsTheOldFileAndTheSession) {
       if (c.limit != RLIM_INFINITY) limitFileSize(c.limit);
       h.keys("s Enter Enter");
       h.run(c.body);
-      std::string seen = "message " + std::to_string(static_cast<int>(h.t.ui.MsgNo)) + " " + h.t.ui.MsgArgs[1] + "; ";
+      std::string seen = "message " + std::to_string(static_cast<int>(h.shownMsg)) + " " + h.shownArgs.line1 + "; ";
       if (h.exitStatus) return seen + "ended " + std::to_string(*h.exitStatus) + " " + h.exitMessage;
       return seen + "menu " + h.row(25, 3, 11);
     });
@@ -172,7 +172,7 @@ TEST_F(ParamFileTest, AFieldTheTableDoesNotHaveIsNamedAndNotDefined) {
     lines[c.line] = "GONE\0\0\0\0\0\0"s;
     writeBytes("P1.spt", sptImage(lines));
     load("P1", "");  // the message waits for its key
-    EXPECT_EQ(h.t.ui.MsgNo, Msg::FieldNotInTable) << c.label;
+    EXPECT_EQ(h.shownMsg, Msg::FieldNotInTable) << c.label;
     EXPECT_TEXT_AT(h, 10, 22, "Field GONE is not in the table:") << c.label;
     EXPECT_TEXT_AT(h, 11, 22, std::string(c.label) + " is Not defined.") << c.label;
     load("P1", "Enter Esc");
@@ -244,9 +244,9 @@ TEST_F(ParamFileTest, AFailedLoadLeavesNoTableAndTheDefaults) {
     std::filesystem::remove("P1.spt");
     if (c.image) writeBytes("P1.spt", *c.image);
     load("P1", "Enter");
-    EXPECT_EQ(h.t.ui.MsgNo, c.msg) << c.what;
+    EXPECT_EQ(h.shownMsg, c.msg) << c.what;
     if (!c.arg.empty()) {
-      EXPECT_EQ(h.t.ui.MsgArgs[1], c.arg) << c.what;
+      EXPECT_EQ(h.shownArgs.line1, c.arg) << c.what;
     }
     EXPECT_EQ(h.t.table.NoTableOpen, 1) << c.what;
     EXPECT_FALSE(h.t.params.ReportFile.isOpen()) << c.what;
@@ -280,7 +280,7 @@ TEST_F(ParamFileTest, ATableThatCannotBeOpenedStopsWithMessage19) {
     h.dir.copy("params/people.dbf", "PEOPLE.DBF");
     c.make();
     load("P1", "Enter");
-    EXPECT_EQ(h.t.ui.MsgNo, Msg::CannotOpenReadWrite) << c.what;
+    EXPECT_EQ(h.shownMsg, Msg::CannotOpenReadWrite) << c.what;
     EXPECT_EQ(h.t.table.NoTableOpen, 1) << c.what;
     EXPECT_EQ(param(SearchTypeParam), "Interactive") << c.what;
     EXPECT_TRUE(h.console.exhausted()) << c.what;
@@ -300,8 +300,8 @@ TEST_F(ParamFileTest, TheNamedIndexIsOpenedOrDropped) {
   lines[4] = "GONE.IDX";
   writeBytes("P1.spt", sptImage(lines));
   load("P1", "Enter Esc");
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::FileNotFound);
-  EXPECT_EQ(h.t.ui.MsgArgs[1], "GONE.IDX");
+  EXPECT_EQ(h.shownMsg, Msg::FileNotFound);
+  EXPECT_EQ(h.shownArgs.line1, "GONE.IDX");
   EXPECT_EQ(h.t.index.IndexInUse, 0);
   EXPECT_EQ(param(IndexParam), NotDefined);
   EXPECT_EQ(param(SortParam), NotDefined);
@@ -322,8 +322,8 @@ TEST_F(ParamFileTest, TheNamedFormatLaysOutTheRecords) {
   lines[5] = "GONE.FMT";
   writeBytes("P1.spt", sptImage(lines));
   load("P1", "Enter Esc");
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::FileNotFound);
-  EXPECT_EQ(h.t.ui.MsgArgs[1], "GONE.FMT");
+  EXPECT_EQ(h.shownMsg, Msg::FileNotFound);
+  EXPECT_EQ(h.shownArgs.line1, "GONE.FMT");
   EXPECT_EQ(h.t.search.FormatActive, 0);
   EXPECT_EQ(param(FormatParam), NotDefined);
   EXPECT_TEXT_AT(h, 3, 3, "LAST");
@@ -341,7 +341,7 @@ TEST_F(ParamFileTest, FileLoadPicksAParameterFile) {
   empty.boot();
   empty.keys("Enter");
   empty.run([](Twinx& t) { fileLoad(t); });
-  EXPECT_EQ(empty.t.ui.MsgNo, Msg::NoFileMatches);
+  EXPECT_EQ(empty.shownMsg, Msg::NoFileMatches);
   EXPECT_EQ(empty.t.table.NoTableOpen, 1);
   EXPECT_TRUE(empty.t.params.ParamFileName.empty());
 }

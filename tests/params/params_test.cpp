@@ -24,7 +24,7 @@ class ParamsBoxTest : public ::testing::Test {
     ASSERT_EQ(h.t.table.NoTableOpen, 0);
   }
   void dialog(const std::string& script) {
-    h.t.ui.MsgNo = Msg::None;
+    h.shownMsg = Msg::None;
     h.keys(script);
     h.run([](Twinx& t) { PARAMSBOX(t); });
   }
@@ -122,7 +122,7 @@ TEST_F(ParamsBoxTest, ExcludeFieldNeedsMoreThanOneField) {
   useTable(h, "ONE.DBF");
   ASSERT_EQ(h.t.table.FieldCount, 1);
   dialog("T T X Enter Esc");
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::ExcludeNeedsTwoFields);
+  EXPECT_EQ(h.shownMsg, Msg::ExcludeNeedsTwoFields);
   EXPECT_EQ(param(ExcludeParam), NotDefined);
 }
 
@@ -141,8 +141,8 @@ TEST_F(ParamsBoxTest, IndexIsPickedOpenedAndDropped) {
 
 TEST_F(ParamsBoxTest, AMissingIndexIsReportedAndTheDialogStays) {
   dialog("I \"GONE.IDX\" Enter Enter S Esc");
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::FileNotFound);
-  EXPECT_EQ(h.t.ui.MsgArgs[1], "GONE.IDX");
+  EXPECT_EQ(h.shownMsg, Msg::FileNotFound);
+  EXPECT_EQ(h.shownArgs.line1, "GONE.IDX");
   EXPECT_EQ(param(IndexParam), NotDefined);
   EXPECT_EQ(param(SoundexParam), "YES");
   EXPECT_EQ(h.t.index.IndexName, "GONE.IDX");  // offered next time
@@ -171,7 +171,7 @@ TEST_F(ParamsBoxTest, AFormatThatCannotBeUsedIsNotDefined) {
   } cases[] = {{"EMPTY.FMT", Msg::FormatUnusable}, {"GONE.FMT", Msg::FileNotFound}};
   for (const auto& c : cases) {
     dialog(std::string("F \"") + c.name + "\" Enter Enter Esc");
-    EXPECT_EQ(h.t.ui.MsgNo, c.msg) << c.name;
+    EXPECT_EQ(h.shownMsg, c.msg) << c.name;
     EXPECT_EQ(param(FormatParam), NotDefined) << c.name;
     EXPECT_EQ(h.t.search.FormatActive, 0) << c.name;
   }

@@ -16,6 +16,7 @@
 #include "platform/console.hpp"
 #include "shell/startup.hpp"
 #include "shell/twinx.hpp"
+#include "tui/dialog.hpp"
 
 namespace twinx::test {
 
@@ -25,9 +26,11 @@ struct Headless {
     t.ui.dataDirs = {std::filesystem::path(TWINX_SOURCE_DIR) / "data"};
     setGeometry(t.ui, 25, 1);
     startScreenLayer(t);
+    t.ui.messageShown = [this](Msg msg, const MsgArgs&) { shownMsg = msg; };
   }
   platform::ScriptedConsole console;
   Twinx t;
+  Msg shownMsg = Msg::None;  // the message shown last
 };
 
 // Exit codes of a child: the body returned, or the program ended its own

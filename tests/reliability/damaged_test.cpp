@@ -413,7 +413,7 @@ TEST(DamagedIndex, TwiWithImpossibleKeyLengthIsRefused) {
     h.t.params.SortFieldNo = 1;
     h.t.params.Search1FieldNo = 1;
     h.run([](Twinx& t) { INDEXSEARCH(t); });
-    EXPECT_EQ(h.t.ui.MsgNo, Msg::SearchComplete) << h.dump();
+    EXPECT_EQ(h.shownMsg, Msg::SearchComplete) << h.dump();
   }
 }
 
@@ -505,7 +505,7 @@ TEST(DamagedToolkitFiles, MessageHelpAndColourFilesFallBack) {
     EXPECT_FALSE(h.exitStatus.has_value());
     for (int m = 1; m <= MessageCount; ++m) {
       h.keys("Enter");
-      h.run([m](Twinx& t) { showMessage(t.ui, static_cast<Msg>(m), std::string(300, 'Q')); });
+      h.run([m](Twinx& t) { SHOWMSG(t.ui, static_cast<Msg>(m), {std::string(300, 'Q')}); });
     }
   }
   {

@@ -59,10 +59,10 @@ std::string underFailureHandler(Headless& h, const std::function<void()>& comman
       ERRTRAP(t, failure.code);
     } catch (const platform::ProgramEnd& end) {
       return "failure handler: end " + std::to_string(end.status) + " after message " +
-             std::to_string(static_cast<int>(t.ui.MsgNo));
+             std::to_string(static_cast<int>(h.shownMsg));
     }
   }
-  return "went on, message " + std::to_string(static_cast<int>(t.ui.MsgNo)) + ", report error " +
+  return "went on, message " + std::to_string(static_cast<int>(h.shownMsg)) + ", report error " +
          std::to_string(t.params.ReportError);
 }
 

@@ -56,7 +56,7 @@ TEST(Actions, DeleteTwoMarksTheBottomAndTheSearchGoesOn) {
   r.search("2 Enter");
   EXPECT_EQ(r.mark(2), '*');
   EXPECT_EQ(r.mark(1), ' ');
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::SearchComplete);
+  EXPECT_EQ(h.shownMsg, Msg::SearchComplete);
   EXPECT_EQ(h.t.search.PairAction, 2);
 }
 
@@ -66,7 +66,7 @@ TEST(Actions, DeleteOneMovesTheSearchToTheNextTop) {
   r.search("1 Enter");
   EXPECT_EQ(r.mark(1), '*');
   EXPECT_EQ(r.mark(2), ' ');
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::SearchComplete);
+  EXPECT_EQ(h.shownMsg, Msg::SearchComplete);
 }
 
 TEST(Actions, F3DeletesTheTopAndThePairStaysUnderReview) {
@@ -85,8 +85,8 @@ TEST(Actions, ALockedRecordIsNotDeletedAndMessage2NamesIt) {
   auto& h = r.h;
   ASSERT_TRUE(r.lock(2));
   r.search("2");
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::RecordCannotChange);
-  EXPECT_EQ(h.t.ui.MsgArgs[1], " 2");
+  EXPECT_EQ(h.shownMsg, Msg::RecordCannotChange);
+  EXPECT_EQ(h.shownArgs.line1, " 2");
   EXPECT_EQ(r.table(), r.before);
 }
 
@@ -109,7 +109,7 @@ TEST(Actions, MemoWithoutMemoFieldShowsMessage25) {
   Review r;
   auto& h = r.h;
   r.search("M");
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::NoMemoFields);
+  EXPECT_EQ(h.shownMsg, Msg::NoMemoFields);
 }
 
 struct SwapCase {
@@ -140,8 +140,8 @@ TEST(Actions, SwapAndTransfersChangeBothRecordsOrNeither) {
     EXPECT_EQ(r.name(1), c.top) << c.name;
     EXPECT_EQ(r.name(2), c.bottom) << c.name;
     if (c.message != Msg::None) {
-      EXPECT_EQ(r.h.t.ui.MsgNo, c.message) << c.name;
-      EXPECT_EQ(r.h.t.ui.MsgArgs[1], numText(c.locked)) << c.name;
+      EXPECT_EQ(r.h.shownMsg, c.message) << c.name;
+      EXPECT_EQ(r.h.shownArgs.line1, numText(c.locked)) << c.name;
     } else {
       // The windows show what the table holds, and the pair is still under review.
       EXPECT_TEXT_AT(r.h, 4, 14, c.top) << c.name;
@@ -201,7 +201,7 @@ TEST(Actions, SwapWhileBothWindowsShowOneRecordShowsMessage16) {
   Review r;
   r.h.t.table.TopShown = r.h.t.table.BottomShown = 1;
   r.h.run([](Twinx& t) { SWAPFIELD(t.ui, t.table, t.search); });
-  EXPECT_EQ(r.h.t.ui.MsgNo, Msg::SameRecordNoSwap);
+  EXPECT_EQ(r.h.shownMsg, Msg::SameRecordNoSwap);
 }
 
 TEST(ZoomLines, LongValuesContinueAndTheStructureListsFields) {

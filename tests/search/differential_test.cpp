@@ -63,8 +63,7 @@ void referenceClose(Twinx& t) {
 }
 
 void referenceReportFailed(Twinx& t) {
-  t.ui.MsgArgs[2] = numText(t.search.AutoDeleted);
-  showMessage(t.ui, Msg::ReportNotWritten);
+  SHOWMSG(t.ui, Msg::ReportNotWritten, {.line2 = numText(t.search.AutoDeleted)});
 }
 
 void referenceWait(Twinx& t, int row) {
@@ -106,7 +105,7 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
       break;
     }
     if (first < 1 || second < 1 || first > tb.RecCount || second > tb.RecCount) {
-      showMessage(t.ui, Msg::BeyondLastRecord);
+      SHOWMSG(t.ui, Msg::BeyondLastRecord);
       RESTSCREEN(t.ui, 1);
       return;
     }
@@ -175,7 +174,7 @@ void referencePlainPass(Twinx& t, bool plainReads) {
   if (s.ReportFailed)
     referenceReportFailed(t);
   else if (s.PairAction != 7)
-    showMessage(t.ui, Msg::SearchComplete);
+    SHOWMSG(t.ui, Msg::SearchComplete);
   referenceWait(t, t.ui.MidRow);
   SHOWCURRENT(t);
   referenceClose(t);
@@ -330,6 +329,7 @@ class Session {
     CommandLine none;
     ScreenChoice choice = decideScreen(DETECTDISPLAY(25, true), none);
     setGeometry(t.ui, choice.lines, choice.colour);
+    t.ui.messageShown = [this](Msg msg, const MsgArgs&) { shown_ = msg; };
     startScreenLayer(t);
     test::writeBytes("T.DBF", files.table);
     t.table.TableName = "T.DBF";
@@ -412,7 +412,7 @@ class Session {
     const TableState& tb = t.table;
     const IndexState& ix = t.index;
     state << "CurRec " << tb.CurRec << " BottomRec " << tb.BottomRec << " deleted " << t.search.AutoDeleted
-          << " message " << static_cast<int>(t.ui.MsgNo) << " top [" << tb.RecordBuffer << "] bottom [" << tb.BottomBuffer
+          << " message " << static_cast<int>(shown_) << " top [" << tb.RecordBuffer << "] bottom [" << tb.BottomBuffer
           << "]";
     if (c_.order == Order::Twi)
       state << " cursor " << ix.twi.current << "/" << ix.twi.bIndex << " " << ix.twi.recA << " ["
@@ -429,6 +429,7 @@ class Session {
   const Shape& c_;
   platform::File other_;
   std::set<int64_t> locked_;
+  Msg shown_ = Msg::None;  // the message shown last
 
  public:
   Twinx t;

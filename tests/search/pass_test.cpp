@@ -41,7 +41,7 @@ std::vector<Pair> shownPairs(const test::SearchTable& table, Pass pass,
     for (int i = 0; i < k; ++i) keys += "C ";
     h.keys(keys);
     h.run([pass](Twinx& t) { pass == Pass::Plain ? PLAINSEARCH(t) : INDEXSEARCH(t); });
-    if (h.t.ui.MsgNo == Msg::SearchComplete || k > 20) break;  // the end of the search
+    if (h.shownMsg == Msg::SearchComplete || k > 20) break;  // the end of the search
     pairs.emplace_back(h.t.table.CurRec, h.t.table.BottomRec);
   }
   return pairs;
@@ -83,7 +83,7 @@ TEST(IndexPass, AnEntryOutsideTheTableEndsThePassWithoutItsClosingLines) {
     ASSERT_TRUE(h.t.params.ReportFile.open("R.DEL", platform::File::Mode::Append));
     h.keys("Enter");
     h.run([](Twinx& t) { INDEXSEARCH(t); });
-    EXPECT_EQ(h.t.ui.MsgNo, Msg::BeyondLastRecord) << outside;
+    EXPECT_EQ(h.shownMsg, Msg::BeyondLastRecord) << outside;
     EXPECT_EQ(h.t.search.AutoDeleted, 1) << outside;
     h.t.params.ReportFile.close();
     std::string report = test::readBytes("R.DEL");
@@ -109,7 +109,7 @@ TEST(PlainPass, StopKeepsTheTopAndTheNextSearchStartsThere) {
   h.run([](Twinx& t) { PLAINSEARCH(t); });
   EXPECT_EQ(h.t.table.CurRec, 2);
   EXPECT_EQ(h.t.search.SearchRunning, 0);
-  EXPECT_NE(h.t.ui.MsgNo, Msg::SearchComplete);
+  EXPECT_NE(h.shownMsg, Msg::SearchComplete);
   EXPECT_TEXT_AT(h, h.t.ui.ScreenLines, 3, "Delete 1");  // the bar stays
   h.run([](Twinx& t) { PLAINSEARCH(t); });
   EXPECT_EQ(Pair(h.t.table.CurRec, h.t.table.BottomRec), Pair(2, 3));
@@ -131,7 +131,7 @@ TEST(PlainPass, EscInTheMenuGoesOnAndEndsWithoutTheEndMessage) {
   h.keys("C C Esc");
   h.run([](Twinx& t) { PLAINSEARCH(t); });
   EXPECT_EQ(h.t.search.PairAction, 7);
-  EXPECT_NE(h.t.ui.MsgNo, Msg::SearchComplete);
+  EXPECT_NE(h.shownMsg, Msg::SearchComplete);
   EXPECT_EQ(h.t.table.CurRec, 3);
 }
 
@@ -367,7 +367,7 @@ TEST(AutomaticPass, ADeletionWhoseReportLineCannotBeWrittenIsNotMade) {
     };
     h.run([pass](Twinx& t) { pass == Pass::Plain ? PLAINSEARCH(t) : INDEXSEARCH(t); });
 
-    EXPECT_EQ(h.t.ui.MsgNo, Msg::ReportNotWritten);
+    EXPECT_EQ(h.shownMsg, Msg::ReportNotWritten);
     const int mid = h.t.ui.MidRow;
     EXPECT_TEXT_AT(h, mid - 2, 22, "The report cannot be written, so ");
     EXPECT_TEXT_AT(h, mid - 1, 22, "the search stopped after 1 ");

@@ -102,12 +102,12 @@ TEST_F(ReportTest, AFileThatCannotBeOpenedKeepsThePreviousDestination) {
     h.keys("\"KEEP\" Enter");
     h.run([](Twinx& t) { REPORTDEST(t.ui, t.params, 5); });
     c.make();
-    h.t.ui.MsgArgs[1].clear();
+    h.shownArgs.line1.clear();
     h.keys("\"" + std::string(c.name) + "\" Enter Enter");
     h.run([](Twinx& t) { REPORTDEST(t.ui, t.params, 5); });
     fs::permissions(".", fs::perms::owner_all);
-    EXPECT_EQ(h.t.ui.MsgNo, c.msg) << c.what;
-    EXPECT_EQ(h.t.ui.MsgArgs[1], c.arg) << c.what;
+    EXPECT_EQ(h.shownMsg, c.msg) << c.what;
+    EXPECT_EQ(h.shownArgs.line1, c.arg) << c.what;
     EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL") << c.what;
     ASSERT_TRUE(h.t.params.ReportFile.isOpen()) << c.what;
     EXPECT_TRUE(h.console.exhausted()) << c.what;
@@ -123,7 +123,7 @@ TEST_F(ReportTest, APrinterThatCannotBeOpenedShowsMessage13AndKeepsTheFile) {
     REPORTDEST(t.ui, t.params, 5);
     REPORTDEST(t.ui, t.params, 4);
   });
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::PrinterUnavailable);
+  EXPECT_EQ(h.shownMsg, Msg::PrinterUnavailable);
   EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL");
   EXPECT_TRUE(h.t.params.ReportFile.isOpen());
 }

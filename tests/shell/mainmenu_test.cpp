@@ -50,7 +50,7 @@ TEST(MainMenu, EscLeavesTheHighlightWhereItWas) {
   h.keys("Enter Enter");  // Search, not Quit: no table is open
   h.mainMenu();
   EXPECT_FALSE(h.exitStatus.has_value());
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::NoTableOpen);
+  EXPECT_EQ(h.shownMsg, Msg::NoTableOpen);
 }
 
 TEST(MainMenu, CommandsThatNeedATableShowMessage21) {

@@ -159,7 +159,7 @@ TEST(Undo, TheUtilsMenuKeepsItsItemsAndNeedsATable) {
   h.keys("u");
   h.run([](Twinx& t) { UTILMENU(t); });
   EXPECT_TEXT_AT(h, 25, 3, "Set colors Undo       Return");
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::NoTableOpen);
+  EXPECT_EQ(h.shownMsg, Msg::NoTableOpen);
 }
 
 }  // namespace

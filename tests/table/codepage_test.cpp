@@ -221,7 +221,7 @@ TEST(TableCodePage, ASearchThatDeletesNothingChangesNoByte) {
   h.t.params.Search1FieldNo = 1;
   h.keys("Z 1 Esc R M 1 Enter R C");  // the one pair: zoom, memo, continue
   h.run([](Twinx& t) { INDEXSEARCH(t); });
-  EXPECT_EQ(h.t.ui.MsgNo, Msg::SearchComplete) << h.dump();  // the end of the index
+  EXPECT_EQ(h.shownMsg, Msg::SearchComplete) << h.dump();  // the end of the index
   EXPECT_EQ(readBytes("PD1252.DBF"), table);
   EXPECT_EQ(readBytes("PD1252.DBT"), memo);
   EXPECT_EQ(readBytes("PD1252.TWI"), index);

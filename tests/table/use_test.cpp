@@ -128,7 +128,7 @@ TEST(Use, ALongNameStaysInsideTheTitleTheFieldAndTheMessage) {
   EXPECT_TEXT_AT(h, 1, 1, "┌(File: S.dbf )────");
   EXPECT_TEXT_AT(h, 1, 80, "┐");
 
-  h.run([&](Twinx& t) { showMessage(t.ui, Msg::FileNotFound, name); });  // the box waits
+  h.run([&](Twinx& t) { SHOWMSG(t.ui, Msg::FileNotFound, {name}); });  // the box waits
   EXPECT_TEXT_AT(h, 8, 61, "┐");
   for (int row = 9; row <= 16; ++row) EXPECT_TEXT_AT(h, row, 61, "│") << row;
   EXPECT_TEXT_AT(h, 17, 61, "┘");
@@ -235,7 +235,7 @@ TEST(Use, ALongDoubleWidthNameStaysInsideItsBoxes) {
   h.keys("Esc Esc");
   h.mainMenu();
 
-  h.run([&](Twinx& t) { showMessage(t.ui, Msg::FileNotFound, name); });
+  h.run([&](Twinx& t) { SHOWMSG(t.ui, Msg::FileNotFound, {name}); });
   EXPECT_NE(h.dump().find(cjk(10)), std::string::npos) << h.dump();
   EXPECT_TEXT_AT(h, 8, 61, "┐");
   for (int row = 9; row <= 16; ++row) EXPECT_TEXT_AT(h, row, 61, "│") << row;

@@ -84,7 +84,8 @@ TEST_F(FilePick, NoMatchShowsMessage27WithTheMask) {
   EXPECT_EQ(ui().PickFailed, 1);
   EXPECT_EQ(chosen, "before");
   EXPECT_EQ(ui().MenuKey, 99);
-  EXPECT_EQ(ui().MsgArgs[2], "*.XYZ");
+  EXPECT_EQ(h.shownMsg, Msg::NoFileMatches);
+  EXPECT_EQ(h.shownArgs.line2, "*.XYZ");
 
   // While the message waits, its second line holds the mask and no list is up.
   h.run([&](Twinx& t) { PICKFILE(t.ui, "*.XYZ", chosen); });

@@ -96,13 +96,13 @@ TEST(Messages, PlaceholderButtonsAndHelpTopic) {
   const MessageRecord& m = h.t.ui.Messages[3];
   EXPECT_EQ(m.buttonCount, 2);
   EXPECT_EQ(m.helpTopic, "FileHelp:");
-  h.run([](Twinx& t) { showMessage(t.ui, Msg::FileNotFound, "CUST.DBF"); });
+  h.run([](Twinx& t) { SHOWMSG(t.ui, Msg::FileNotFound, {"CUST.DBF"}); });
   EXPECT_TEXT_AT(h, 10, 22, "File CUST.DBF is missing @ here");
   h.keys("Esc");
   h.run([](Twinx& t) { DIALOGBX(t.ui, 2, 1, 9, 15, 5, 1, 7); });
   EXPECT_EQ(h.t.ui.DlgResult, 0);
   h.keys("o");
-  h.run([](Twinx& t) { showMessage(t.ui, Msg::FileNotFound); });
+  h.run([](Twinx& t) { SHOWMSG(t.ui, Msg::FileNotFound); });
   EXPECT_EQ(h.t.ui.DlgResult, 1);
   EXPECT_EQ(h.t.ui.HelpTopic, "FileHelp:");
   EXPECT_TEXT_AT(h, 1, 1, "┌");  // the screen under the box is back
@@ -123,7 +123,7 @@ TEST(Messages, NamesShowTheirOwnCharacters) {
     test::Harness h(25);
     h.boot();
     parseMessages(h.t.ui, messageImage(3, "File @ is missing", "OK", 1, 1, "None"));
-    h.run([&](Twinx& t) { showMessage(t.ui, Msg::FileNotFound, c.name); });
+    h.run([&](Twinx& t) { SHOWMSG(t.ui, Msg::FileNotFound, {c.name}); });
     EXPECT_TEXT_AT(h, 10, 22, "File " + c.shown + " is missing ");
   }
   std::string wide;
@@ -161,7 +161,7 @@ TEST(Messages, TheLastButtonShowsTheHelpTopicEvenWhenItIsTheOnlyOne) {
     h.boot();
     parseMessages(h.t.ui, messageImage(5, "A message", c.count == 1 ? "OK" : "OK    Help", c.count, 1, c.topic));
     h.keys(c.keys);
-    h.run([](Twinx& t) { showMessage(t.ui, Msg::InvalidFileName); });  // the help viewer waits for a key
+    h.run([](Twinx& t) { SHOWMSG(t.ui, Msg::InvalidFileName); });  // the help viewer waits for a key
     EXPECT_EQ(h.dump().find("Help!") != std::string::npos, c.help) << c.name << "\n" << h.dump();
     EXPECT_EQ(h.t.ui.DlgResult, c.result) << c.name;
   }
@@ -181,15 +181,29 @@ TEST(Messages, ShippedFileHasEveryRecordAndTheCallersButtons) {
   EXPECT_NE(m[27].lines[2].find('@'), std::string::npos);
 }
 
+// A message shows the texts it is given and no others: an argument of an
+// earlier message never shows in a later one.
+TEST(Messages, AMessageShowsOnlyTheTextsItIsGiven) {
+  test::Harness h(25);
+  h.boot();
+  h.keys("Enter");
+  h.run([](Twinx& t) { SHOWMSG(t.ui, Msg::FileNotFound, {"CUST.DBF"}); });
+  EXPECT_EQ(h.shownArgs.line1, "CUST.DBF");
+  h.run([](Twinx& t) { SHOWMSG(t.ui, Msg::FileNotFound); });  // the box waits
+  EXPECT_EQ(h.shownMsg, Msg::FileNotFound);
+  EXPECT_EQ(h.shownArgs.line1, "");
+  EXPECT_TEXT_AT(h, 10, 22, "File" + std::string(34, ' '));
+  EXPECT_TEXT_AT(h, 11, 22, "does not exist.");
+}
+
 // Batch mode says in words what a box would show: every record of the
 // shipped file has words, the last one too, with its placeholders filled.
 TEST(Messages, EveryMessageHasItsBatchText) {
   test::Harness h(25);
   h.boot();
   for (int i = 1; i <= MessageCount; ++i) EXPECT_FALSE(messageText(h.t.ui, static_cast<Msg>(i)).empty()) << i;
-  h.t.ui.MsgArgs[1] = "CITY";
-  h.t.ui.MsgArgs[2] = "Sort Field";
-  EXPECT_EQ(messageText(h.t.ui, Msg::FieldNotInTable), "Field CITY is not in the table: Sort Field is Not defined.");
+  EXPECT_EQ(messageText(h.t.ui, Msg::FieldNotInTable, {"CITY", "Sort Field"}),
+            "Field CITY is not in the table: Sort Field is Not defined.");
   EXPECT_EQ(messageText(h.t.ui, Msg::None), "");
 }
 
