@@ -28,6 +28,21 @@ namespace {
 
 // Physical writes of the entries gather this many bytes at most.
 constexpr size_t kWriteBytes = 256 * 1024;
+// The table is read in batches of about this many bytes (one record when
+// a record is longer).
+constexpr int kReadBytes = 12000;
+// The records counter is redrawn after about this many bytes of entries
+// (counted as field length + 8 a record), in whole tens of records.
+constexpr int kCounterBytes = 3000;
+// Of the sort budget this many bytes are kept back; each entry sorted in
+// memory costs its own bytes and 4 more.
+constexpr int64_t kSortReserve = 6000;
+constexpr int kSortCostPerEntry = 4;
+// A file shorter than this is sorted inside twinx, a longer one by keymill.
+constexpr int64_t kKeymillFrom = 1000;
+// The space a build needs: field length + 8 bytes a record, and this more.
+constexpr int kBytesPerRecord = 8;
+constexpr int64_t kSpaceMargin = 40;
 
 // The part of a name before the first "." of its last part.
 std::string withoutExtension(const std::string& name) {
@@ -96,7 +111,7 @@ void sortRange(Twinx& t, IndexBuild& b, uint8_t* first, int64_t lo, int64_t hi) 
     b.progressPending = false;
   }
   const int e = b.entrySize();
-  const int64_t room = (t.index.SortMemory - 6000) / (e + 4);
+  const int64_t room = (t.index.SortMemory - kSortReserve) / (e + kSortCostPerEntry);
   if (hi - lo + 1 < room) {
     twi::sortEntries(first + (lo - 1) * e, hi - lo + 1, e);
     b.progress += hi - lo + 1;
@@ -225,7 +240,8 @@ bool askKeyOptions(Twinx& t, IndexBuild& b) {
 // Step 7: the space check; false (message 26 shown) when there is not
 // enough room.
 bool enoughSpace(Twinx& t, const IndexBuild& b) {
-  const int64_t needed = static_cast<int64_t>(b.fieldLen + 8) * t.table.RecCount + 40;
+  const int64_t needed =
+      static_cast<int64_t>(b.fieldLen + kBytesPerRecord) * t.table.RecCount + kSpaceMargin;
   const int64_t free = platform::freeSpace(b.name);
   if (needed <= free) return true;
   SHOWMSG(t.ui, Msg::NotEnoughDiskSpace, {.line2 = numText(needed), .line3 = numText(free)});
@@ -247,10 +263,9 @@ bool WRITEENTRIES(Twinx& t, IndexBuild& b) {
   const int64_t recCount = table.RecCount;
   const int recLen = table.RecordLength();
   const int e = b.entrySize();
-  int64_t outputBatch = std::max<int64_t>(1, std::min<int64_t>((3000 / (b.fieldLen + 8)) / 10 * 10,
-                                                               recCount));
-  // A record longer than 12000 bytes is read one per batch.
-  int64_t readBatch = std::min<int64_t>(std::max(1, 12000 / std::max(1, recLen)), recCount);
+  int64_t outputBatch = std::max<int64_t>(
+      1, std::min<int64_t>((kCounterBytes / (b.fieldLen + kBytesPerRecord)) / 10 * 10, recCount));
+  int64_t readBatch = std::min<int64_t>(std::max(1, kReadBytes / std::max(1, recLen)), recCount);
   std::vector<char> records(static_cast<size_t>(std::max<int64_t>(readBatch, 1) * recLen));
   std::vector<uint8_t> out;
   out.reserve(kWriteBytes + static_cast<size_t>(e));
@@ -365,7 +380,7 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
   if (!b.unsorted) {
     rewriteLength = true;
     PRINTAT(ui, numText(table.RecCount).substr(1), 0, b.top + 7, 39, attr);
-  } else if (b.file.size() < 1000) {
+  } else if (b.file.size() < kKeymillFrom) {
     PRINTAT(ui, "Internal", 0, b.top + 6, 39, attr);
     rewriteLength = true;
     SORTENTRIES(t, b, 1, table.RecCount);

@@ -1,3 +1,27 @@
+// The index cursors. The FoxBase cursor reads .IDX files as follows; the
+// TWI layout is in index/twi.hpp.
+//
+// .IDX header, the first page (bytes 0..511):
+//   offset  size  meaning
+//        0     4  byte offset of the root node, little-endian
+//       12     1  key length K (the low byte of a 16-bit field)
+//       16   488  key expression, ending at a zero byte (INDEXTYPE: a
+//                 first byte of 40..121 marks the FoxBase kind)
+//
+// .IDX node: one page of 512 bytes at a byte offset that is a multiple of
+// 512 (page p at (p - 1) * 512); the header's page is no node.
+//   offset  size  meaning
+//        0     1  attributes: bit value 2 set for a leaf
+//        2     1  key count (the low byte of a 16-bit field), held to the
+//                 (512 - 12) / (K + 4) entries that fit
+//        4     4  left neighbour's byte offset, little-endian; 0 or -1:
+//                 none (a value that is no page's offset is damage)
+//        8     4  right neighbour's byte offset, likewise
+//       12     .  the entries, K + 4 bytes each: K key bytes, then a
+//                 big-endian 32-bit number, the record number in a leaf
+//                 and the child node's byte offset in an interior node
+// The leftmost leaf is reached from the root by the first entry of each
+// interior node; the leaves are then walked by their neighbour offsets.
 #include "index/cursor.hpp"
 
 #include <algorithm>
@@ -9,7 +33,17 @@ namespace twinx {
 
 namespace {
 
-constexpr int64_t kPage = 512;
+constexpr int64_t kPage = kIndexPage;
+using IdxNode = std::array<uint8_t, kIndexPage>;
+constexpr int kIdxRootOffset = 0;       // in the header
+constexpr int kIdxKeyLengthOffset = 12;  // in the header
+constexpr int kIdxAttributes = 0;
+constexpr uint8_t kIdxLeaf = 2;
+constexpr int kIdxCount = 2;
+constexpr int kIdxLeft = 4;
+constexpr int kIdxRight = 8;
+constexpr int kIdxEntries = 12;
+constexpr int kIdxRecordSize = 4;  // after the key of each entry
 constexpr size_t kCacheBytes = 64 * 1024;
 // A skip goes at most this many entries either way.
 constexpr int64_t kMaxSkip = int64_t{1} << 40;
@@ -111,15 +145,15 @@ uint32_t bigEndian32(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
-int idxEntrySize(const IdxCursorState& s) { return s.keyLength + 4; }
+int idxEntrySize(const IdxCursorState& s) { return s.keyLength + kIdxRecordSize; }
 
 // Reads the node at byte `offset`; false when it is not whole in the file.
-bool readNode(IndexState& ix, int64_t offset, std::array<uint8_t, 512>& node) {
+bool readNode(IndexState& ix, int64_t offset, IdxNode& node) {
   if (offset < 0) return false;
   return ix.IndexFile.readAt(offset, node.data(), kPage) == kPage;
 }
 
-bool isLeafNode(const std::array<uint8_t, 512>& node) { return (node[0] & 2) != 0; }
+bool isLeafNode(const IdxNode& node) { return (node[kIdxAttributes] & kIdxLeaf) != 0; }
 
 // The page of a neighbour pointer; 0 for none (-1 or 0), -1 for a value
 // that is no node's byte offset (some writers store page numbers there).
@@ -137,18 +171,18 @@ bool loadLeaf(IndexState& ix, IdxLeaf& leaf, int64_t page) {
   leaf.loaded = true;
   leaf.page = page;
   // The count byte, held to the entries the node can hold.
-  leaf.count = std::min<int>(leaf.node[2], (kPage - 12) / idxEntrySize(s));
-  leaf.rightPage = neighbourPage(leaf.node.data() + 8);
+  leaf.count = std::min<int>(leaf.node[kIdxCount], (kPage - kIdxEntries) / idxEntrySize(s));
+  leaf.rightPage = neighbourPage(leaf.node.data() + kIdxRight);
   leaf.lastLeaf = leaf.rightPage == 0;
   if (leaf.lastLeaf) leaf.rightPage = page;
-  leaf.leftPage = neighbourPage(leaf.node.data() + 4);
+  leaf.leftPage = neighbourPage(leaf.node.data() + kIdxLeft);
   leaf.firstLeaf = leaf.leftPage == 0;
   if (leaf.firstLeaf) leaf.leftPage = page;
   return true;
 }
 
 const uint8_t* keyAt(const IdxCursorState& s, const IdxLeaf& leaf, int k) {
-  return leaf.node.data() + 12 + static_cast<ptrdiff_t>(k - 1) * idxEntrySize(s);
+  return leaf.node.data() + kIdxEntries + static_cast<ptrdiff_t>(k - 1) * idxEntrySize(s);
 }
 int64_t recordAt(const IdxCursorState& s, const IdxLeaf& leaf, int k) {
   return bigEndian32(keyAt(s, leaf, k) + s.keyLength);
@@ -385,23 +419,23 @@ bool indexDamaged(const IndexState& ix) { return ix.foxBase() && ix.idx.damaged;
 
 FirstLeaf FIRSTLEAF(IndexState& ix) {
   IdxCursorState& s = ix.idx;
-  std::array<uint8_t, 512> node{};
+  IdxNode node{};
   FirstLeaf leaf;
   if (!readNode(ix, 0, node)) return leaf;
-  s.keyLength = node[12];
+  s.keyLength = node[kIdxKeyLengthOffset];
   s.pages = ix.IndexFile.size() / kPage;
-  int64_t offset = static_cast<uint32_t>(twi::getInt32(node.data()));
+  int64_t offset = static_cast<uint32_t>(twi::getInt32(node.data() + kIdxRootOffset));
   // Each step goes one level down; more steps than pages is a loop.
   for (int64_t steps = 0; steps < s.pages; ++steps) {
     if (offset < kPage || !readNode(ix, offset, node)) return leaf;
-    int count = std::min<int>(node[2], (kPage - 12) / idxEntrySize(s));
+    int count = std::min<int>(node[kIdxCount], (kPage - kIdxEntries) / idxEntrySize(s));
     if (isLeafNode(node)) {
-      if (count > 0) leaf.firstRecord = bigEndian32(node.data() + 12 + s.keyLength);
+      if (count > 0) leaf.firstRecord = bigEndian32(node.data() + kIdxEntries + s.keyLength);
       leaf.offset = offset;
       return leaf;
     }
     if (count == 0) return leaf;
-    offset = bigEndian32(node.data() + 12 + s.keyLength);
+    offset = bigEndian32(node.data() + kIdxEntries + s.keyLength);
   }
   return leaf;
 }

@@ -1,3 +1,30 @@
+// Opening an index. INDEXTYPE tells the kinds apart by their first page,
+// and CONVERTNDX reads dBASE .NDX files as follows:
+//
+// .NDX header, page 0 (bytes 0..511):
+//   offset  size  meaning
+//        0     4  root page number, little-endian
+//        4     4  pages in the file as the header counts them (used for
+//                 the progress only); INDEXTYPE takes a file whose 32-bit
+//                 number at 8 is above 0 for dBASE IV, else dBASE III
+//       18     2  key record size S: child page, record number and key
+//                 (9 .. 504, or the file is not usable)
+//       24   488  key expression, ending at a zero byte; dBASE ends it at
+//                 its first blank as well (INDEXTYPE: a first byte of
+//                 40..121 marks a dBASE index)
+//
+// .NDX node: page n at byte n * 512.
+//   offset  size  meaning
+//        0     2  key count, little-endian (the two bytes after it are not
+//                 part of it), held to the (512 - 8) / S records that fit
+//        4     .  the key records, S bytes each:
+//                   0  4  child page (little-endian); below 1 in a leaf
+//                   4  4  record number (little-endian; four blanks: 0)
+//                   8  .  S - 8 key bytes
+//                 after the last of them, the first 4 bytes of one more
+//                 record: the page right of every key (0: none)
+// A leaf's records go into the TWI file in order, key then record number;
+// the children are walked after the leaf records of their node.
 #include "index/open.hpp"
 
 #include <algorithm>
@@ -20,7 +47,25 @@ namespace twinx {
 
 namespace {
 
-constexpr int64_t kPage = 512;
+constexpr int64_t kPage = kIndexPage;
+// The first page of a foreign index.
+constexpr int kFoxExpressionOffset = 16;
+constexpr int kNdxExpressionOffset = 24;
+constexpr int kExpressionBytes = 488;
+constexpr int kNdxRootOffset = 0;
+constexpr int kNdxPagesOffset = 4;
+constexpr int kNdxVersionOffset = 8;  // above 0: dBASE IV
+constexpr int kNdxKeyRecordSizeOffset = 18;
+// A key expression starts with a byte of this range.
+constexpr uint8_t kExpressionFirst = 40, kExpressionLast = 121;
+// An .NDX node: the key count, then key records from offset 4 of S bytes:
+// child page, record number, key.
+constexpr int kNdxRecords = 4;
+constexpr int kNdxChild = 0, kNdxRecordNo = 4, kNdxKey = 8;
+// What a node holds besides its key records: the count and the last child.
+constexpr int kNdxNodeOverhead = kNdxRecords + 4;
+// The smallest usable key record: child page, record number, one key byte.
+constexpr int kNdxMinKeyRecord = kNdxKey + 1;
 const std::string kNotCompatible(indexProblemText(IndexProblem::NotCompatible));
 const std::string kDamaged = "the file is damaged.";
 
@@ -37,8 +82,9 @@ IndexType twiKind(IndexState& ix, const uint8_t* head, size_t got) {
 
 // The key expression of a foreign header, or empty when it has none.
 std::string foreignExpression(const uint8_t* head, bool foxBase) {
-  const char* text = reinterpret_cast<const char*>(head + (foxBase ? 16 : 24));
-  std::string area(text, 488);
+  const char* text =
+      reinterpret_cast<const char*>(head + (foxBase ? kFoxExpressionOffset : kNdxExpressionOffset));
+  std::string area(text, kExpressionBytes);
   size_t zero = area.find('\0');
   if (foxBase) return (zero == std::string::npos || zero == 0) ? "" : area.substr(0, zero);
   // A dBASE expression ends at its first blank; the bytes after its zero
@@ -143,15 +189,17 @@ void WALKNDX(Twinx& t, NdxWalk& w, int64_t page, int depth) {
   // The key count is a 16-bit word (dBASE III writes two unrelated bytes
   // after it), held to the entries that fit in the page.
   const int size = w.keyRecordSize;
-  int count = std::min<int>(node[0] | (node[1] << 8), static_cast<int>((kPage - 8) / size));
-  auto entry = [&](int i) { return node.data() + 4 + static_cast<ptrdiff_t>(i) * size; };
+  int count = std::min<int>(node[0] | (node[1] << 8),
+                           static_cast<int>((kPage - kNdxNodeOverhead) / size));
+  auto entry = [&](int i) { return node.data() + kNdxRecords + static_cast<ptrdiff_t>(i) * size; };
   for (int i = 0; i < count; ++i) {
     const uint8_t* e = entry(i);
-    if (twi::getInt32(e) < 1) {
-      w.out.append(reinterpret_cast<const char*>(e + 8), static_cast<size_t>(size - 8));
+    if (twi::getInt32(e + kNdxChild) < 1) {
+      w.out.append(reinterpret_cast<const char*>(e + kNdxKey), static_cast<size_t>(size - kNdxKey));
       uint8_t rec[4];
-      bool blanks = std::all_of(e + 4, e + 8, [](uint8_t b) { return b == ' '; });
-      twi::putInt32(rec, blanks ? 0 : twi::getInt32(e + 4));
+      bool blanks =
+          std::all_of(e + kNdxRecordNo, e + kNdxKey, [](uint8_t b) { return b == ' '; });
+      twi::putInt32(rec, blanks ? 0 : twi::getInt32(e + kNdxRecordNo));
       w.out.append(reinterpret_cast<const char*>(rec), 4);
       if (w.out.size() >= kFlushBytes) flushOutput(t, w);
     }
@@ -197,11 +245,13 @@ IndexType INDEXTYPE(IndexState& ix, const std::string& name) {
   } else if (got < kPage) {
     type.problem = IndexProblem::NotCompatible;
   } else {
-    const bool fox = head[16] >= 40 && head[16] <= 121;
+    auto startsExpression = [](uint8_t b) { return b >= kExpressionFirst && b <= kExpressionLast; };
+    const bool fox = startsExpression(head[kFoxExpressionOffset]);
     if (fox) {
       type.kind = IndexKind::FoxBase;
-    } else if (head[24] >= 40 && head[24] <= 121) {
-      type.kind = twi::getInt32(head.data() + 8) > 0 ? IndexKind::DBase4 : IndexKind::DBase3;
+    } else if (startsExpression(head[kNdxExpressionOffset])) {
+      type.kind = twi::getInt32(head.data() + kNdxVersionOffset) > 0 ? IndexKind::DBase4
+                                                                      : IndexKind::DBase3;
     } else {
       type.problem = IndexProblem::NotCompatible;
     }
@@ -245,12 +295,13 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
   }
   std::vector<uint8_t> head(kPage);
   bool usable = w.ndx.readAt(0, head.data(), kPage) == kPage;
-  w.keyRecordSize = twi::getInt16(head.data() + 18);
-  w.totalPages = static_cast<uint32_t>(twi::getInt32(head.data() + 4));
+  w.keyRecordSize = twi::getInt16(head.data() + kNdxKeyRecordSizeOffset);
+  w.totalPages = static_cast<uint32_t>(twi::getInt32(head.data() + kNdxPagesOffset));
   w.pagesInFile = w.ndx.size() / kPage;
   // A key record holds the child page, the record number and a key byte at
   // least, and one of them must fit in a page.
-  usable = usable && w.keyRecordSize >= 9 && w.keyRecordSize <= kPage - 8;
+  usable = usable && w.keyRecordSize >= kNdxMinKeyRecord &&
+           w.keyRecordSize <= kPage - kNdxNodeOverhead;
   if (usable) {
     if (!ix.IndexFile.open(twiName, platform::File::Mode::Create)) {
       SHOWMSG(t.ui, Msg::CannotOpenReadWrite);
@@ -258,14 +309,14 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
     }
     // The key expression up to its zero byte, blank padded: dBASE leaves
     // whatever its memory held after the zero byte.
-    std::string name(reinterpret_cast<const char*>(head.data() + 24), 20);
+    std::string name(reinterpret_cast<const char*>(head.data() + kNdxExpressionOffset), 20);
     name.resize(std::min(name.find('\0'), name.size()));
     name.resize(20, ' ');
     std::string image = twi::headerImage("", w.keyRecordSize);
     std::copy(name.begin(), name.end(), image.begin() + twi::kNameOffset);
     ix.IndexFile.writeAt(0, image.data(), static_cast<int64_t>(image.size()));
     w.seen.assign(static_cast<size_t>(std::max<int64_t>(w.pagesInFile, 1)), false);
-    WALKNDX(t, w, static_cast<uint32_t>(twi::getInt32(head.data())), 0);
+    WALKNDX(t, w, static_cast<uint32_t>(twi::getInt32(head.data() + kNdxRootOffset)), 0);
     flushOutput(t, w);
   }
   if (!usable || w.damaged || w.abandoned) {

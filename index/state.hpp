@@ -42,11 +42,14 @@ struct TwiCursorState {
   int64_t cacheCount = 0;
 };
 
+// The page of .NDX and .IDX files: every node is one page.
+constexpr int kIndexPage = 512;
+
 // One leaf node of a FoxBase index, held whole.
 struct IdxLeaf {
   bool loaded = false;
-  int64_t page = 0;  // page p starts at byte (p - 1) * 512
-  std::array<uint8_t, 512> node{};
+  int64_t page = 0;  // page p starts at byte (p - 1) * kIndexPage
+  std::array<uint8_t, kIndexPage> node{};
   int count = 0;  // keys held, at most what fits the node
   int64_t rightPage = 0;
   bool lastLeaf = false;
@@ -61,7 +64,7 @@ struct IdxCursorState {
   int j = 2;
   bool bMirrorsA = false;
   int keyLength = 0;
-  int64_t pages = 0;  // whole 512-byte pages in the file
+  int64_t pages = 0;  // whole pages in the file
   // Leaf steps since the first leaf (right +1, left -1) and of B since it
   // last mirrored A; a chain longer than the file has pages is a loop.
   int64_t aSteps = 0;
@@ -70,6 +73,8 @@ struct IdxCursorState {
   // there, and the index is damaged.
   bool damaged = false;
 };
+
+constexpr int64_t kDefaultSortMemory = 64 * 1024 * 1024;
 
 struct IndexState {
   platform::File IndexFile;
@@ -88,7 +93,7 @@ struct IndexState {
   std::string LastBuildName;
   // Memory twinx's own sort of a built index may use; larger ranges are
   // partitioned in place first.
-  int64_t SortMemory = 64 * 1024 * 1024;
+  int64_t SortMemory = kDefaultSortMemory;
 
   TwiCursorState twi;
   IdxCursorState idx;

@@ -40,13 +40,6 @@ struct Item {
   uint32_t index;
 };
 
-uint64_t prefixOf(const uint8_t* p, int entrySize) {
-  uint64_t v = 0;
-  int n = std::min(entrySize, 8);
-  for (int k = 0; k < 8; ++k) v = (v << 8) | (k < n ? p[k] : 0);
-  return v;
-}
-
 }  // namespace
 
 void sortEntries(uint8_t* entries, int64_t n, int entrySize) {
@@ -54,7 +47,7 @@ void sortEntries(uint8_t* entries, int64_t n, int entrySize) {
   const size_t e = static_cast<size_t>(entrySize);
   std::vector<Item> items(static_cast<size_t>(n));
   for (int64_t k = 0; k < n; ++k) {
-    items[static_cast<size_t>(k)] = {prefixOf(entries + k * e, entrySize), static_cast<uint32_t>(k)};
+    items[static_cast<size_t>(k)] = {entryPrefix(entries + k * e, e), static_cast<uint32_t>(k)};
   }
   const size_t rest = e > 8 ? e - 8 : 0;
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {

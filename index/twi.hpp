@@ -76,18 +76,24 @@ inline int compareEntries(const uint8_t* a, const uint8_t* b, int entrySize) {
   return std::memcmp(a, b, static_cast<size_t>(entrySize));
 }
 
-// The first eight bytes of an entry as one number in the entries' order.
-inline uint64_t entryPrefix(const uint8_t* a) {
-  uint64_t v;
-  std::memcpy(&v, a, sizeof v);
-  return __builtin_bswap64(v);
+// The first eight bytes of an entry of `entrySize` bytes as one number in
+// the entries' order (big-endian); an entry shorter than eight bytes is
+// zero padded.
+inline uint64_t entryPrefix(const uint8_t* a, size_t entrySize) {
+  uint64_t v = 0;
+  if (entrySize >= sizeof v) {
+    std::memcpy(&v, a, sizeof v);
+    return __builtin_bswap64(v);
+  }
+  for (size_t k = 0; k < sizeof v; ++k) v = (v << 8) | (k < entrySize ? a[k] : 0);
+  return v;
 }
 
 // a < b in the entries' order (unsigned bytes); the first eight bytes,
 // which nearly always decide, are compared as one number.
 inline bool entryLess(const uint8_t* a, const uint8_t* b, size_t e) {
   if (e < 8) return std::memcmp(a, b, e) < 0;
-  uint64_t pa = entryPrefix(a), pb = entryPrefix(b);
+  uint64_t pa = entryPrefix(a, e), pb = entryPrefix(b, e);
   if (pa != pb) return pa < pb;
   return std::memcmp(a + 8, b + 8, e - 8) < 0;
 }
