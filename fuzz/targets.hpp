@@ -10,7 +10,7 @@
 #include "fuzz/walk.hpp"
 #include "index/cursor.hpp"
 #include "index/keys.hpp"
-#include "index/open.hpp"
+#include "index/screens/open.hpp"
 #include "index/twi.hpp"
 #include "keymill/sorter.hpp"
 #include "params/paramfile.hpp"

@@ -7,7 +7,7 @@
 
 #include "index/cursor.hpp"
 #include "index/keys.hpp"
-#include "index/open.hpp"
+#include "index/screens/open.hpp"
 #include "index/twi.hpp"
 #include "tui/inputbox.hpp"
 #include "params/validname.hpp"

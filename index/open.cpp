@@ -33,15 +33,6 @@
 #include "index/cursor.hpp"
 #include "index/twi.hpp"
 #include "platform/text.hpp"
-#include "search/screens/layout.hpp"
-#include "shell/frame.hpp"
-#include "shell/twinx.hpp"
-#include "table/dbf.hpp"
-#include "table/screens/records.hpp"
-#include "tui/dialog.hpp"
-#include "tui/help.hpp"
-#include "tui/keyboard.hpp"
-#include "tui/screen.hpp"
 
 namespace twinx {
 
@@ -66,8 +57,6 @@ constexpr int kNdxChild = 0, kNdxRecordNo = 4, kNdxKey = 8;
 constexpr int kNdxNodeOverhead = kNdxRecords + 4;
 // The smallest usable key record: child page, record number, one key byte.
 constexpr int kNdxMinKeyRecord = kNdxKey + 1;
-const std::string kNotCompatible(indexProblemText(IndexProblem::NotCompatible));
-const std::string kDamaged = "the file is damaged.";
 
 // The TWI signature: kind, key length field and the field name as key.
 IndexType twiKind(IndexState& ix, const uint8_t* head, size_t got) {
@@ -96,38 +85,6 @@ std::string foreignExpression(const uint8_t* head, bool foxBase) {
   return upperAscii(expr);
 }
 
-// Reads record CurRec (and the bottom record unless the field list is
-// shown) and shows them in the layout in force.
-void showRecordsAgain(Twinx& t) {
-  readTop(t.table);
-  if (!t.table.FieldListShown) readBottom(t.table);
-  SHOWCURRENT(t);
-  if (!t.table.FieldListShown) {
-    if (t.search.FormatActive) {
-      FMTBOTTOM(t.ui, t.table, t.search);
-    } else {
-      SHOWBOTTOM(t.ui, t.table);
-    }
-  }
-}
-
-// Both parameters that name the index say it is gone.
-void forgetIndexParams(Twinx& t) {
-  t.params.Params[3] = "Not defined";
-  t.params.Params[4] = "Not defined";
-}
-
-void readFirstEntry(Twinx& t) {
-  const int keyLen = std::max(0, t.index.KeyLenField - 8);
-  std::vector<uint8_t> e(static_cast<size_t>(keyLen + 4));
-  if (t.index.IndexFile.readAt(twi::kHeaderSize, e.data(), keyLen + 4) == keyLen + 4) {
-    t.index.FirstKey.assign(reinterpret_cast<const char*>(e.data()), static_cast<size_t>(keyLen));
-    t.index.FirstRecNo = twi::getInt32(e.data() + keyLen);
-  } else {
-    t.index.FirstKey.assign(static_cast<size_t>(keyLen), ' ');
-    t.index.FirstRecNo = 0;
-  }
-}
 
 // Conversion of one .NDX file.
 struct NdxWalk {
@@ -136,8 +93,6 @@ struct NdxWalk {
   int64_t totalPages = 0;  // as the header says, for the progress only
   int64_t pagesInFile = 0;
   int64_t visited = 0;
-  int barPosition = 5;
-  int top = 0;
   std::vector<bool> seen;
   std::string out;
   bool damaged = false;
@@ -147,30 +102,19 @@ struct NdxWalk {
 constexpr int kMaxDepth = 64;
 constexpr size_t kFlushBytes = 64 * 1024;
 
-void flushOutput(Twinx& t, NdxWalk& w) {
-  if (!w.out.empty() && !t.index.IndexFile.append(w.out.data(), static_cast<int64_t>(w.out.size())))
+void flushOutput(IndexState& ix, NdxWalk& w) {
+  if (!w.out.empty() && !ix.IndexFile.append(w.out.data(), static_cast<int64_t>(w.out.size())))
     w.damaged = true;
   w.out.clear();
 }
 
-void showConversionProgress(Twinx& t, NdxWalk& w) {
-  if (w.totalPages <= 20) return;
-  int64_t percentage = w.visited * 100 / w.totalPages;
-  if (percentage > w.barPosition) {
-    uint8_t attr = t.ui.attr(DialogSlot);
-    PRINTAT(t.ui, std::string(1, '\xdb'), 0, w.top + 2, w.barPosition / 5 + 31, attr);
-    PRINTAT(t.ui, numText(w.barPosition), 0, w.top + 4, 51, attr);
-    w.barPosition += 5;
-  }
-}
-
 // Appends the leaf entries under `page` in key order. A page outside the
 // file, one seen before or a tree deeper than any real index marks the
-// file damaged and ends the walk. Each page polls the keyboard, which also
-// lets the progress reach the screen; Esc asks whether to stop.
-void WALKNDX(Twinx& t, NdxWalk& w, int64_t page, int depth) {
+// file damaged and ends the walk. Each page asks whether to stop first,
+// then reports the pages walked.
+void WALKNDX(IndexState& ix, NdxWalk& w, Progress& progress, int64_t page, int depth) {
   if (w.damaged || w.abandoned) return;
-  if (escWaiting(t.ui) && SHOWMSG(t.ui, Msg::AskStopIndexBuild) == 1) {
+  if (progress.stopRequested()) {
     w.abandoned = true;
     return;
   }
@@ -180,7 +124,7 @@ void WALKNDX(Twinx& t, NdxWalk& w, int64_t page, int depth) {
   }
   w.seen[static_cast<size_t>(page)] = true;
   ++w.visited;
-  showConversionProgress(t, w);
+  progress.advance(w.visited, w.totalPages);
   std::vector<uint8_t> node(kPage);
   if (w.ndx.readAt(page * kPage, node.data(), kPage) != kPage) {
     w.damaged = true;
@@ -201,15 +145,15 @@ void WALKNDX(Twinx& t, NdxWalk& w, int64_t page, int depth) {
           std::all_of(e + kNdxRecordNo, e + kNdxKey, [](uint8_t b) { return b == ' '; });
       twi::putInt32(rec, blanks ? 0 : twi::getInt32(e + kNdxRecordNo));
       w.out.append(reinterpret_cast<const char*>(rec), 4);
-      if (w.out.size() >= kFlushBytes) flushOutput(t, w);
+      if (w.out.size() >= kFlushBytes) flushOutput(ix, w);
     }
   }
   for (int i = 0; i < count && !w.damaged && !w.abandoned; ++i) {
     int32_t child = twi::getInt32(entry(i));
-    if (child != 0) WALKNDX(t, w, child, depth + 1);
+    if (child != 0) WALKNDX(ix, w, progress, child, depth + 1);
   }
   int32_t last = twi::getInt32(entry(count));
-  if (last != 0 && !w.damaged && !w.abandoned) WALKNDX(t, w, last, depth + 1);
+  if (last != 0 && !w.damaged && !w.abandoned) WALKNDX(ix, w, progress, last, depth + 1);
 }
 
 }  // namespace
@@ -266,33 +210,24 @@ IndexType INDEXTYPE(IndexState& ix, const std::string& name) {
 
 void CURSORRESET(IndexState& ix) { IDXCURSOR(ix).reset(); }
 
-void dropIndex(Twinx& t) {
-  t.index.IndexKind = IndexKind::None;
-  t.index.IndexInUse = 0;
-  t.index.twi = TwiCursorState{};
-  CURSORRESET(t.index);
-  t.table.CurRec = 1;
-  RESTSCREEN(t.ui, 1);
-  showRecordsAgain(t);
-  SAVESCREEN(t.ui, 1);
+void readFirstEntry(IndexState& ix) {
+  const int keyLen = std::max(0, ix.KeyLenField - 8);
+  std::vector<uint8_t> e(static_cast<size_t>(keyLen + 4));
+  if (ix.IndexFile.readAt(twi::kHeaderSize, e.data(), keyLen + 4) == keyLen + 4) {
+    ix.FirstKey.assign(reinterpret_cast<const char*>(e.data()), static_cast<size_t>(keyLen));
+    ix.FirstRecNo = twi::getInt32(e.data() + keyLen);
+  } else {
+    ix.FirstKey.assign(static_cast<size_t>(keyLen), ' ');
+    ix.FirstRecNo = 0;
+  }
 }
 
-void dropDamagedIndex(Twinx& t) {
-  SHOWMSG(t.ui, Msg::IndexUnusable, {kDamaged});
-  t.index.IndexFile.close();
-  dropIndex(t);
-  forgetIndexParams(t);
-}
-
-bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName, int top) {
-  IndexState& ix = t.index;
+NdxConversion CONVERTNDX(IndexState& ix, const std::string& ndxName, const std::string& twiName,
+                         Progress& progress) {
   ix.IndexFile.close();
   NdxWalk w;
-  w.top = top;
-  if (platform::CANOPEN(ndxName) || !w.ndx.open(ndxName, platform::File::Mode::Read)) {
-    SHOWMSG(t.ui, Msg::CannotOpenReadWrite);
-    return false;
-  }
+  if (platform::CANOPEN(ndxName) || !w.ndx.open(ndxName, platform::File::Mode::Read))
+    return NdxConversion::CantOpen;
   std::vector<uint8_t> head(kPage);
   bool usable = w.ndx.readAt(0, head.data(), kPage) == kPage;
   w.keyRecordSize = twi::getInt16(head.data() + kNdxKeyRecordSizeOffset);
@@ -303,10 +238,7 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
   usable = usable && w.keyRecordSize >= kNdxMinKeyRecord &&
            w.keyRecordSize <= kPage - kNdxNodeOverhead;
   if (usable) {
-    if (!ix.IndexFile.open(twiName, platform::File::Mode::Create)) {
-      SHOWMSG(t.ui, Msg::CannotOpenReadWrite);
-      return false;
-    }
+    if (!ix.IndexFile.open(twiName, platform::File::Mode::Create)) return NdxConversion::CantOpen;
     // The key expression up to its zero byte, blank padded: dBASE leaves
     // whatever its memory held after the zero byte.
     std::string name(reinterpret_cast<const char*>(head.data() + kNdxExpressionOffset), 20);
@@ -316,172 +248,16 @@ bool CONVERTNDX(Twinx& t, const std::string& ndxName, const std::string& twiName
     std::copy(name.begin(), name.end(), image.begin() + twi::kNameOffset);
     ix.IndexFile.writeAt(0, image.data(), static_cast<int64_t>(image.size()));
     w.seen.assign(static_cast<size_t>(std::max<int64_t>(w.pagesInFile, 1)), false);
-    WALKNDX(t, w, static_cast<uint32_t>(twi::getInt32(head.data() + kNdxRootOffset)), 0);
-    flushOutput(t, w);
+    WALKNDX(ix, w, progress, static_cast<uint32_t>(twi::getInt32(head.data() + kNdxRootOffset)), 0);
+    flushOutput(ix, w);
   }
   if (!usable || w.damaged || w.abandoned) {
     ix.IndexFile.close();
     if (usable) platform::removeFile(twiName);
-    if (!w.abandoned) SHOWMSG(t.ui, Msg::IndexUnusable, {kNotCompatible});
-    return false;
+    return w.abandoned ? NdxConversion::Stopped : NdxConversion::NotCompatible;
   }
-  uint8_t attr = t.ui.attr(DialogSlot);
-  if (w.totalPages > 20)
-    PRINTAT(t.ui, std::string(1, '\xdb'), 0, top + 2, w.barPosition / 5 + 31, attr);
-  PRINTAT(t.ui, "  100", 0, top + 4, 50, attr);
   ix.KeyLenField = w.keyRecordSize;
-  return true;
+  return NdxConversion::Converted;
 }
-
-namespace {
-
-// CONVERTDIALOG; without `ask` the index is converted afresh.
-bool convertIndex(Twinx& t, bool ask) {
-  Ui& ui = t.ui;
-  IndexState& ix = t.index;
-  const std::string twiName = twiNameFor(ix.IndexName);
-  bool convert = true;
-  if (ask && platform::fileExists(twiName)) {
-    for (;;) {
-      SAVESCREEN(ui, 2);
-      ui.DlgLines = {"BIG",
-                     "Dbase indices must be converted to special TWI format",
-                     "before being used.  " + platform::displayName(twiName) + " already.",
-                     "exists. If you have made no changes to your database since",
-                     "creating this file, then you can use it as is.  Otherwise,",
-                     "you should create a new TWI file.",
-                     ""};
-      ui.DlgGlyphs[2] = programGlyphs("before being used.  ") + platform::nameGlyphs(twiName) +
-                        programGlyphs(" already.");
-      ui.DlgButtons = {"", "Use it", "Convrt", "Help"};
-      SHOWDIALOG(ui);
-      RESTSCREEN(ui, 2);
-      ui.HelpTopic = "CnvtIndex:";
-      if (ui.DlgResult == 1 || ui.DlgResult == 2) break;
-      SHOWHELP(ui);
-    }
-    convert = ui.DlgResult == 2;
-  }
-  if (convert) {
-    // Slot 3: the messages of the conversion save and restore slot 2.
-    SAVESCREEN(ui, 3);
-    POPBOX(ui, ui.MidRow - 2, ui.MidRow + 3, 12, 68, "Converting");
-    const int top = ui.BoxTop;
-    uint8_t attr = ui.attr(DialogSlot);
-    // Names show their own characters, kept inside the box by their end.
-    std::vector<platform::Glyph> line = platform::nameGlyphs(ix.IndexName) + programGlyphs(" --> ") +
-                                        platform::nameGlyphs(twiName);
-    if (line.size() > 54) line = platform::glyphCells(line, line.size() - 54, 54);
-    PRINTGLYPHS(ui, line, top, (80 - static_cast<int>(line.size())) / 2, attr);
-    PRINTAT(ui, "Percentage Complete: 0", 0, top + 4, 31, attr);
-    bool ok = CONVERTNDX(t, ix.IndexName, twiName, top);
-    RESTSCREEN(ui, 3);
-    if (!ok) return false;
-  } else {
-    ix.IndexFile.close();
-    std::vector<uint8_t> head(twi::kHeaderSize);
-    if (platform::CANOPEN(twiName) || !ix.IndexFile.open(twiName, platform::File::Mode::Read)) {
-      SHOWMSG(ui, Msg::CannotOpenReadWrite);
-      return false;
-    }
-    int64_t got = ix.IndexFile.readAt(0, head.data(), twi::kHeaderSize);
-    twi::Header h = twi::readHeader(head.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
-    if (!h.valid) {
-      ix.IndexFile.close();
-      SHOWMSG(ui, Msg::IndexUnusable, {kNotCompatible});
-      return false;
-    }
-    ix.KeyLenField = h.keyLenField;
-  }
-  ix.IndexName = twiName;
-  readFirstEntry(t);
-  return true;
-}
-
-// OPENINDEX; without `ask` every usable kind is taken as it is.
-bool openIndex(Twinx& t, bool ask) {
-  Ui& ui = t.ui;
-  IndexState& ix = t.index;
-  const bool wasInUse = ix.IndexInUse != 0 || ix.IndexKind != IndexKind::None;
-  const IndexType type = INDEXTYPE(ix, ix.IndexName);
-  const std::string& keyExpression = type.keyExpression;
-  auto giveUp = [&] {
-    ix.IndexFile.close();
-    if (wasInUse) {
-      dropIndex(t);
-    } else {
-      ix.IndexKind = IndexKind::None;
-      ix.IndexInUse = 0;
-    }
-    forgetIndexParams(t);
-  };
-  if (!type.usable()) {
-    SHOWMSG(ui, Msg::IndexUnusable, {std::string(indexProblemText(type.problem))});
-    giveUp();
-    return false;
-  }
-  ui.DlgResult = 1;
-  while (ask) {
-    SAVESCREEN(ui, 2);
-    ui.DlgLines = {"",
-                   "This index is in " + std::string(indexKindText(type.kind)) + " format.",
-                   "Key expression=" + keyExpression,
-                   "",
-                   "",
-                   "",
-                   ""};
-    ui.DlgButtons = {"", "OK", "Help", "Cancel"};
-    SHOWDIALOG(ui);
-    RESTSCREEN(ui, 2);
-    ui.HelpTopic = "OkIndex:";
-    if (ui.DlgResult != 2) break;
-    SHOWHELP(ui);
-  }
-  if (ui.DlgResult != 1) {
-    giveUp();
-    return false;
-  }
-  ix.IndexKind = type.kind;
-  ix.KeyExpression = keyExpression;
-  // A dBASE index is used as the TWI file it converts into.
-  if (type.kind == IndexKind::DBase3 || type.kind == IndexKind::DBase4) {
-    if (!convertIndex(t, ask)) {
-      giveUp();
-      return false;
-    }
-    ix.IndexKind = IndexKind::Twi;
-  } else if (type.kind == IndexKind::Twi) {
-    readFirstEntry(t);
-  }
-  if (!ix.foxBase()) {
-    ix.twi = TwiCursorState{};
-    INDEXCURSOR(ix).init();
-  }
-  t.params.Params[4] = ix.IndexName;
-  t.params.Params[3] = "Index = " + keyExpression;
-  if (ix.foxBase()) {
-    CURSORRESET(t.index);
-    const FirstLeaf first = FIRSTLEAF(ix);
-    if (!first.found()) {
-      SHOWMSG(ui, Msg::IndexUnusable, {kNotCompatible});
-      giveUp();
-      return false;
-    }
-    ix.FirstRecNo = first.firstRecord;
-  }
-  t.table.CurRec = ix.FirstRecNo > 0 ? ix.FirstRecNo : 1;
-  ix.IndexInUse = 1;
-  showRecordsAgain(t);
-  SAVESCREEN(ui, 1);
-  return true;
-}
-
-}  // namespace
-
-bool CONVERTDIALOG(Twinx& t) { return convertIndex(t, true); }
-
-void OPENINDEX(Twinx& t) { openIndex(t, true); }
-
-bool openIndexUnasked(Twinx& t) { return openIndex(t, false); }
 
 }  // namespace twinx

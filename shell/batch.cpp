@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "index/build.hpp"
-#include "index/open.hpp"
+#include "index/screens/open.hpp"
 #include "params/paramfile.hpp"
 #include "params/paramrules.hpp"
 #include "platform/text.hpp"

@@ -1,7 +1,7 @@
 // Saving and loading the search parameters (.SPT files).
 #include <algorithm>
 
-#include "index/open.hpp"
+#include "index/screens/open.hpp"
 #include "shell/session.hpp"
 #include "tui/inputbox.hpp"
 #include "params/screens/layouts.hpp"

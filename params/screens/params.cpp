@@ -2,7 +2,7 @@
 // items that the current values rule out disabled on every pass.
 #include "params/screens/params.hpp"
 
-#include "index/open.hpp"
+#include "index/screens/open.hpp"
 #include "platform/files.hpp"
 #include "platform/text.hpp"
 #include "tui/inputbox.hpp"

@@ -1,6 +1,6 @@
 #include "search/screens/passview.hpp"
 
-#include "index/open.hpp"
+#include "index/screens/open.hpp"
 #include "search/screens/actions.hpp"
 #include "search/screens/layout.hpp"
 #include "shell/frame.hpp"

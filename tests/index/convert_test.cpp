@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "index/open.hpp"
+#include "index/screens/open.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"
 #include "tui/screen.hpp"
@@ -30,7 +30,7 @@ double number(const std::string& key) {
 std::vector<Entry> convert(Harness& h, const std::string& image, bool& converted) {
   writeBytes("X.NDX", image);
   h.keys("Enter");
-  h.run([&](Twinx& t) { converted = CONVERTNDX(t, "X.NDX", "X.TWI", 10); });
+  h.run([&](Twinx& t) { converted = CONVERTNDX(t.ui, t.index, "X.NDX", "X.TWI", 10); });
   h.t.index.IndexFile.close();
   if (!std::filesystem::exists("X.TWI")) return {};
   return twiEntries(readBytes("X.TWI"));
@@ -169,7 +169,7 @@ TEST(ConvertNdx, EscDuringTheConversion) {
     writeBytes("X.NDX", readBytes(dataPath("index/MLAST.ndx")));
     h.keys(std::string("!Esc ") + c.answer);
     bool ok = !c.converted;
-    h.run([&](Twinx& t) { ok = CONVERTNDX(t, "X.NDX", "X.TWI", 10); });
+    h.run([&](Twinx& t) { ok = CONVERTNDX(t.ui, t.index, "X.NDX", "X.TWI", 10); });
     h.t.index.IndexFile.close();
     EXPECT_TRUE(h.console.exhausted()) << c.answer;
     EXPECT_EQ(ok, c.converted) << c.answer;

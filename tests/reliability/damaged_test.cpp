@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "index/build.hpp"
-#include "index/open.hpp"
+#include "index/screens/open.hpp"
 #include "index/twi.hpp"
 #include "params/screens/params.hpp"
 #include "search/screens/layout.hpp"

@@ -14,7 +14,7 @@
 #include <set>
 
 #include "index/build.hpp"
-#include "index/open.hpp"
+#include "index/screens/open.hpp"
 #include "index/twi.hpp"
 #include "params/screens/navigate.hpp"
 #include "shell/searches.hpp"

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "index/open.hpp"
+#include "index/screens/open.hpp"
 #include "params/paramfile.hpp"
 #include "params/screens/params.hpp"
 #include "params/report.hpp"
