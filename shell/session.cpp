@@ -80,7 +80,7 @@ void USETABLE(Twinx& t) {
 void OPENTABLE(Twinx& t) {
   Ui& ui = t.ui;
   TableState& tb = t.table;
-  tb.TopFields.assign(129, std::string());
+  tb.TopFields.assign(kMostFields + 1, std::string());
   tb.RecordBuffer.clear();
   tb.TableFile.close();
   int status = OPENDBF(tb);

@@ -1,4 +1,47 @@
 // The .DBF table: header checks, field table, records and locked writes.
+//
+// A table file is a header, its field descriptors, then the records. All
+// numbers are little-endian and unsigned.
+//
+// The header (its first 32 bytes):
+//   offset size meaning
+//    0      1   version byte. Any value opens; it only chooses the memo
+//               file (table/memo.cpp): F5 hex a .FPT, 8B a dBASE IV .DBT,
+//               83 a dBASE III .DBT, any other a .DBT whose blocks tell
+//               their layout.
+//    1      1   year of the last update: writers store years since 1900 or
+//               the year modulo 100; any value (see updateDate)
+//    2      1   month of the last update: above 12 it is no table
+//    3      1   day of the last update, shown as it stands
+//    4      4   the writer's record count: the table holds the whole
+//               records after the header, fewer only when this count is
+//               smaller and a byte 1A hex follows its last record
+//    8      2   header length: the offset of record 1; the header must lie
+//               inside the file
+//   10      2   record length, the delete mark included: at least 1
+//   29      1   language driver: the table's code page (table/codepage.cpp)
+// The other bytes up to 31 are not read. The first 512 header bytes are
+// kept with the open table (TableHeader).
+//
+// The field descriptors, 32 bytes each, the first at offset 32: those
+// that stand before a descriptor starting with the terminator 0D hex, and
+// no more than the header length holds ((header length - 32) / 32); the
+// bytes after the terminator are no fields. 1 to 128 fields; 129 make it
+// no table. Of each descriptor the first 18 bytes are kept:
+//   offset size meaning
+//    0     11   field name, zero filled; its first 10 bytes name the field
+//   11      1   field type: C, N, D, L, M (memo), ...
+//   16      1   length, or its low byte for a C field (below)
+//   17      1   decimals; for a C field the high byte of its length when
+//               the lengths read so add up to the record length less the
+//               delete mark, otherwise nothing (a C field then is as long
+//               as byte 16 says, and has no decimals)
+// The fields' lengths must not add up to more than the record length less
+// the delete mark.
+//
+// Record n (1-based) starts at header length + (n - 1) * record length:
+// the delete mark (blank live, "*" deleted), then the fields in descriptor
+// order, without separators. A byte 1A hex may end the records.
 #include "table/dbf.hpp"
 
 #include <algorithm>
@@ -12,12 +55,23 @@ namespace twinx {
 
 namespace {
 
-constexpr int kMaxFields = 128;
-constexpr int kHeaderBytesKept = 512;
+// Offsets of the header.
+constexpr size_t kVersionAt = 0;
+constexpr size_t kMonthAt = 2;
+constexpr size_t kRecordCountAt = 4;
+constexpr size_t kHeaderLengthAt = 8;
+constexpr size_t kRecordLengthAt = 10;
+// The header's fixed part and each field descriptor are this long.
+constexpr int kHeaderPart = 32;
+constexpr int kDescriptorSize = 32;
+constexpr unsigned kMostMonth = 12;
 // Enough header bytes for 128 descriptors and one more, to tell a 129th.
-constexpr int64_t kHeaderBytesRead = 32 + 32 * (kMaxFields + 1);
+constexpr int64_t kHeaderBytesRead = kHeaderPart + kDescriptorSize * (kMostFields + 1);
 constexpr uint8_t kDescriptorEnd = 0x0D;
 constexpr uint8_t kEndOfFile = 0x1A;
+
+// The offset of field descriptor f (1-based) in the header.
+size_t descriptorAt(int f) { return static_cast<size_t>(kHeaderPart + kDescriptorSize * (f - 1)); }
 
 unsigned byteAt(const std::string& s, size_t i) { return static_cast<uint8_t>(s[i]); }
 unsigned word16(const std::string& s, size_t i) { return byteAt(s, i) | (byteAt(s, i + 1) << 8); }
@@ -127,26 +181,26 @@ int64_t placeInRecord(const TableState& table, const JournalChange& c) {
 }  // namespace
 
 bool readHeader(TableState& table, const std::string& header, int64_t fileSize) {
-  if (header.size() < 32) return false;
-  int recordLength = static_cast<int>(word16(header, 10));
-  int headerLength = static_cast<int>(word16(header, 8));
+  if (header.size() < static_cast<size_t>(kHeaderPart)) return false;
+  int recordLength = static_cast<int>(word16(header, kRecordLengthAt));
+  int headerLength = static_cast<int>(word16(header, kHeaderLengthAt));
   if (recordLength < 1) return false;
   // Any year byte: writers store years since 1900 or the year modulo 100.
-  if (byteAt(header, 2) > 12) return false;
+  if (byteAt(header, kMonthAt) > kMostMonth) return false;
   // The header, with its descriptors, must lie inside the file.
   if (headerLength > fileSize) return false;
 
   // The descriptors that stand before the terminator, at most as many as
   // the header length holds: bytes after the terminator are no fields.
-  int most = headerLength >= 32 ? (headerLength - 32) / 32 : 0;
-  most = std::min(most, kMaxFields + 1);
+  int most = headerLength >= kHeaderPart ? (headerLength - kHeaderPart) / kDescriptorSize : 0;
+  most = std::min(most, kMostFields + 1);
   int count = 0;
   while (count < most) {
-    size_t at = 32 * static_cast<size_t>(count + 1);
-    if (at + 32 > header.size() || byteAt(header, at) == kDescriptorEnd) break;
+    size_t at = descriptorAt(count + 1);
+    if (at + kDescriptorSize > header.size() || byteAt(header, at) == kDescriptorEnd) break;
     ++count;
   }
-  if (count < 1 || count > kMaxFields) return false;
+  if (count < 1 || count > kMostFields) return false;
 
   // The fields must fit in the record after its delete mark. A character
   // field's decimals byte is the high byte of its length only when the
@@ -155,18 +209,21 @@ bool readHeader(TableState& table, const std::string& header, int64_t fileSize) 
   int lowSum = 0;
   int wideSum = 0;
   for (int i = 1; i <= count; ++i) {
-    const int low = static_cast<int>(byteAt(header, 32 * i + 16));
+    const size_t at = descriptorAt(i);
+    const int low = static_cast<int>(byteAt(header, at + kFieldLengthAt));
     lowSum += low;
-    wideSum += low + (byteAt(header, 32 * i + 11) == 'C' ? 256 * static_cast<int>(byteAt(header, 32 * i + 17)) : 0);
+    wideSum += low + (byteAt(header, at + kFieldTypeAt) == 'C'
+                          ? 256 * static_cast<int>(byteAt(header, at + kFieldDecimalsAt))
+                          : 0);
   }
   const bool wide = wideSum == recordLength - 1;
   if ((wide ? wideSum : lowSum) > recordLength - 1) return false;
 
-  table.TableVersion = static_cast<int>(byteAt(header, 0));
+  table.TableVersion = static_cast<int>(byteAt(header, kVersionAt));
   table.FieldCount = count;
   table.FieldTable = {};
   for (int i = 1; i <= count; ++i) {
-    std::memcpy(table.FieldTable[i].bytes.data(), header.data() + 32 * i, 18);
+    std::memcpy(table.FieldTable[i].bytes.data(), header.data() + descriptorAt(i), kDescriptorBytesKept);
     table.FieldTable[i].lowByteLength = !wide;
   }
   table.RecordSize = recordLength;
@@ -183,8 +240,8 @@ int64_t countRecords(int64_t fileSize, int64_t headerLength, int recordLength,
 }
 
 uint32_t headerRecordCount(const TableState& table) {
-  if (table.TableHeader.size() < 8) return 0;
-  return word32(table.TableHeader.data() + 4);
+  if (table.TableHeader.size() < kRecordCountAt + 4) return 0;
+  return word32(table.TableHeader.data() + kRecordCountAt);
 }
 
 std::string updateDate(int yearByte, int month, int day) {

@@ -140,9 +140,9 @@ uint32_t structureCrc(const TableState& table) {
   std::string s;
   for (int i = 1; i <= table.FieldCount; ++i) {
     const auto& b = table.FieldTable[i].bytes;
-    s.append(reinterpret_cast<const char*>(b.data()), 12);
-    s += static_cast<char>(b[16]);
-    s += static_cast<char>(b[17]);
+    s.append(reinterpret_cast<const char*>(b.data()), kFieldTypeAt + 1);  // the name and the type
+    s += static_cast<char>(b[kFieldLengthAt]);
+    s += static_cast<char>(b[kFieldDecimalsAt]);
   }
   return crc32(s.data(), s.size());
 }

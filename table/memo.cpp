@@ -1,15 +1,59 @@
 // Memo files: finding the memo file and reading memo texts.
+//
+// A memo field holds the number n of the memo's first block, as digits
+// (blanks for no memo). Every memo file is cut into blocks; block 0 holds
+// the file's header, and memo n starts at n * the block size.
+//
+// dBASE III .DBT: blocks of 512 bytes; the header is not read. The text
+// runs from the start of block n up to the first byte 1A hex, across as
+// many blocks as it takes.
+//
+// dBASE IV .DBT, little-endian:
+//   header  offset size meaning
+//            0      4   next free block (not read)
+//           20      2   block size
+//   block   offset size meaning
+//            0      4   FF FF 08 00
+//            4      4   length of the memo: these 8 bytes and the text
+//            8      -   the text
+//
+// .FPT, big-endian:
+//   header  offset size meaning
+//            0      4   next free block (not read)
+//            6      2   block size
+//   block   offset size meaning
+//            0      4   block type (not read)
+//            4      4   length of the text
+//            8      -   the text
+//
+// A .DBT of a table whose version byte names neither layout is read as
+// dBASE IV when its header's block size is not 0 and block n starts
+// FF FF 08 00, as dBASE III otherwise. A memo is read up to 5120 bytes;
+// a block size of 0 or a length of 0 (or less) is an empty memo.
 #include "table/memo.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace twinx {
 
 namespace {
 
 constexpr int64_t kDBase3Block = 512;
+// dBASE III blocks are read while the text holds no more than this: whole
+// blocks of 512 bytes then stop once the 5120 bytes shown are read.
+constexpr size_t kDBase3EnoughText = 5100;
+// The header bytes read: enough for either block size.
+constexpr size_t kMemoHeaderRead = 22;
+constexpr size_t kDBase4BlockSizeAt = 20;
+constexpr size_t kFptBlockSizeAt = 6;
+// Every dBASE IV and .FPT block starts with 8 bytes, the memo's length at
+// offset 4.
+constexpr size_t kBlockHead = 8;
+constexpr size_t kBlockLengthAt = 4;
+constexpr std::string_view kDBase4Mark("\xff\xff\x08\x00", 4);
 const char* const kTruncated = "        *** Memo truncated at line #100 ***";
 
 uint32_t littleEndian(const unsigned char* p, int bytes) {
@@ -36,7 +80,7 @@ std::string readBytesAt(platform::File& file, int64_t offset, size_t length) {
 std::string readDBase3(platform::File& file, int64_t block) {
   std::string text;
   int64_t offset = block * kDBase3Block;
-  while (text.size() <= 5100) {
+  while (text.size() <= kDBase3EnoughText) {
     std::string piece = readBytesAt(file, offset, kDBase3Block);
     if (piece.empty()) break;
     size_t end = piece.find('\x1a');
@@ -50,26 +94,30 @@ std::string readDBase3(platform::File& file, int64_t block) {
 
 // dBASE IV and FoxPro: a block header of 8 bytes gives the length.
 std::string readCounted(platform::File& file, MemoLayout layout, int64_t block) {
-  std::string head = readBytesAt(file, 0, 22);
-  if (head.size() < 22) return {};
+  std::string head = readBytesAt(file, 0, kMemoHeaderRead);
+  if (head.size() < kMemoHeaderRead) return {};
   const auto* h = reinterpret_cast<const unsigned char*>(head.data());
-  int64_t blockSize = layout == MemoLayout::FoxPro ? bigEndian(h + 6, 2) : littleEndian(h + 20, 2);
+  int64_t blockSize = layout == MemoLayout::FoxPro ? bigEndian(h + kFptBlockSizeAt, 2)
+                                                   : littleEndian(h + kDBase4BlockSizeAt, 2);
   if (blockSize == 0) return {};
   int64_t offset = block * blockSize;
-  std::string blockHead = readBytesAt(file, offset, 8);
-  if (blockHead.size() < 8) return {};
+  std::string blockHead = readBytesAt(file, offset, kBlockHead);
+  if (blockHead.size() < kBlockHead) return {};
   const auto* b = reinterpret_cast<const unsigned char*>(blockHead.data());
-  int64_t length = layout == MemoLayout::FoxPro ? int64_t{bigEndian(b + 4, 4)} : int64_t{littleEndian(b + 4, 4)} - 8;
+  int64_t length = layout == MemoLayout::FoxPro
+                       ? int64_t{bigEndian(b + kBlockLengthAt, 4)}
+                       : int64_t{littleEndian(b + kBlockLengthAt, 4)} - static_cast<int64_t>(kBlockHead);
   if (length <= 0) return {};
-  return readBytesAt(file, offset + 8, static_cast<size_t>(std::min<int64_t>(length, kMostMemoText)));
+  return readBytesAt(file, offset + static_cast<int64_t>(kBlockHead),
+                     static_cast<size_t>(std::min<int64_t>(length, kMostMemoText)));
 }
 
 // dBASE IV opens every block with FF FF 08 00; no dBASE III text starts so.
 bool dBase4Block(platform::File& file, int64_t block) {
-  std::string head = readBytesAt(file, 20, 2);
+  std::string head = readBytesAt(file, kDBase4BlockSizeAt, 2);
   if (head.size() < 2) return false;
   const int64_t blockSize = littleEndian(reinterpret_cast<const unsigned char*>(head.data()), 2);
-  return blockSize > 0 && readBytesAt(file, block * blockSize, 4) == std::string("\xff\xff\x08\x00", 4);
+  return blockSize > 0 && readBytesAt(file, block * blockSize, kDBase4Mark.size()) == kDBase4Mark;
 }
 
 // The length of a cut of `length` bytes of `text` from `pos`, shortened so

@@ -14,28 +14,45 @@
 
 namespace twinx {
 
+// The most fields a table has: a header with one descriptor more is no
+// table.
+constexpr int kMostFields = 128;
+// The bytes of the header kept with the open table (its first ones).
+constexpr size_t kHeaderBytesKept = 512;
+// The bytes of a field descriptor kept, and those of its name compared.
+constexpr size_t kDescriptorBytesKept = 18;
+constexpr size_t kFieldNameBytes = 10;
+// Offsets inside a field descriptor (its layout is described where the
+// header is read, in table/dbf.cpp).
+constexpr size_t kFieldTypeAt = 11;
+constexpr size_t kFieldLengthAt = 16;
+constexpr size_t kFieldDecimalsAt = 17;
+
 // The first 18 bytes of a field descriptor, as stored.
 struct FieldDescriptor {
-  std::array<uint8_t, 18> bytes{};
+  std::array<uint8_t, kDescriptorBytesKept> bytes{};
   // The first 10 bytes of the name (zero fill kept).
-  std::string name() const { return std::string(reinterpret_cast<const char*>(bytes.data()), 10); }
-  char type() const { return static_cast<char>(bytes[11]); }
+  std::string name() const { return std::string(reinterpret_cast<const char*>(bytes.data()), kFieldNameBytes); }
+  char type() const { return static_cast<char>(bytes[kFieldTypeAt]); }
   // Character fields longer than 255 bytes keep the high byte of their
   // length in the decimals byte. Writers of short character fields may
   // leave any value there; the table's opener then sets lowByteLength.
   bool lowByteLength = false;
-  int length() const { return type() == 'C' && !lowByteLength ? bytes[16] + 256 * bytes[17] : bytes[16]; }
-  int decimals() const { return type() == 'C' ? 0 : bytes[17]; }
+  int length() const {
+    return type() == 'C' && !lowByteLength ? bytes[kFieldLengthAt] + 256 * bytes[kFieldDecimalsAt]
+                                           : bytes[kFieldLengthAt];
+  }
+  int decimals() const { return type() == 'C' ? 0 : bytes[kFieldDecimalsAt]; }
 };
 
 struct TableState {
   // The open table.
   platform::File TableFile;
   std::string TableName;  // as typed or picked, with its extension
-  std::vector<uint8_t> TableHeader;  // first 512 bytes
+  std::vector<uint8_t> TableHeader;  // the first kHeaderBytesKept bytes
   int TableVersion = 0;
   int FieldCount = 0;
-  std::array<FieldDescriptor, 129> FieldTable{};  // 1..FieldCount
+  std::array<FieldDescriptor, kMostFields + 1> FieldTable{};  // 1..FieldCount
   int64_t DataStart = 0;  // 1-based position of record 1's first byte
   int64_t RecCount = 0;
   int RecordSize = 0;   // record length of the header, delete mark included
