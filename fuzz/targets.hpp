@@ -210,7 +210,7 @@ inline int fuzzTable(const uint8_t* data, size_t size) {
         FIELDNUMBER(tb, name);
       }
     }
-    SHOWCURRENT(s.t);
+    SHOWCURRENT(s.t.ui, s.t.table, s.t.search);
     SHOWBOTTOM(s.t.ui, s.t.table);
   });
   return 0;

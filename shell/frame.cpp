@@ -94,7 +94,7 @@ void DRAWFRAME(Twinx& t) {
     } else {
       setColour(ui, RecordWindowSlot);
       TOPNAMES(t.ui, t.table);
-      SHOWCURRENT(t);
+      SHOWCURRENT(t.ui, t.table, t.search);
       if (t.table.FieldListShown) {
         FIELDLIST(t.ui, t.table);
       } else {

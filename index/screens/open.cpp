@@ -29,7 +29,7 @@ const std::string kDamaged = "the file is damaged.";
 void showRecordsAgain(Twinx& t) {
   readTop(t.table);
   if (!t.table.FieldListShown) readBottom(t.table);
-  SHOWCURRENT(t);
+  SHOWCURRENT(t.ui, t.table, t.search);
   if (!t.table.FieldListShown) {
     if (t.search.FormatActive) {
       FMTBOTTOM(t.ui, t.table, t.search);

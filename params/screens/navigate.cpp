@@ -27,7 +27,7 @@ int64_t recordOf(const CursorStep& step) { return step.top.value_or(0); }
 
 void showRecord(Twinx& t, int64_t record) {
   t.table.CurRec = record;
-  SHOWCURRENT(t);
+  SHOWCURRENT(t.ui, t.table, t.search);
 }
 
 // An index may name records the table no longer has (the table was cut
@@ -84,7 +84,7 @@ void nextDeletedRecord(Twinx& t) {
     ++tb.CurRec;
     readRecordAhead(tb, tb.CurRec, record);
   }
-  SHOWCURRENT(t);
+  SHOWCURRENT(t.ui, t.table, t.search);
 }
 
 // Deleted in index order: moves at least one entry, unless a key was
@@ -96,7 +96,7 @@ void nextDeletedEntry(Twinx& t) {
   while (mark != '*' && !keyWaiting(t.ui)) {
     const CursorStep next = Cursor(t.index).nextEntry();
     if (next.status == CursorStatus::End) {
-      SHOWCURRENT(t);
+      SHOWCURRENT(t.ui, t.table, t.search);
       SHOWMSG(t.ui, Msg::EndOfTable);
       return;
     }
@@ -195,7 +195,7 @@ void indexGotoAction(Twinx& t, int choice) {
 // they are drawn again from the file.
 void redrawRecalledRecords(Twinx& t) {
   TableState& tb = t.table;
-  if (tb.CurRec >= 1) SHOWCURRENT(t);
+  if (tb.CurRec >= 1) SHOWCURRENT(t.ui, t.table, t.search);
   if (tb.FieldListShown == 0 && tb.BottomShown >= 1 && tb.BottomShown == tb.BottomRec) {
     readBottom(t.table);
     if (t.search.FormatActive) {

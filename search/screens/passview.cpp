@@ -71,18 +71,18 @@ void ScreenPassView::plainEnd(bool automatic, bool stopped, int failedAfter) {
   else if (!stopped)
     SHOWMSG(t_.ui, Msg::SearchComplete);
   if (automatic) pressAnyKey(t_.ui.MidRow);
-  SHOWCURRENT(t_);
+  SHOWCURRENT(t_.ui, t_.table, t_.search);
 }
 
 void ScreenPassView::indexStopped(bool atEnd) {
-  SHOWCURRENT(t_);
+  SHOWCURRENT(t_.ui, t_.table, t_.search);
   if (atEnd) SHOWMSG(t_.ui, Msg::SearchComplete);
 }
 
 void ScreenPassView::automaticEnd() { pressAnyKey(t_.ui.MidRow + 1); }
 
 void ScreenPassView::indexEnd() {
-  SHOWCURRENT(t_);
+  SHOWCURRENT(t_.ui, t_.table, t_.search);
   if (t_.search.FormatActive)
     FMTBOTTOM(t_.ui, t_.table, t_.search);
   else

@@ -101,13 +101,13 @@ void showRecordCounter(Ui& ui, const TableState& table, int64_t rec) {
   for (int k = 0; k < 10; ++k) ui.screen.put(1, 49 + k, static_cast<uint8_t>(field[k]), attr);
 }
 
-void SHOWCURRENT(Twinx& t) {
-  readTop(t.table);
-  if (t.search.FormatActive)
-    FMTTOP(t.ui, t.table, t.search);
+void SHOWCURRENT(Ui& ui, TableState& table, const SearchState& search) {
+  readTop(table);
+  if (search.FormatActive)
+    FMTTOP(ui, table, search);
   else
-    SHOWTOP(t.ui, t.table);
-  showRecordCounter(t.ui, t.table, t.table.CurRec);
+    SHOWTOP(ui, table);
+  showRecordCounter(ui, table, table.CurRec);
 }
 
 }  // namespace twinx

@@ -4,20 +4,20 @@
 #include <cstdint>
 #include <string>
 
+#include "search/state.hpp"
 #include "table/state.hpp"
 #include "tui/ui.hpp"
 
 namespace twinx {
-
-struct Twinx;
 
 // Values of the top (TopFields) / bottom (BottomFields) record of `table`
 // from column 14, then their notices. SHOWTOP sets ShownRows, the number
 // of field rows shown.
 void SHOWTOP(Ui& ui, TableState& table);
 void SHOWBOTTOM(Ui& ui, TableState& table);
-// Read CurRec, draw it (format layout or standard layout), then the counter.
-void SHOWCURRENT(Twinx& t);
+// Read the table's CurRec, draw it (the format layout of `search` when one
+// is active, else the standard layout), then the counter.
+void SHOWCURRENT(Ui& ui, TableState& table, const SearchState& search);
 // CurRec-style counter at row 1, columns 49..58, blinking past the table's
 // RecCount.
 void showRecordCounter(Ui& ui, const TableState& table, int64_t rec);

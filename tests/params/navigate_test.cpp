@@ -351,7 +351,7 @@ TEST_F(RecallTest, TheBoxStandsAroundTheMiddleRowOnTallScreens) {
 
 TEST_F(RecallTest, ReturnsToTheRecordShownBefore) {
   h.t.table.CurRec = 5;
-  h.run([](Twinx& t) { SHOWCURRENT(t); });
+  h.run([](Twinx& t) { SHOWCURRENT(t.ui, t.table, t.search); });
   h.t.table.CurRec = 7;
   recall("y x");
   EXPECT_EQ(h.t.table.CurRec, 5);
@@ -427,7 +427,7 @@ TEST_F(RecallTest, WritesOneReportLinePerRecalledRecord) {
 
 TEST_F(RecallTest, TheShownRecordLosesItsDeletedNotice) {
   h.t.table.CurRec = 9;
-  h.run([](Twinx& t) { SHOWCURRENT(t); });
+  h.run([](Twinx& t) { SHOWCURRENT(t.ui, t.table, t.search); });
   EXPECT_TEXT_AT(h, 12, 41, " Deleted");
   recall("y x");
   EXPECT_EQ(h.row(12).find("Deleted"), std::string::npos) << h.dump();

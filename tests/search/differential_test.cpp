@@ -129,7 +129,7 @@ void referenceIndexPass(Twinx& t, bool plainReads) {
   tb.BottomRec = second < 1 ? 1 : second;
   if (tb.BottomRec >= 1 && tb.BottomRec <= tb.RecCount) readBottom(t.table);
   if (s.PairAction != 7) {
-    SHOWCURRENT(t);
+    SHOWCURRENT(t.ui, t.table, t.search);
     SHOWBOTTOM(t.ui, t.table);
   }
   referenceClose(t);
@@ -176,7 +176,7 @@ void referencePlainPass(Twinx& t, bool plainReads) {
   else if (s.PairAction != 7)
     SHOWMSG(t.ui, Msg::SearchComplete);
   referenceWait(t, t.ui.MidRow);
-  SHOWCURRENT(t);
+  SHOWCURRENT(t.ui, t.table, t.search);
   referenceClose(t);
 }
 

@@ -95,7 +95,7 @@ TEST(Undo, DeletionsAndASwapByHandAreTakenBackNewestFirst) {
   EXPECT_EQ(s.table().substr(kHeader + 3 * kLength + 3, 6), "BOB   ");
   // By hand outside the search: F5 recalls record 5 on the top window.
   s.h.t.table.CurRec = 5;
-  s.h.run([](Twinx& t) { SHOWCURRENT(t); });
+  s.h.run([](Twinx& t) { SHOWCURRENT(t.ui, t.table, t.search); });
   s.run("", [](Twinx& t) { FKEYACTION(t, 63); });
   EXPECT_EQ(s.mark(5), ' ');
   s.run("", UNDOMENU);

@@ -86,7 +86,7 @@ struct Opened {
   }
   void show(int64_t rec) {
     h.t.table.CurRec = rec;
-    h.run([](Twinx& t) { SHOWCURRENT(t); });
+    h.run([](Twinx& t) { SHOWCURRENT(t.ui, t.table, t.search); });
   }
 };
 

@@ -46,7 +46,7 @@ void openTen(Harness& h) {
 void showTop(Harness& h, int64_t rec) {
   h.run([rec](Twinx& t) {
     t.table.CurRec = rec;
-    SHOWCURRENT(t);
+    SHOWCURRENT(t.ui, t.table, t.search);
   });
 }
 
@@ -142,7 +142,7 @@ TEST(RecordWindows, TallScreens) {
     TOPNAMES(tw.ui, tw.table);
     FIELDLIST(tw.ui, tw.table);
     tw.table.CurRec = 1;
-    SHOWCURRENT(tw);
+    SHOWCURRENT(tw.ui, tw.table, tw.search);
   });
   EXPECT_EQ(h.t.table.ShownRows, 17);
   EXPECT_TEXT_AT(h, 19, 3, "G17");
