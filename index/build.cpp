@@ -14,7 +14,7 @@
 #include "platform/child.hpp"
 #include "platform/mapping.hpp"
 #include "platform/replacement.hpp"
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"
 #include "tui/dialog.hpp"

@@ -6,7 +6,7 @@
 #include "search/screens/actions.hpp"
 #include "search/screens/layout.hpp"
 #include "shell/searches.hpp"
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "shell/session.hpp"
 #include "shell/undo.hpp"
 #include "table/dbf.hpp"
@@ -38,36 +38,7 @@ void quit(Twinx& t) {
 
 }  // namespace
 
-void FKEYLINE(Ui& ui) {
-  gotoRC(ui, ui.ScreenLines - 1, 1);
-  const auto& pairs = menus::FKeyLegend.items;
-  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-    setColour(ui, MenuLetterSlot);
-    PRINTCUR(ui, pairs[i]);
-    setColour(ui, MenuBarSlot);
-    PRINTCUR(ui, ":" + pairs[i + 1] + (i + 2 < pairs.size() ? " " : ""));
-  }
-  gotoRC(ui, ui.ScreenLines - 2, 1);
-}
-
-int menuPass(Twinx& t, const MenuList& list, const std::string& hotLetters, int& item,
-             const std::string& helpTopic, bool withLegend) {
-  Ui& ui = t.ui;
-  ui.MenuHotKeys = menuKeys(ui, hotLetters);
-  LOADMENU(ui, list);
-  if (withLegend) FKEYLINE(ui);
-  ui.MenuChoice = item;
-  MENUBAR(ui);
-  // Esc (item n + 1) leaves the highlight where it stood, so a menu that
-  // stays up after Esc shows its bar as before.
-  item = ui.MenuChoice <= static_cast<int>(list.items.size()) ? ui.MenuChoice : ui.MenuHighlight;
-  if (ui.MenuScan >= 59 && ui.MenuScan <= 68) {
-    ui.HelpTopic = helpTopic;
-    FKEYACTION(t, ui.MenuScan);
-    return 0;
-  }
-  return ui.MenuChoice;
-}
+void ShellFunctionKeys::act(int scan) { FKEYACTION(t_, scan); }
 
 void FKEYACTION(Twinx& t, int scan) {
   if (scan == 59) {
@@ -140,7 +111,7 @@ void setColours(Twinx& t) {
 void FILEMENU(Twinx& t) {
   int item = 1;
   for (;;) {
-    int choice = menuPass(t, menus::File, "UIPSLNER", item, "FileHelp:", false);
+    int choice = menuPass(t.ui, menus::File, "UIPSLNER", item, "FileHelp:", false);
     if (choice == 8) return;
     if (choice == 9) {
       CLEARBAR(t.ui);
@@ -153,7 +124,7 @@ void FILEMENU(Twinx& t) {
 void UTILMENU(Twinx& t) {
   int item = 1;
   for (;;) {
-    int choice = menuPass(t, menus::Utils, "SUR", item, "UtilHelp:", false);
+    int choice = menuPass(t.ui, menus::Utils, "SUR", item, "UtilHelp:", false);
     if (choice == 1) setColours(t);
     if (choice == 2 && !needsTable(t)) UNDOMENU(t);
     if (choice == 3 || choice == 4) break;
@@ -213,7 +184,7 @@ void MAINMENU(Twinx& t) {
   VIDINIT(t.ui);
   for (;;) {
     try {
-      int choice = menuPass(t, menus::Main, "FSGUAQ", t.shell.MainItem, "General:", true);
+      int choice = menuPass(t.ui, menus::Main, "FSGUAQ", t.shell.MainItem, "General:", true);
       if (choice) mainMenuChoice(t, choice);
     } catch (const platform::IoFailure& failure) {
       ERRTRAP(t, failure.code);

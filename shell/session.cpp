@@ -6,7 +6,7 @@
 #include "params/paramrules.hpp"
 #include "platform/files.hpp"
 #include "platform/text.hpp"
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "table/codepage.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/open.hpp"

@@ -1,6 +1,6 @@
 #include "shell/startup.hpp"
 
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "shell/menus.hpp"
 #include "tui/colours.hpp"
 #include "tui/dialog.hpp"

@@ -4,6 +4,7 @@
 #include "params/state.hpp"
 #include "search/state.hpp"
 #include "table/state.hpp"
+#include "tui/menu.hpp"
 #include "tui/ui.hpp"
 
 namespace twinx {
@@ -13,14 +14,34 @@ struct ShellState {
   int64_t SwapRecord = 0;  // record remembered for F2
 };
 
+struct Twinx;
+
+// The function keys of every menu: FKEYACTION on the program state.
+class ShellFunctionKeys final : public FunctionKeys {
+ public:
+  explicit ShellFunctionKeys(Twinx& t) : t_(t) {}
+  void act(int scan) override;
+
+ private:
+  Twinx& t_;
+};
+
 struct Twinx {
-  explicit Twinx(platform::Console& keys, int lines = 25) : ui(keys, lines) {}
+  // The Ui's function-key handler points back into this state, so a Twinx
+  // is neither copied nor moved.
+  explicit Twinx(platform::Console& keys, int lines = 25) : ui(keys, lines) {
+    ui.functionKeys = &functionKeys;
+  }
+  Twinx(const Twinx&) = delete;
+  Twinx& operator=(const Twinx&) = delete;
+
   Ui ui;
   TableState table;
   IndexState index;
   SearchState search;
   ParamState params;
   ShellState shell;
+  ShellFunctionKeys functionKeys{*this};
 };
 
 }  // namespace twinx

@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "params/screens/navigate.hpp"
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "table/dbf.hpp"
 #include "table/journal.hpp"
 #include "table/screens/records.hpp"

@@ -173,4 +173,34 @@ void CLEARBAR(Ui& ui) {
   CLEAR(ui, ui.ScreenLines - 1, 1, ui.ScreenLines, 80, ' ', ui.attr(MenuBarSlot));
 }
 
+void FKEYLINE(Ui& ui) {
+  gotoRC(ui, ui.ScreenLines - 1, 1);
+  const auto& pairs = menus::FKeyLegend.items;
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    setColour(ui, MenuLetterSlot);
+    PRINTCUR(ui, pairs[i]);
+    setColour(ui, MenuBarSlot);
+    PRINTCUR(ui, ":" + pairs[i + 1] + (i + 2 < pairs.size() ? " " : ""));
+  }
+  gotoRC(ui, ui.ScreenLines - 2, 1);
+}
+
+int menuPass(Ui& ui, const MenuList& list, const std::string& hotLetters, int& item,
+             const std::string& helpTopic, bool withLegend) {
+  ui.MenuHotKeys = menuKeys(ui, hotLetters);
+  LOADMENU(ui, list);
+  if (withLegend) FKEYLINE(ui);
+  ui.MenuChoice = item;
+  MENUBAR(ui);
+  // Esc (item n + 1) leaves the highlight where it stood, so a menu that
+  // stays up after Esc shows its bar as before.
+  item = ui.MenuChoice <= static_cast<int>(list.items.size()) ? ui.MenuChoice : ui.MenuHighlight;
+  if (ui.MenuScan >= 59 && ui.MenuScan <= 68) {
+    ui.HelpTopic = helpTopic;
+    if (ui.functionKeys) ui.functionKeys->act(ui.MenuScan);
+    return 0;
+  }
+  return ui.MenuChoice;
+}
+
 }  // namespace twinx

@@ -17,6 +17,8 @@ namespace twinx {
 
 using platform::Key;
 
+class FunctionKeys;
+
 // One colour slot: foreground 0-15 (16 or more blinks), background 0-7, and
 // the attribute byte computed from them. `foreText`/`backText` keep the
 // numbers as they were read, for the colour editor.
@@ -118,6 +120,9 @@ struct Ui {
   int MenuKey = 0;
   int MenuFirstShown = 1;  // first item of the page shown by PICK1234
   int MenuHighlight = 1;   // the item highlighted when PICK1234 ended
+  // What a function key in a menu runs (tui/menu.hpp); installed once by
+  // the program, null when none is (the keys are then ignored).
+  FunctionKeys* functionKeys = nullptr;
 
   // Pick box state.
   std::vector<std::string> PickItems = std::vector<std::string>(401);

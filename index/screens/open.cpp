@@ -8,7 +8,7 @@
 #include "index/cursor.hpp"
 #include "index/twi.hpp"
 #include "search/screens/layout.hpp"
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/records.hpp"

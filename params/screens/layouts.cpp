@@ -1,7 +1,7 @@
 #include "params/screens/layouts.hpp"
 
 #include "search/screens/layout.hpp"
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "table/screens/open.hpp"
 #include "table/screens/records.hpp"
 #include "tui/screen.hpp"

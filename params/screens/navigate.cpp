@@ -8,8 +8,7 @@
 #include "tui/inputbox.hpp"
 #include "params/report.hpp"
 #include "search/screens/layout.hpp"
-#include "shell/frame.hpp"
-#include "shell/menus.hpp"
+#include "tui/frame.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/records.hpp"
 #include "table/view.hpp"
@@ -211,7 +210,7 @@ void redrawRecalledRecords(Twinx& t) {
 void GOTOMENU(Twinx& t) {
   int item = 1;
   for (;;) {
-    const int choice = menuPass(t, menus::Goto, "GNPDR", item, "GotoHelp:", false);
+    const int choice = menuPass(t.ui, menus::Goto, "GNPDR", item, "GotoHelp:", false);
     if (choice >= 5) break;
     gotoAction(t, choice);
   }
@@ -221,7 +220,7 @@ void GOTOMENU(Twinx& t) {
 void INDEXGOTO(Twinx& t) {
   int item = 1;
   for (;;) {
-    const int choice = menuPass(t, menus::IndexGoto, "TNPADR", item, "IndexGotoHelp:", false);
+    const int choice = menuPass(t.ui, menus::IndexGoto, "TNPADR", item, "IndexGotoHelp:", false);
     if (choice >= 6) break;
     indexGotoAction(t, choice);
   }

@@ -13,7 +13,7 @@
 #include "platform/text.hpp"
 #include "platform/wholefile.hpp"
 #include "search/screens/layout.hpp"
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
 #include "table/screens/open.hpp"

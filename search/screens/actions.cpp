@@ -6,8 +6,7 @@
 
 #include "platform/console.hpp"
 #include "search/screens/layout.hpp"
-#include "shell/frame.hpp"
-#include "shell/menus.hpp"
+#include "tui/frame.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/memoview.hpp"
 #include "table/screens/records.hpp"
@@ -199,7 +198,7 @@ void showFieldList(Ui& ui, const std::vector<std::string>& lines, const std::vec
 PairAnswer ACTIONMENU(Twinx& t) {
   for (;;) {
     int item = 1;
-    int choice = menuPass(t, menus::Pair, "12ZMUCS", item, "DeleteHelp:", true);
+    int choice = menuPass(t.ui, menus::Pair, "12ZMUCS", item, "DeleteHelp:", true);
     if (choice == 0) continue;  // a function key acted; the pair stays
     switch (choice) {
       case pair_action::DeleteTop:
@@ -213,7 +212,7 @@ PairAnswer ACTIONMENU(Twinx& t) {
         continue;
       case pair_action::Memo:
         if (t.table.MemoField != 0)
-          MEMOMENU(t);
+          MEMOMENU(t.ui, t.table);
         else
           SHOWMSG(t.ui, Msg::NoMemoFields);
         continue;
@@ -250,7 +249,7 @@ void UNDELETE2(Ui& ui, TableState& table) {
 void UNDELMENU(Twinx& t) {
   int item = 1;
   for (;;) {
-    int choice = menuPass(t, menus::Recall, "12R", item, "UnDelHelp:", false);
+    int choice = menuPass(t.ui, menus::Recall, "12R", item, "UnDelHelp:", false);
     if (choice == 0) continue;
     if (choice == 1)
       UNDELETE1(t.ui, t.table);
@@ -267,7 +266,7 @@ void ZOOMMENU(Twinx& t) {
   s.ZoomWhich = 1;
   while (s.ZoomWhich != 3) {
     int item = s.ZoomWhich;
-    int choice = menuPass(t, menus::Zoom, "12R", item, "ZoomHelp:", false);
+    int choice = menuPass(t.ui, menus::Zoom, "12R", item, "ZoomHelp:", false);
     if (choice == 0) continue;
     if (choice == 1)
       ZOOM1(t.ui, t.table, t.search);

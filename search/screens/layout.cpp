@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "table/screens/records.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/screen.hpp"

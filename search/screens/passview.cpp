@@ -3,7 +3,7 @@
 #include "index/screens/open.hpp"
 #include "search/screens/actions.hpp"
 #include "search/screens/layout.hpp"
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "table/screens/records.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"

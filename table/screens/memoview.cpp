@@ -2,7 +2,6 @@
 // arrows.
 #include "table/screens/memoview.hpp"
 
-#include "shell/menus.hpp"
 #include "table/memo.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"
@@ -66,18 +65,18 @@ void memoOfRecord(Ui& ui, TableState& table, bool top) {
   if (MEMOVIEW(ui, table, values[f], top ? table.CurRec : table.BottomShown) == -99) SHOWMSG(ui, Msg::MemoFileMissing);
 }
 
-void MEMOMENU(Twinx& t) {
+void MEMOMENU(Ui& ui, TableState& table) {
   int item = 1;
   for (;;) {
-    int choice = menuPass(t, menus::Memo, "12R", item, "MemoHelp", false);
+    int choice = menuPass(ui, menus::Memo, "12R", item, "MemoHelp", false);
     if (choice == 1)
-      memoOfRecord(t.ui, t.table, true);
+      memoOfRecord(ui, table, true);
     else if (choice == 2)
-      memoOfRecord(t.ui, t.table, false);
+      memoOfRecord(ui, table, false);
     else if (choice != 0)
       break;
   }
-  CLEARBAR(t.ui);
+  CLEARBAR(ui);
 }
 
 }  // namespace twinx

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "table/codepage.hpp"
 #include "table/dbf.hpp"
 #include "tui/keyboard.hpp"

@@ -22,7 +22,7 @@
 #include "params/report.hpp"
 #include "platform/files.hpp"
 #include "shell/searches.hpp"
-#include "shell/frame.hpp"
+#include "tui/frame.hpp"
 #include "shell/session.hpp"
 #include "shell/startup.hpp"
 #include "table/dbf.hpp"

@@ -179,7 +179,7 @@ TEST_F(MemoView, FunctionKeysAndTheMemoMenu) {
   for (const Case& c : cases) {
     h.keys(c.keys);
     if (c.menu)
-      h.run([](Twinx& t) { MEMOMENU(t); });
+      h.run([](Twinx& t) { MEMOMENU(t.ui, t.table); });
     else
       h.mainMenu();
     EXPECT_TEXT_AT(h, 4, 6, c.title) << c.keys;
@@ -190,7 +190,7 @@ TEST_F(MemoView, FunctionKeysAndTheMemoMenu) {
   // Esc and Return leave the menu and clear its bar.
   for (const char* keys : {"Esc", "R"}) {
     h.keys(keys);
-    h.run([](Twinx& t) { MEMOMENU(t); });
+    h.run([](Twinx& t) { MEMOMENU(t.ui, t.table); });
     EXPECT_EQ(h.row(25).find("Memo 1"), std::string::npos) << keys;
   }
 }
