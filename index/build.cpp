@@ -19,6 +19,7 @@
 #include "table/dbf.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"
+#include "table/screens/fieldpick.hpp"
 #include "tui/pick.hpp"
 #include "tui/screen.hpp"
 
@@ -201,11 +202,10 @@ int askField(Twinx& t) {
   PRINTAT(ui, "The best index field is one which is not heavily", 0, 4, 12, attr);
   PRINTAT(ui, "duplicated, and which is not usually blank, such as", 0, 5, 12, attr);
   PRINTAT(ui, "a street address, or zip code.  Index on what field?", 0, 6, 12, attr);
-  ui.PickChoice = 1;
-  PICKFIELD(ui, t.table);
+  const PickResult pick = PICKFIELD(ui, pickFields(t.table), 1);
   RESTSCREEN(ui, 1);
-  if (ui.MenuKey != 13 || ui.PickChoice <= 1) return 0;
-  return ui.PickChoice - 1;
+  if (!pick.entered() || pick.choice <= 1) return 0;
+  return pick.choice - 1;
 }
 
 // A field longer than a TWI key can be: the user is told, and nothing is

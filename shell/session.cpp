@@ -60,13 +60,12 @@ void USETABLE(Twinx& t) {
   }
   if (hasWildcard(tb.TableName)) {
     std::string mask = tb.TableName;
-    std::string chosen;
-    PICKFILE(ui, mask, chosen);
-    if (ui.MenuKey != 13 || ui.PickFailed || chosen.empty()) {
+    const FilePickResult pick = PICKFILE(ui, mask);
+    if (!pick.chosen()) {
       tb.NoTableOpen = 1;
       return;
     }
-    tb.TableName = DIRPART(mask) + chosen;
+    tb.TableName = DIRPART(mask) + pick.name;
   }
   if (lacksExtension(tb.TableName)) tb.TableName += ".dbf";
   if (!EXIST(tb.TableName)) {

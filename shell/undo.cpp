@@ -67,12 +67,12 @@ const JournalAction* findAction(const JournalContents& contents, uint32_t number
 int showList(Ui& ui, const std::vector<std::string>& lines) {
   std::vector<std::string> entries;
   for (const std::string& line : lines) entries.push_back(padded(line, kListWidth).substr(0, kListWidth));
-  setPickEntries(ui, entries);
-  placeWidePickBox(ui);
+  PickSpec spec = pickSpecOf(ui, entries);
+  placeWidePickBox(ui, spec);
   SAVESCREEN(ui, 2);
-  PICKLIST(ui);
+  const PickResult pick = PICKLIST(ui, spec);
   RESTSCREEN(ui, 2);
-  return ui.MenuKey == 13 ? ui.PickChoice : 0;
+  return pick.entered() ? pick.choice : 0;
 }
 
 // The box of a running undo, with its count.

@@ -7,7 +7,6 @@
 
 #include "platform/files.hpp"
 #include "platform/text.hpp"
-#include "table/state.hpp"
 #include "tui/dialog.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/picklayout.hpp"
@@ -38,14 +37,17 @@ bool isSeparator(const std::string& entry) { return !entry.empty() && entry[0] =
 // One run of PICBOX: the box's geometry, colours and the page shown.
 struct PickBox {
   Ui& ui;
+  const std::vector<PickEntry>& entries;
+  std::string hotKeys;  // as pickHotKeys prepares them
   int page, top, left, bottom, right;
   uint8_t entryAttr, frameAttr, letterAttr, highAttr;
   int n = 0;
   PickLayout layout;
   int first = 1;
 
-  const std::string& entry(int i) const { return ui.PickItems[i]; }
-  bool disabled(int i) const { return ui.PickMarks[i] == 1; }
+  const PickEntry& at(int i) const { return entries[static_cast<size_t>(i - 1)]; }
+  const std::string& entry(int i) const { return at(i).text; }
+  bool disabled(int i) const { return at(i).disabled; }
   bool selectable(int i) const { return i >= 1 && i <= n && !disabled(i) && !isSeparator(entry(i)); }
   bool onPage(int i) const { return i >= first && i < first + layout.perPage(); }
   int rowOf(int i) const { return top + 1 + (i - first) % layout.rows; }
@@ -98,16 +100,6 @@ void drawShadow(PickBox& box, bool narrow) {
   PAINTAT(box.ui, box.page, box.bottom + 1, from, kShadowAttr, farRight - from + 1);
 }
 
-// Disabled entries lose their hot letter; hot letters are matched in upper case.
-void prepareHotKeys(PickBox& box) {
-  std::string& keys = box.ui.MenuHotKeys;
-  const size_t letters = std::min(keys.find('\x1b'), keys.size());
-  for (size_t p = 0; p < letters; ++p) {
-    const int i = static_cast<int>(p) + 1;
-    keys[p] = i <= box.n && box.disabled(i) ? kDisabledKey : upperAscii(keys[p]);
-  }
-}
-
 void drawEntry(PickBox& box, int i) {
   const int row = box.rowOf(i), col = box.colOf(i);
   const int w = box.layout.width;
@@ -119,12 +111,12 @@ void drawEntry(PickBox& box, int i) {
   std::string text = box.entry(i);
   text.resize(box.visibleWidth(i), ' ');
   const uint8_t attr = box.disabled(i) ? box.letterAttr : box.entryAttr;
-  const auto& glyphs = box.ui.PickGlyphs;
-  if (i < static_cast<int>(glyphs.size()) && !glyphs[i].empty())
-    PRINTGLYPHS(box.ui, platform::glyphCells(glyphs[i], 0, text.size()), row, col, attr);
+  const auto& glyphs = box.at(i).glyphs;
+  if (!glyphs.empty())
+    PRINTGLYPHS(box.ui, platform::glyphCells(glyphs, 0, text.size()), row, col, attr);
   else
     PRINTAT(box.ui, text, box.page, row, col, attr);
-  const int hot = box.ui.PickHotPos[i];
+  const int hot = box.at(i).hotPos;
   if (hot > 0 && hot <= static_cast<int>(text.size()))
     PAINTAT(box.ui, box.page, row, col + hot - 1, box.letterAttr, 1);
 }
@@ -144,7 +136,7 @@ void highlight(PickBox& box, int i) {
 // The position of a one-character key among the hot letters, Esc giving
 // n + 1; 0 when it is neither.
 int hotLetterChoice(const PickBox& box, char c) {
-  const std::string& keys = box.ui.MenuHotKeys;
+  const std::string& keys = box.hotKeys;
   const size_t letters = std::min(keys.find('\x1b'), keys.size());
   if (c == '\x1b') return letters < keys.size() ? box.n + 1 : 0;
   for (size_t p = 0; p < letters; ++p) {
@@ -156,7 +148,7 @@ int hotLetterChoice(const PickBox& box, char c) {
 
 // The position of a function-key code in the part after Esc; 0 when absent.
 int functionKeyChoice(const PickBox& box, const Key& key) {
-  const std::string& keys = box.ui.MenuHotKeys;
+  const std::string& keys = box.hotKeys;
   const size_t esc = keys.find('\x1b');
   if (esc == std::string::npos) return 0;
   const size_t at = keys.find(key, esc + 1);
@@ -195,29 +187,31 @@ int moveCursor(const PickBox& box, int scan, int current) {
   }
 }
 
-// Read keys until the box ends; `current` is the result.
-void runPickKeys(PickBox& box, int& current) {
+// Read keys from `current` on until the box ends.
+PickResult runPickKeys(PickBox& box, int current) {
   Ui& ui = box.ui;
   for (;;) {
     KBCLEAR(ui);
     const Key key = GETKEY(ui);
-    ui.MenuScan = 0;
-    ui.MenuKey = 0;
+    PickResult result;
     int scan = 0;
     if (key.size() == 1) {
       const char c = upperAscii(key[0]);
-      ui.MenuKey = static_cast<unsigned char>(c);
+      result.key = static_cast<unsigned char>(c);
       if (const int q = hotLetterChoice(box, c)) {
-        current = q;
-        return;
+        result.choice = q;
+        return result;
       }
-      if (c == '\r') return;
+      if (c == '\r') {
+        result.choice = current;
+        return result;
+      }
     } else {
       scan = scanOf(key);
-      ui.MenuScan = scan;
+      result.scan = scan;
       if (const int q = functionKeyChoice(box, key)) {
-        current = q;
-        return;
+        result.choice = q;
+        return result;
       }
     }
     if (box.lastSelectable() == 0) continue;
@@ -233,12 +227,11 @@ void runPickKeys(PickBox& box, int& current) {
 
 }  // namespace
 
-PickLayout pickLayout(const std::vector<std::string>& items, int n, int top, int left, int bottom,
-                      int right) {
+PickLayout pickLayout(const std::vector<std::string>& items, int top, int left, int bottom, int right) {
   PickLayout layout;
-  for (int i = 1; i <= n && i < static_cast<int>(items.size()); ++i)
-    if (!isSeparator(items[i]))
-      layout.width = std::max(layout.width, static_cast<int>(items[i].size()));
+  const int n = static_cast<int>(items.size());
+  for (const std::string& item : items)
+    if (!isSeparator(item)) layout.width = std::max(layout.width, static_cast<int>(item.size()));
   const int room = right - left - 3;
   layout.rows = std::max(1, bottom - top - 1);
   const long long cells = static_cast<long long>(room) * layout.rows;
@@ -272,27 +265,31 @@ std::pair<int, int> fileBoxColumns(int n) {
   return {32, 48};
 }
 
-void resetPickList(Ui& ui) {
-  ui.PickItems.assign(kMaxPickEntries + 1, std::string());
-  ui.PickHotPos.assign(kMaxPickEntries + 1, 0);
-  ui.PickMarks.assign(kMaxPickEntries + 1, 0);
-  ui.PickGlyphs.assign(kMaxPickEntries + 1, {});
+std::string pickHotKeys(const PickSpec& spec) {
+  std::string keys = spec.hotKeys;
+  const int n = std::min(static_cast<int>(spec.entries.size()), kMaxPickEntries);
+  const size_t letters = std::min(keys.find('\x1b'), keys.size());
+  for (size_t p = 0; p < letters; ++p) {
+    const int i = static_cast<int>(p) + 1;
+    keys[p] = i <= n && spec.entries[p].disabled ? kDisabledKey : upperAscii(keys[p]);
+  }
+  return keys;
 }
 
-void PICBOX(Ui& ui, int page, int top, int left, int bottom, int right, int& current,
-            uint8_t entryAttr, int frameStyle, uint8_t frameAttr, uint8_t letterAttr,
-            uint8_t highlightAttr, int /*marksColumn: one column of marks here*/, int noShadow,
-            int narrowShadow) {
-  PickBox box{ui, page, top, left, bottom, right, entryAttr, frameAttr, letterAttr, highlightAttr};
-  const int capacity = static_cast<int>(std::min({ui.PickItems.size(), ui.PickHotPos.size(),
-                                                  ui.PickMarks.size()})) - 1;
-  box.n = std::clamp(ui.PickHotPos[0], 0, std::min(capacity, kMaxPickEntries));
-  box.layout = pickLayout(ui.PickItems, box.n, top, left, bottom, right);
+PickResult PICBOX(Ui& ui, int page, const PickSpec& spec, uint8_t entryAttr, int frameStyle,
+                  uint8_t frameAttr, uint8_t letterAttr, uint8_t highlightAttr,
+                  int /*marksColumn: one column of marks here*/, int narrowShadow) {
+  PickBox box{ui,         spec.entries, pickHotKeys(spec), page,       spec.top,  spec.left,
+              spec.bottom, spec.right,   entryAttr,         frameAttr,  letterAttr, highlightAttr};
+  box.n = std::min(static_cast<int>(spec.entries.size()), kMaxPickEntries);
+  std::vector<std::string> texts;
+  for (int i = 1; i <= box.n; ++i) texts.push_back(box.entry(i));
+  box.layout = pickLayout(texts, spec.top, spec.left, spec.bottom, spec.right);
 
   drawFrame(box, frameStyle);
-  if (!noShadow) drawShadow(box, narrowShadow != 0);
-  prepareHotKeys(box);
+  if (!spec.noShadow) drawShadow(box, narrowShadow != 0);
 
+  int current = spec.current;
   if (box.lastSelectable() > 0) {
     current = box.forwardFrom(std::clamp(current, 1, box.n));
   } else {
@@ -301,59 +298,58 @@ void PICBOX(Ui& ui, int page, int top, int left, int bottom, int right, int& cur
   box.first = pickFirstShown(box.layout, ui.PickFirstShown, current, box.n);
   drawPage(box);
   highlight(box, current);
-  runPickKeys(box, current);
+  PickResult result = runPickKeys(box, current);
   ui.PickFirstShown = box.first;
+  return result;
 }
 
-void PICKLIST(Ui& ui) {
-  PICBOX(ui, 0, ui.PickTop, ui.PickLeft, ui.PickBottom, ui.PickRight, ui.PickChoice,
-         ui.attr(PickBoxSlot), 2, ui.attr(PickBoxSlot), ui.attr(PickLetterSlot),
-         ui.attr(PickItemSlot), 1, ui.PickNoShadow, ui.NarrowShadow);
+PickResult PICKLIST(Ui& ui, const PickSpec& spec) {
+  return PICBOX(ui, 0, spec, ui.attr(PickBoxSlot), 2, ui.attr(PickBoxSlot), ui.attr(PickLetterSlot),
+                ui.attr(PickItemSlot), 1, ui.NarrowShadow);
 }
 
-void PICKFIELD(Ui& ui, const TableState& table) {
-  resetPickList(ui);
-  const int fields = std::clamp(table.FieldCount, 0, 128);
-  ui.PickItems[1] = "Not defined";
-  for (int k = 1; k <= fields; ++k) {
-    const std::string name = table.FieldTable[k].name();
-    ui.PickItems[k + 1] = name.substr(0, name.find('\0'));
-    ui.PickMarks[k + 1] = table.FieldTable[k].type() == 'M' ? 1 : 0;
-  }
-  ui.PickHotPos[0] = fields + 1;
-  ui.PickTop = 14;
-  ui.PickBottom = 14 + ui.FieldRows;
-  ui.PickLeft = 33;
-  ui.PickRight = 47;
-  ui.MenuHotKeys = ui.EscKey;
+PickResult PICKFIELD(Ui& ui, const std::vector<PickField>& fields, int current) {
+  PickSpec spec;
+  spec.entries.push_back({"Not defined"});
+  const size_t count = std::min<size_t>(fields.size(), 128);
+  for (size_t k = 0; k < count; ++k) spec.entries.push_back({fields[k].name, 0, fields[k].memo});
+  spec.top = 14;
+  spec.bottom = 14 + ui.FieldRows;
+  spec.left = 33;
+  spec.right = 47;
+  spec.hotKeys = ui.EscKey;
+  spec.current = current;
   SAVESCREEN(ui, 3);
-  PICKLIST(ui);
+  const PickResult result = PICKLIST(ui, spec);
   RESTSCREEN(ui, 3);
+  return result;
 }
 
-void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen) {
+FilePickResult PICKFILE(Ui& ui, const std::string& mask) {
+  FilePickResult result;
   const std::string pattern = mask.empty() ? "*.*" : mask;
   // Every name is read and sorted before the list is cut to what the box
   // holds, so the names kept are the first ones in order, without gaps.
   std::vector<std::string> names = GETDIR(pattern, SIZE_MAX);
   if (names.empty()) {
     SHOWMSG(ui, Msg::NoFileMatches, {.line2 = pattern});
-    ui.PickFailed = 1;
-    return;
+    result.noFiles = true;
+    return result;
   }
   std::sort(names.begin(), names.end());  // by the names' bytes
   if (names.size() > kMaxPickEntries) names.resize(kMaxPickEntries);
-  resetPickList(ui);
-  const int n = static_cast<int>(names.size());
+  PickSpec spec;
   size_t longest = 0;
-  // An entry shows the name's own characters; PickItems holds their cells'
+  // An entry shows the name's own characters; its text holds their cells'
   // stand-ins, so that the layout counts cells.
-  for (int i = 1; i <= n; ++i) {
-    ui.PickGlyphs[i] = platform::nameGlyphs(names[i - 1]);
-    ui.PickItems[i] = standInText(ui.PickGlyphs[i]);
-    longest = std::max(longest, ui.PickItems[i].size());
+  for (const std::string& name : names) {
+    PickEntry entry;
+    entry.glyphs = platform::nameGlyphs(name);
+    entry.text = standInText(entry.glyphs);
+    longest = std::max(longest, entry.text.size());
+    spec.entries.push_back(std::move(entry));
   }
-  ui.PickHotPos[0] = n;
+  const int n = static_cast<int>(names.size());
   auto [left, right] = fileBoxColumns(n);
   // Names longer than the box is wide widen it about the middle, up to
   // columns 4 to 76, so that they are not cut more than need be.
@@ -361,21 +357,18 @@ void PICKFILE(Ui& ui, const std::string& mask, std::string& chosen) {
     left = std::max(4, left - 4);
     right = std::min(76, right + 4);
   }
-  ui.PickLeft = left;
-  ui.PickRight = right;
-  ui.PickTop = ui.MidRow / 2;
-  ui.PickBottom = ui.MidRow / 2 + ui.MidRow;
-  ui.PickChoice = 1;
-  ui.MenuHotKeys = ui.EscKey;
+  spec.left = left;
+  spec.right = right;
+  spec.top = ui.MidRow / 2;
+  spec.bottom = ui.MidRow / 2 + ui.MidRow;
+  spec.hotKeys = ui.EscKey;
   SAVESCREEN(ui, 2);
-  PICKLIST(ui);
+  result.pick = PICKLIST(ui, spec);
   RESTSCREEN(ui, 2);
-  for (auto& glyphs : ui.PickGlyphs) glyphs.clear();
   // The entry shows the name; the name chosen is the file system's own.
-  if (ui.MenuKey == 13 && ui.PickChoice >= 1 && ui.PickChoice <= n) {
-    chosen = names[static_cast<size_t>(ui.PickChoice - 1)];
-    ui.PickFailed = 0;
-  }
+  if (result.pick.entered() && result.pick.choice >= 1 && result.pick.choice <= n)
+    result.name = names[static_cast<size_t>(result.pick.choice - 1)];
+  return result;
 }
 
 std::vector<std::string> GETDIR(const std::string& mask, size_t limit) {
@@ -384,31 +377,26 @@ std::vector<std::string> GETDIR(const std::string& mask, size_t limit) {
 
 bool EXIST(const std::string& name) { return !name.empty() && platform::fileExists(name); }
 
-void setPickEntries(Ui& ui, const std::vector<std::string>& entries) {
-  resetPickList(ui);
-  int n = std::min(static_cast<int>(entries.size()), 400);
-  ui.PickHotPos[0] = n;
-  for (int i = 1; i <= n; ++i) {
-    ui.PickItems[i] = entries[static_cast<size_t>(i - 1)];
-    ui.PickHotPos[i] = 0;
-    ui.PickMarks[i] = 0;
-  }
-  ui.MenuHotKeys = ui.EscKey;
-  ui.PickChoice = 1;
+PickSpec pickSpecOf(const Ui& ui, const std::vector<std::string>& entries) {
+  PickSpec spec;
+  const size_t n = std::min<size_t>(entries.size(), kMaxPickEntries);
+  for (size_t i = 0; i < n; ++i) spec.entries.push_back({entries[i]});
+  spec.hotKeys = ui.EscKey;
+  return spec;
 }
 
-void placeWidePickBox(Ui& ui) {
-  int n = ui.PickHotPos[0];
+void placeWidePickBox(const Ui& ui, PickSpec& spec) {
+  const int n = std::min(static_cast<int>(spec.entries.size()), kMaxPickEntries);
   int top = ui.MidRow - (n + 2) / 2;
   if (n < ui.ScreenLines - 2 && top >= 2 && top + n + 1 <= ui.ScreenLines - 2) {
-    ui.PickTop = top;
-    ui.PickBottom = top + n + 1;
+    spec.top = top;
+    spec.bottom = top + n + 1;
   } else {
-    ui.PickTop = 2;
-    ui.PickBottom = ui.ScreenLines - 2;
+    spec.top = 2;
+    spec.bottom = ui.ScreenLines - 2;
   }
-  ui.PickLeft = 2;
-  ui.PickRight = 79;
+  spec.left = 2;
+  spec.right = 79;
 }
 
 }  // namespace twinx

@@ -13,10 +13,9 @@ struct PickLayout {
   int perPage() const { return columns * rows; }
 };
 
-// Layout of entries 1..n of `items` in a box whose frame lies on rows
+// Layout of the entries `items` in a box whose frame lies on rows
 // top/bottom and columns left/right.
-PickLayout pickLayout(const std::vector<std::string>& items, int n, int top, int left, int bottom,
-                      int right);
+PickLayout pickLayout(const std::vector<std::string>& items, int top, int left, int bottom, int right);
 // Column of the page's j-th column (1-based).
 int pickColumn(const PickLayout& layout, int left, int j);
 // The first entry shown: kept from `first`, 1 when all entries fit, else

@@ -124,17 +124,9 @@ struct Ui {
   // the program, null when none is (the keys are then ignored).
   FunctionKeys* functionKeys = nullptr;
 
-  // Pick box state.
-  std::vector<std::string> PickItems = std::vector<std::string>(401);
-  std::vector<int> PickHotPos = std::vector<int>(401);
-  std::vector<int> PickMarks = std::vector<int>(401);
-  // An entry written in a table's code page other than 437: its glyphs,
-  // with PickItems holding code page 437 stand-ins of the same cells.
-  std::vector<std::vector<platform::Glyph>> PickGlyphs = std::vector<std::vector<platform::Glyph>>(401);
-  int PickChoice = 1;
-  int PickTop = 0, PickLeft = 0, PickBottom = 0, PickRight = 0;
-  int PickFailed = 0;
-  int PickNoShadow = 0;
+  // Pick box state kept from one box to the next: the first entry of the
+  // page shown when the last box ended (PICBOX starts from it while the
+  // current entry is on that page).
   int PickFirstShown = 1;
 
   // Set by the colour editor when it redrew the main screen itself.

@@ -192,12 +192,10 @@ int paramSaveDialog(Twinx& t) {
 void fileLoad(Twinx& t) {
   Ui& ui = t.ui;
   ui.DlgResult = 0;
-  ui.PickFailed = 1;
-  std::string chosen;
-  PICKFILE(ui, "*.spt", chosen);
-  if (ui.MenuKey != 13 || ui.PickFailed != 0 || ui.DlgResult != 0) return;
+  const FilePickResult pick = PICKFILE(ui, "*.spt");
+  if (!pick.chosen() || ui.DlgResult != 0) return;
   // The name without its last extension: "A.B.spt" is the file A.B.
-  t.params.ParamFileName = chosen.substr(0, chosen.rfind('.'));
+  t.params.ParamFileName = pick.name.substr(0, pick.name.rfind('.'));
   LOADPARAMS(t);
 }
 

@@ -11,6 +11,7 @@
 #include "params/screens/reportdest.hpp"
 #include "search/screens/layout.hpp"
 #include "table/dbf.hpp"
+#include "table/screens/fieldpick.hpp"
 #include "tui/dialog.hpp"
 #include "tui/help.hpp"
 #include "tui/keyboard.hpp"
@@ -36,22 +37,25 @@ int& fieldNumberOf(ParamState& p, int k) {
 }
 
 // Items, hot letters and disabled marks of one pass of the dialog.
-void loadParamItems(Twinx& t) {
+PickSpec loadParamItems(Twinx& t) {
   Ui& ui = t.ui;
   const auto disabled = disabledParamItems(t.params.Params);
+  PickSpec spec;
   for (int k = 1; k <= ParamItems; ++k) {
+    PickEntry entry;
     // A value that names a file shows the name's own characters.
-    ui.PickGlyphs[k] = programGlyphs(menus::ParamList.items[k - 1]) + platform::nameGlyphs(t.params.Params[k]);
-    ui.PickItems[k] = standInText(ui.PickGlyphs[k]);
-    ui.PickHotPos[k] = menus::ParamList.positions[k - 1] - '0';
-    ui.PickMarks[k] = disabled[k] ? 1 : 0;
+    entry.glyphs = programGlyphs(menus::ParamList.items[k - 1]) + platform::nameGlyphs(t.params.Params[k]);
+    entry.text = standInText(entry.glyphs);
+    entry.hotPos = menus::ParamList.positions[k - 1] - '0';
+    entry.disabled = disabled[k];
+    spec.entries.push_back(std::move(entry));
   }
-  ui.PickHotPos[0] = ParamItems;
-  ui.MenuHotKeys = menuKeys(ui, ParamHotLetters);
-  ui.PickTop = 5;
-  ui.PickBottom = 16;
-  ui.PickLeft = 15;
-  ui.PickRight = 66;
+  spec.hotKeys = menuKeys(ui, ParamHotLetters);
+  spec.top = 5;
+  spec.bottom = 16;
+  spec.left = 15;
+  spec.right = 66;
+  return spec;
 }
 
 // Items 1, 2, 3 and 9: a field of the table, or "Not defined".
@@ -62,10 +66,9 @@ void pickFieldParam(Twinx& t, int k) {
     return;
   }
   // The list opens on the field the parameter holds ("Not defined" first).
-  ui.PickChoice = fieldNumberOf(t.params, k) + 1;
-  PICKFIELD(ui, t.table);
-  if (ui.MenuKey != 13) return;
-  const int choice = ui.PickChoice;
+  const PickResult pick = PICKFIELD(ui, pickFields(t.table), fieldNumberOf(t.params, k) + 1);
+  if (!pick.entered()) return;
+  const int choice = pick.choice;
   if (choice == 1) {
     t.params.Params[k] = NotDefined;
     fieldNumberOf(t.params, k) = 0;
@@ -108,10 +111,9 @@ void indexParam(Twinx& t) {
   }
   if (hasWildcard(name)) {
     const std::string mask = name;
-    std::string chosen;
-    PICKFILE(ui, mask, chosen);
-    if (ui.MenuKey != 13 || ui.PickFailed != 0) return;
-    name = DIRPART(mask) + chosen;
+    const FilePickResult pick = PICKFILE(ui, mask);
+    if (!pick.chosen()) return;
+    name = DIRPART(mask) + pick.name;
   } else if (!EXIST(name)) {
     SHOWMSG(ui, Msg::FileNotFound, {name});
     return;
@@ -128,10 +130,9 @@ void takeFormatAnswer(Twinx& t, const InputResult& answer) {
   name = answer.text;
   if (hasWildcard(name)) {
     const std::string mask = name;
-    std::string chosen;
-    PICKFILE(ui, mask, chosen);
-    if (ui.MenuKey == 13 && ui.PickFailed == 0) {
-      name = DIRPART(mask) + chosen;
+    const FilePickResult pick = PICKFILE(ui, mask);
+    if (pick.chosen()) {
+      name = DIRPART(mask) + pick.name;
       format = name;
     } else {
       name.clear();
@@ -208,28 +209,25 @@ void paramItemAction(Twinx& t, int k) {
 
 void PARAMSBOX(Twinx& t) {
   Ui& ui = t.ui;
-  resetPickList(ui);
   int current = 1;
   SAVESCREEN(ui, 1);
   for (;;) {
-    loadParamItems(t);
-    ui.PickChoice = current;
-    PICKLIST(ui);
+    PickSpec spec = loadParamItems(t);
+    spec.current = current;
+    const PickResult pick = PICKLIST(ui, spec);
     // Esc in the dialog's own list leaves it; an Esc that ends one of the
     // item's own questions only ends that question.
-    if (ui.MenuKey == 27) break;
-    if (ui.MenuScan != 0) {
-      if (ui.MenuScan == 59) {
+    if (pick.key == 27) break;
+    if (pick.scan != 0) {
+      if (pick.scan == 59) {
         ui.HelpTopic = "HelpParms:";
         SHOWHELP(ui);
       }
       continue;
     }
-    current = ui.PickChoice;
+    current = pick.choice;
     paramItemAction(t, current);
   }
-  std::fill(ui.PickMarks.begin(), ui.PickMarks.end(), 0);
-  for (auto& glyphs : ui.PickGlyphs) glyphs.clear();
   RESTSCREEN(ui, 1);
 }
 

@@ -69,26 +69,23 @@ void REPORTDEST(Ui& ui, ParamState& params, int choice) {
 }
 
 void reportDestPick(Ui& ui, ParamState& params) {
-  resetPickList(ui);
   const MenuList& list = menus::ReportDest;
   int n = static_cast<int>(list.items.size());
-  ui.PickHotPos[0] = n;
+  PickSpec spec;
   for (int i = 1; i <= n; ++i) {
-    ui.PickItems[i] = list.items[i - 1];
-    ui.PickHotPos[i] = i <= static_cast<int>(list.positions.size()) ? list.positions[i - 1] - '0' : 0;
-    ui.PickMarks[i] = 0;
+    const int hot = i <= static_cast<int>(list.positions.size()) ? list.positions[i - 1] - '0' : 0;
+    spec.entries.push_back({list.items[i - 1], hot});
   }
   SAVESCREEN(ui, 4);
-  ui.MenuHotKeys = menuKeys(ui, "N123F");
-  ui.PickTop = ui.MidRow - 3;
-  ui.PickBottom = ui.MidRow + 3;
-  ui.PickLeft = 35;
-  ui.PickRight = 45;
-  ui.PickChoice = 1;
-  PICKLIST(ui);
+  spec.hotKeys = menuKeys(ui, "N123F");
+  spec.top = ui.MidRow - 3;
+  spec.bottom = ui.MidRow + 3;
+  spec.left = 35;
+  spec.right = 45;
+  const PickResult pick = PICKLIST(ui, spec);
   RESTSCREEN(ui, 4);
-  if (ui.PickChoice == n + 1) return;  // Esc
-  REPORTDEST(ui, params, ui.PickChoice);
+  if (pick.choice == n + 1) return;  // Esc
+  REPORTDEST(ui, params, pick.choice);
 }
 
 }  // namespace twinx

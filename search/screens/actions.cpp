@@ -8,6 +8,7 @@
 #include "search/screens/layout.hpp"
 #include "tui/frame.hpp"
 #include "table/dbf.hpp"
+#include "table/screens/fieldpick.hpp"
 #include "table/screens/memoview.hpp"
 #include "table/screens/records.hpp"
 #include "tui/dialog.hpp"
@@ -154,11 +155,10 @@ int pickSwapField(Ui& ui, const TableState& table) {
   SAVESCREEN(ui, 1);
   POPBOX(ui, 3, 5, 7, 72);
   PRINTAT(ui, "Swap using which field?", 0, 4, 12, ui.attr(DialogSlot));
-  ui.PickChoice = 1;
-  PICKFIELD(ui, table);
+  const PickResult pick = PICKFIELD(ui, pickFields(table), 1);
   RESTSCREEN(ui, 1);
-  if (ui.MenuKey != 13) return 0;
-  int f = ui.PickChoice - 1;
+  if (!pick.entered()) return 0;
+  int f = pick.choice - 1;
   return f >= 1 && f <= table.FieldCount ? f : 0;
 }
 
@@ -172,25 +172,25 @@ int pickTransfer(Ui& ui, const TableState& tb, int f) {
   PRINTTABLE(ui, tb.TopFields[f], tb.TableCodePage, 5, 6, high, 0, 70);
   PRINTTABLE(ui, tb.BottomFields[f], tb.TableCodePage, 8, 6, high, 0, 70);
   std::string top = std::to_string(tb.TopShown), bottom = std::to_string(tb.BottomShown);
-  setPickEntries(ui, {"Transfer Field from top (#" + top + ") to bottom (#" + numText(tb.BottomShown) + ")",
-                    "Transfer Field from bottom (#" + bottom + ") to top (#" + numText(tb.TopShown) + ")",
-                    "Swap top and bottom fields", "Cancel"});
-  ui.PickTop = 13;
-  ui.PickBottom = 18;
-  ui.PickLeft = 13;
-  ui.PickRight = 68;
-  PICKLIST(ui);
+  PickSpec spec =
+      pickSpecOf(ui, {"Transfer Field from top (#" + top + ") to bottom (#" + numText(tb.BottomShown) + ")",
+                      "Transfer Field from bottom (#" + bottom + ") to top (#" + numText(tb.TopShown) + ")",
+                      "Swap top and bottom fields", "Cancel"});
+  spec.top = 13;
+  spec.bottom = 18;
+  spec.left = 13;
+  spec.right = 68;
+  const PickResult pick = PICKLIST(ui, spec);
   RESTSCREEN(ui, 1);
-  if (ui.MenuKey != 13 || ui.PickChoice < 1 || ui.PickChoice > 3) return 0;
-  return ui.PickChoice;
+  if (!pick.entered() || pick.choice < 1 || pick.choice > 3) return 0;
+  return pick.choice;
 }
 
 void showFieldList(Ui& ui, const std::vector<std::string>& lines, const std::vector<GlyphLine>& glyphLines = {}) {
-  setPickEntries(ui, lines);
-  for (size_t i = 0; i < glyphLines.size() && i + 1 < ui.PickGlyphs.size(); ++i)
-    ui.PickGlyphs[i + 1] = glyphLines[i];
-  placeWidePickBox(ui);
-  PICKLIST(ui);
+  PickSpec spec = pickSpecOf(ui, lines);
+  for (size_t i = 0; i < glyphLines.size() && i < spec.entries.size(); ++i) spec.entries[i].glyphs = glyphLines[i];
+  placeWidePickBox(ui, spec);
+  PICKLIST(ui, spec);
 }
 
 }  // namespace
@@ -347,9 +347,6 @@ void ZOOMLIST(Ui& ui, const TableState& table, const SearchState& search) {
     std::vector<std::string> standIns;
     for (const GlyphLine& line : glyphLines) standIns.push_back(standInText(line));
     showFieldList(ui, standIns, glyphLines);
-    // The glyphs belong to this list only: the next one may reuse the
-    // entries without emptying them.
-    for (auto& glyphs : ui.PickGlyphs) glyphs.clear();
   }
   RESTSCREEN(ui, 2);
 }

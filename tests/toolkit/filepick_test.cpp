@@ -20,15 +20,16 @@ class FilePick : public ::testing::Test {
   void makeFiles(int n, const std::string& ext) {
     for (int i = 1; i <= n; ++i) writeBytes("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ext, "x");
   }
-  // PICKFILE with `script`; the chosen name starts as "before".
+  // PICKFILE with `script`: the name chosen, "none" when none was.
   std::string pickFile(const std::string& mask, const std::string& script) {
-    std::string chosen = "before";
     h.keys(script);
-    h.run([&](Twinx& t) { PICKFILE(t.ui, mask, chosen); });
-    return chosen;
+    last = FilePickResult{};
+    h.run([&](Twinx& t) { last = PICKFILE(t.ui, mask); });
+    return last.chosen() ? last.name : "none";
   }
   Ui& ui() { return h.t.ui; }
   Harness h;
+  FilePickResult last;  // how the last pickFile ended
 };
 
 TEST_F(FilePick, BoxWidthFollowsTheNumberOfNames) {
@@ -47,23 +48,22 @@ TEST_F(FilePick, BoxWidthFollowsTheNumberOfNames) {
   }
 }
 
-TEST_F(FilePick, EnterChoosesASortedNameAndEscKeepsTheOldResult) {
+TEST_F(FilePick, EnterChoosesASortedNameAndEscChoosesNone) {
   for (const char* name : {"b.dbf", "C.DBF", "A.DBF", "notes.txt"}) writeBytes(name, "x");
   std::filesystem::create_directory("D.DBF");  // directories are not listed
   const std::string before = h.dump();
 
-  ui().PickFailed = 7;
   EXPECT_EQ(pickFile("*.dbf", "Down Enter"), "C.DBF");  // A.DBF, C.DBF, b.dbf by bytes
-  EXPECT_EQ(ui().PickFailed, 0);
-  EXPECT_EQ(ui().MenuKey, 13);
+  EXPECT_FALSE(last.noFiles);
+  EXPECT_EQ(last.pick.key, 13);
   EXPECT_EQ(h.dump(), before);
 
   EXPECT_EQ(pickFile("*.dbf", "End Enter"), "b.dbf");
 
-  ui().PickFailed = 7;
-  EXPECT_EQ(pickFile("*.dbf", "Down Esc"), "before");
-  EXPECT_EQ(ui().PickFailed, 7);
-  EXPECT_EQ(ui().MenuKey, 27);
+  EXPECT_EQ(pickFile("*.dbf", "Down Esc"), "none");
+  EXPECT_FALSE(last.noFiles);
+  EXPECT_EQ(last.pick.key, 27);
+  EXPECT_EQ(last.name, "");
   EXPECT_EQ(h.dump(), before);
 }
 
@@ -77,18 +77,16 @@ TEST_F(FilePick, EmptyMaskListsEveryFile) {
 
 TEST_F(FilePick, NoMatchShowsMessage27WithTheMask) {
   writeBytes("A.DBF", "x");
-  ui().MenuKey = 99;
-  h.keys("Enter");
-  std::string chosen = "before";
-  h.run([&](Twinx& t) { PICKFILE(t.ui, "*.XYZ", chosen); });
-  EXPECT_EQ(ui().PickFailed, 1);
-  EXPECT_EQ(chosen, "before");
-  EXPECT_EQ(ui().MenuKey, 99);
+  // The Enter answers the message: no box reads it.
+  EXPECT_EQ(pickFile("*.XYZ", "Enter"), "none");
+  EXPECT_TRUE(last.noFiles);
+  EXPECT_EQ(last.pick.key, 0);
+  EXPECT_EQ(last.name, "");
   EXPECT_EQ(h.shownMsg, Msg::NoFileMatches);
   EXPECT_EQ(h.shownArgs.line2, "*.XYZ");
 
   // While the message waits, its second line holds the mask and no list is up.
-  h.run([&](Twinx& t) { PICKFILE(t.ui, "*.XYZ", chosen); });
+  h.run([&](Twinx& t) { PICKFILE(t.ui, "*.XYZ"); });
   EXPECT_NE(h.row(ui().MidRow - 3 + 2).find("*.XYZ"), std::string::npos) << h.dump();
   EXPECT_EQ(h.row(6).find("╔"), std::string::npos);
 }
@@ -101,7 +99,8 @@ TEST_F(FilePick, MoreThan400NamesKeepTheFirst400InOrder) {
   }
   EXPECT_EQ(pickFile("*.DBF", "Enter"), "N000.DBF");
   EXPECT_EQ(pickFile("*.DBF", "End Enter"), "N399.DBF");
-  EXPECT_EQ(ui().PickHotPos[0], 400);
+  pickFile("*.DBF", "Esc");
+  EXPECT_EQ(last.pick.choice, 401);  // Esc gives the entry count + 1
 }
 
 // "?" in a mask is one character as the list shows it, a double-width one
@@ -112,8 +111,7 @@ TEST(FilePickNames, MaskWildcardsCountCharactersAsShown) {
     for (const char* name : {"\xe6\x97\xa5\xe6\x9c\xac.dbf", "M\xc3\xbcller.dbf", "M\x81ller.dbf", "ab.dbf", "abc.dbf"})
       writeBytes(name, "x");
     h->boot();
-    std::string chosen;
-    h->run([&](Twinx& t) { PICKFILE(t.ui, mask, chosen); });
+    h->run([&](Twinx& t) { PICKFILE(t.ui, mask); });
     return h;
   };
   {

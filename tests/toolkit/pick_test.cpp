@@ -7,6 +7,7 @@
 
 #include "platform/console.hpp"
 #include "table/state.hpp"
+#include "table/screens/fieldpick.hpp"
 #include "tests/harness/harness.hpp"
 #include "tui/pick.hpp"
 #include "tui/picklayout.hpp"
@@ -16,11 +17,7 @@ namespace {
 
 using test::Harness;
 
-std::vector<std::string> entries(int n, int width) {
-  std::vector<std::string> items(n + 1);
-  for (int i = 1; i <= n; ++i) items[i] = std::string(width, 'a');
-  return items;
-}
+std::vector<std::string> entries(int n, int width) { return std::vector<std::string>(n, std::string(width, 'a')); }
 
 struct LayoutCase {
   const char* name;
@@ -40,7 +37,7 @@ TEST(PickLayout, GapColumnsAndRows) {
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const PickLayout l = pickLayout(entries(c.n, c.width), c.n, c.top, c.left, c.bottom, c.right);
+    const PickLayout l = pickLayout(entries(c.n, c.width), c.top, c.left, c.bottom, c.right);
     EXPECT_EQ(l.width, c.width);
     EXPECT_EQ(l.gap, c.gap);
     EXPECT_EQ(l.columns, c.columns);
@@ -49,8 +46,8 @@ TEST(PickLayout, GapColumnsAndRows) {
 }
 
 TEST(PickLayout, SeparatorsDoNotWidenTheSlots) {
-  const std::vector<std::string> items = {"", "abc", "-----------------", "abcde"};
-  EXPECT_EQ(pickLayout(items, 3, 1, 1, 10, 40).width, 5);
+  const std::vector<std::string> items = {"abc", "-----------------", "abcde"};
+  EXPECT_EQ(pickLayout(items, 1, 1, 10, 40).width, 5);
 }
 
 TEST(PickLayout, FirstShownMovesByWholeColumns) {
@@ -85,40 +82,37 @@ TEST(PickLayout, FileBoxWidthFollowsTheNameCount) {
 // A box on a booted 25-line screen; entries set by each test.
 class PickBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    h.boot();
-    resetPickList(ui());
-  }
+  void SetUp() override { h.boot(); }
   Ui& ui() { return h.t.ui; }
   void setEntries(const std::vector<std::string>& items, const std::string& hotLetters) {
-    resetPickList(ui());
-    for (size_t i = 0; i < items.size(); ++i) {
-      ui().PickItems[i + 1] = items[i];
-      ui().PickHotPos[i + 1] = items[i].empty() || items[i][0] == '-' ? 0 : 1;
-    }
-    ui().PickHotPos[0] = static_cast<int>(items.size());
-    ui().MenuHotKeys = hotLetters + ui().EscKey + ui().FKeyCodes;
+    spec = PickSpec{};
+    for (const std::string& item : items) spec.entries.push_back({item, item.empty() || item[0] == '-' ? 0 : 1});
+    spec.hotKeys = hotLetters + ui().EscKey + ui().FKeyCodes;
   }
-  // Run the box at rows 5-16, columns 15-66 and return the chosen entry.
+  // Run the box at rows 5-16, columns 15-66 and return the chosen entry
+  // (0 when the keys ran out before the box ended).
   int pick(const std::string& script, int start = 1) {
-    ui().PickTop = 5;
-    ui().PickBottom = 16;
-    ui().PickLeft = 15;
-    ui().PickRight = 66;
-    ui().PickChoice = start;
+    spec.top = 5;
+    spec.bottom = 16;
+    spec.left = 15;
+    spec.right = 66;
+    spec.current = start;
     h.keys(script);
-    h.run([](Twinx& t) { PICKLIST(t.ui); });
-    return ui().PickChoice;
+    last = PickResult{};
+    h.run([&](Twinx& t) { last = PICKLIST(t.ui, spec); });
+    return last.choice;
   }
   uint8_t boxAttr() { return ui().attr(PickBoxSlot); }
   uint8_t letterAttr() { return ui().attr(PickLetterSlot); }
   uint8_t highAttr() { return ui().attr(PickItemSlot); }
   Harness h;
+  PickSpec spec;
+  PickResult last;  // how the last run of pick() ended
 };
 
 TEST_F(PickBoxTest, DrawsFrameEntriesHotLettersAndShadow) {
   setEntries({"Alpha", "Beta", "-", "Gamma"}, "ABXG");
-  ui().PickMarks[2] = 1;
+  spec.entries[1].disabled = true;
   pick("");
   EXPECT_TEXT_AT(h, 5, 15, "╔══");
   EXPECT_TEXT_AT(h, 16, 64, "══╝");
@@ -149,14 +143,13 @@ TEST_F(PickBoxTest, NarrowAndNoShadow) {
 
   Harness plain;
   plain.boot();
-  resetPickList(plain.t.ui);
-  plain.t.ui.PickItems[1] = "One";
-  plain.t.ui.PickHotPos[0] = 1;
-  plain.t.ui.PickNoShadow = 1;
-  plain.t.ui.MenuHotKeys = plain.t.ui.EscKey;
+  PickSpec one;
+  one.entries = {{"One"}};
+  one.noShadow = true;
+  one.hotKeys = plain.t.ui.EscKey;
   const uint8_t under = plain.attr(17, 30);
-  plain.t.ui.PickTop = 5, plain.t.ui.PickBottom = 16, plain.t.ui.PickLeft = 15, plain.t.ui.PickRight = 66;
-  plain.run([](Twinx& t) { PICKLIST(t.ui); });
+  one.top = 5, one.bottom = 16, one.left = 15, one.right = 66;
+  plain.run([&](Twinx& t) { PICKLIST(t.ui, one); });
   EXPECT_EQ(plain.attr(17, 30), under);
 }
 
@@ -188,10 +181,11 @@ TEST_F(PickBoxTest, KeysMoveChooseAndEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     setEntries(items, hot);
-    ui().PickMarks[2] = 1;
+    spec.entries[1].disabled = true;
     EXPECT_EQ(pick(c.script, c.start), c.choice);
-    EXPECT_EQ(ui().MenuScan, c.scan);
-    EXPECT_EQ(ui().MenuKey, c.key);
+    EXPECT_EQ(last.scan, c.scan);
+    EXPECT_EQ(last.key, c.key);
+    EXPECT_EQ(last.entered(), c.key == 13);
   }
 }
 
@@ -200,23 +194,24 @@ TEST_F(PickBoxTest, PagesMoveByColumnsAndStayFromCallToCall) {
   std::vector<std::string> items;
   for (int i = 1; i <= 30; ++i) items.push_back("Entry " + std::string(i < 10 ? "0" : "") + std::to_string(i));
   setEntries(items, "");
-  for (int i = 1; i <= 30; ++i) ui().PickHotPos[i] = 0;
+  for (PickEntry& e : spec.entries) e.hotPos = 0;
   ui().PickFirstShown = 1;
   auto run = [&](int start, const std::string& script) {
-    ui().PickTop = 5, ui().PickBottom = 16, ui().PickLeft = 20, ui().PickRight = 45;
-    ui().PickChoice = start;
-    ui().MenuHotKeys = ui().EscKey;
+    spec.top = 5, spec.bottom = 16, spec.left = 20, spec.right = 45;
+    spec.current = start;
+    spec.hotKeys = ui().EscKey;
     h.keys(script);
-    h.run([](Twinx& t) { PICKLIST(t.ui); });
+    last = PickResult{};
+    h.run([&](Twinx& t) { last = PICKLIST(t.ui, spec); });
   };
-  const PickLayout l = pickLayout(ui().PickItems, 30, 5, 20, 16, 45);
+  const PickLayout l = pickLayout(items, 5, 20, 16, 45);
   ASSERT_EQ(l.rows, 10);
   ASSERT_EQ(l.columns, 2);
   const int column2 = 22 + l.width + l.gap;
 
   // End shows entry 30: the page moves by whole columns to start at 11.
   run(1, "End Enter");
-  EXPECT_EQ(ui().PickChoice, 30);
+  EXPECT_EQ(last.choice, 30);
   EXPECT_EQ(ui().PickFirstShown, 11);
   EXPECT_TEXT_AT(h, 6, 22, "Entry 11");
   EXPECT_TEXT_AT(h, 15, column2, "Entry 30");
@@ -229,17 +224,17 @@ TEST_F(PickBoxTest, PagesMoveByColumnsAndStayFromCallToCall) {
 
   // Left steps one column back; from the page's first column the page moves.
   run(25, "Left Left Enter");
-  EXPECT_EQ(ui().PickChoice, 5);
+  EXPECT_EQ(last.choice, 5);
   EXPECT_EQ(ui().PickFirstShown, 1);
   EXPECT_TEXT_AT(h, 6, 22, "Entry 01");
   EXPECT_TEXT_AT(h, 6, column2, "Entry 11");
 }
 
-TEST_F(PickBoxTest, HotKeyStringIsPreparedForTheCaller) {
+TEST_F(PickBoxTest, HotKeyStringIsPreparedForMatching) {
   setEntries({"alpha", "beta"}, "ab");
-  ui().PickMarks[2] = 1;
-  pick("Esc");
-  EXPECT_EQ(ui().MenuHotKeys.substr(0, 3), std::string("A\xC8\x1b"));
+  spec.entries[1].disabled = true;
+  EXPECT_EQ(pickHotKeys(spec).substr(0, 3), std::string("A\xC8\x1b"));
+  EXPECT_EQ(pick("Esc"), 3);
 }
 
 TableState fieldTable(const std::vector<std::pair<std::string, char>>& fields) {
@@ -259,19 +254,20 @@ TEST_F(PickBoxTest, FieldListSkipsMemoFields) {
   const std::string before = h.dump();
   struct Case {
     const char* script;
+    int start;
     int choice;
-  } cases[] = {{"Down Enter", 3}, {"Up Enter", 4}, {"Esc", 6}, {"Enter", 1}};
+  } cases[] = {{"Down Enter", 1, 3}, {"Up Enter", 1, 4}, {"Esc", 1, 6}, {"Enter", 1, 1},
+               {"Enter", 4, 4},      {"Enter", 2, 3},    {"Up Enter", 4, 3}};  // a memo start moves on
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    ui().PickChoice = 1;
+    SCOPED_TRACE(testing::Message() << c.script << " from " << c.start);
     h.keys(c.script);
-    h.run([&](Twinx& t) { PICKFIELD(t.ui, table); });
-    EXPECT_EQ(ui().PickChoice, c.choice);
+    PickResult r;
+    h.run([&](Twinx& t) { r = PICKFIELD(t.ui, pickFields(table), c.start); });
+    EXPECT_EQ(r.choice, c.choice);
     EXPECT_EQ(h.dump(), before);  // slot 3 restored
   }
 
-  ui().PickChoice = 1;
-  h.run([&](Twinx& t) { PICKFIELD(t.ui, table); });
+  h.run([&](Twinx& t) { PICKFIELD(t.ui, pickFields(table), 1); });
   EXPECT_TEXT_AT(h, 14, 33, "╔");
   EXPECT_TEXT_AT(h, 14 + ui().FieldRows, 47, "╝");
   EXPECT_TEXT_AT(h, 15, 35, "Not defined");
