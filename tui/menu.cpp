@@ -27,67 +27,65 @@ const MenuList FKeyLegend{"", {"F1", "Help", "F2", "Swap", "F3", "Del1", "F4", "
                                "F6", "Undl2", "F7", "Zm1", "F8", "Zm2", "F9", "Mmo1", "F10", "Mmo2"}};
 }  // namespace menus
 
-void LOADMENU(Ui& ui, const MenuList& list) {
-  int n = static_cast<int>(list.items.size());
-  ui.MenuHotPos[0] = n;
-  for (int i = 1; i <= n && i <= 10; ++i) {
-    ui.MenuItems[i] = list.items[i - 1];
-    if (list.positions.empty()) {
-      ui.MenuHotPos[i] = 1;
-    } else {
-      char c = i <= static_cast<int>(list.positions.size()) ? list.positions[i - 1] : ' ';
-      ui.MenuHotPos[i] = (c >= '0' && c <= '9') ? c - '0' : 0;
-    }
-  }
-}
-
 std::string menuKeys(const Ui& ui, const std::string& hotLetters) {
   return hotLetters + ui.EscKey + ui.FKeyCodes;
 }
 
 namespace {
 
-struct BarLayout {
-  int n, w, perPage;
-  int slot(int k, int left) const { return left + 2 + (k - 1) * (w + 1); }
+// One run of PICK1234: the list, where the bar lies and how its items are
+// spaced.
+struct Bar {
+  const MenuList& list;
+  int row, left, right;
+  uint8_t normal, letter;
+  int n = 0, w = 0, perPage = 1;
+  int& first;  // the first item of the page shown (kept in the Ui)
+
+  int slot(int k) const { return left + 2 + (k - 1) * (w + 1); }
+  int column(int item) const { return slot(item - first + 1); }
+  bool onPage(int item) const { return item >= first && item < first + perPage; }
+  // The cell of an item's hot letter (1-based), 0 for none.
+  int hotPos(int item) const {
+    if (list.positions.empty()) return 1;
+    const size_t i = static_cast<size_t>(item - 1);
+    const char c = i < list.positions.size() ? list.positions[i] : ' ';
+    return c >= '0' && c <= '9' ? c - '0' : 0;
+  }
 };
 
-BarLayout barLayout(const Ui& ui, int left, int right) {
-  BarLayout l{ui.MenuHotPos[0], 0, 0};
-  for (int i = 1; i <= l.n; ++i) l.w = std::max(l.w, static_cast<int>(ui.MenuItems[i].size()));
-  l.perPage = std::max(1, ((right - left) - 3) / (l.w + 1));
-  return l;
+Bar barLayout(Ui& ui, const MenuList& list, int row, int left, int right, uint8_t normal,
+              uint8_t letter) {
+  Bar bar{list, row, left, right, normal, letter, static_cast<int>(list.items.size()), 0, 1,
+          ui.MenuFirstShown};
+  for (const std::string& item : list.items) bar.w = std::max(bar.w, static_cast<int>(item.size()));
+  bar.perPage = std::max(1, ((right - left) - 3) / (bar.w + 1));
+  return bar;
 }
 
-void placePage(Ui& ui, const BarLayout& l, int current) {
-  int& first = ui.MenuFirstShown;
-  if (l.perPage >= l.n || first < 1) first = 1;
-  while (current < first) first -= l.perPage;
-  while (current >= first + l.perPage) first += l.perPage;
+void placePage(Bar& bar, int current) {
+  int& first = bar.first;
+  if (bar.perPage >= bar.n || first < 1) first = 1;
+  while (current < first) first -= bar.perPage;
+  while (current >= first + bar.perPage) first += bar.perPage;
   if (first < 1) first = 1;
 }
 
-bool onPage(const Ui& ui, const BarLayout& l, int item) {
-  return item >= ui.MenuFirstShown && item < ui.MenuFirstShown + l.perPage;
+void drawItem(Ui& ui, const Bar& bar, int item) {
+  if (item < 1 || item > bar.n) return;
+  int col = bar.column(item);
+  std::string text = bar.list.items[static_cast<size_t>(item - 1)];
+  text.resize(static_cast<size_t>(bar.w), ' ');
+  PRINTAT(ui, text, 0, bar.row, col, bar.normal);
+  if (const int hot = bar.hotPos(item)) PAINTAT(ui, 0, bar.row, col + hot - 1, bar.letter, 1);
 }
 
-int itemColumn(const Ui& ui, const BarLayout& l, int item, int left) {
-  return l.slot(item - ui.MenuFirstShown + 1, left);
-}
-
-void drawItem(Ui& ui, const BarLayout& l, int item, int row, int left, uint8_t normal, uint8_t letter) {
-  int col = itemColumn(ui, l, item, left);
-  std::string text = ui.MenuItems[item];
-  text.resize(static_cast<size_t>(l.w), ' ');
-  PRINTAT(ui, text, 0, row, col, normal);
-  if (ui.MenuHotPos[item] != 0) PAINTAT(ui, 0, row, col + ui.MenuHotPos[item] - 1, letter, 1);
-}
-
-void drawBar(Ui& ui, const BarLayout& l, int row, int left, int right, uint8_t normal, uint8_t letter) {
-  PRINTAT(ui, std::string(static_cast<size_t>(right - left + 1), ' '), 0, row, left, normal);
-  for (int k = 1; k <= l.perPage; ++k) {
-    int item = ui.MenuFirstShown + k - 1;
-    if (item <= l.n) drawItem(ui, l, item, row, left, normal, letter);
+void drawBar(Ui& ui, const Bar& bar) {
+  PRINTAT(ui, std::string(static_cast<size_t>(bar.right - bar.left + 1), ' '), 0, bar.row, bar.left,
+          bar.normal);
+  for (int k = 1; k <= bar.perPage; ++k) {
+    int item = bar.first + k - 1;
+    if (item <= bar.n) drawItem(ui, bar, item);
   }
 }
 
@@ -106,31 +104,31 @@ bool isFunctionKeyIn(const std::string& hotKeys, const Key& key) {
 
 }  // namespace
 
-void PICK1234(Ui& ui, int page, int row, int left, int right, int& current, uint8_t normal,
-              uint8_t letter, uint8_t highlight, const std::string& hotKeys) {
+MenuResult PICK1234(Ui& ui, int page, int row, int left, int right, const MenuList& list, int current,
+                    uint8_t normal, uint8_t letter, uint8_t highlight, const std::string& hotKeys) {
   (void)page;
-  BarLayout l = barLayout(ui, left, right);
-  current = std::clamp(current, 1, std::max(1, l.n));
-  placePage(ui, l, current);
-  drawBar(ui, l, row, left, right, normal, letter);
-  auto highlightCurrent = [&] { PAINTAT(ui, 0, row, itemColumn(ui, l, current, left), highlight, l.w); };
+  Bar bar = barLayout(ui, list, row, left, right, normal, letter);
+  const int n = bar.n;
+  current = std::clamp(current, 1, std::max(1, n));
+  placePage(bar, current);
+  drawBar(ui, bar);
+  auto highlightCurrent = [&] { PAINTAT(ui, 0, row, bar.column(current), highlight, bar.w); };
   highlightCurrent();
-  ui.MenuScan = 0;
-  ui.MenuKey = 0;
+  MenuResult result;
   for (;;) {
     Key key = GETKEY(ui);
-    ui.MenuScan = 0;
-    ui.MenuKey = 0;
+    result.scan = 0;
+    result.key = 0;
     int scan = scanOf(key);
     if (scan) {
-      ui.MenuScan = scan;
+      result.scan = scan;
     } else {
       char c = key[0];
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       key[0] = c;
-      ui.MenuKey = static_cast<unsigned char>(c);
+      result.key = static_cast<unsigned char>(c);
     }
-    ui.MenuHighlight = current;
+    result.highlighted = current;
     if (key == "\r") break;
     if (!scan) {
       if (int q = hotKeyPosition(hotKeys, key[0])) {
@@ -140,33 +138,35 @@ void PICK1234(Ui& ui, int page, int row, int left, int right, int& current, uint
     } else if (isFunctionKeyIn(hotKeys, key)) {
       break;
     }
-    drawItem(ui, l, current, row, left, normal, letter);
+    drawItem(ui, bar, current);
     switch (scan) {
-      case 72: case 73: current = ui.MenuFirstShown == 1 ? l.n : current - l.perPage; break;
-      case 80: case 81: current = current == l.n ? 1 : current + l.perPage; break;
-      case 77: current = current == l.n ? 1 : current + 1; break;
-      case 75: current = current == 1 ? l.n : current - 1; break;
-      case 71: current = ui.MenuFirstShown; break;
-      case 79: current = l.n; break;
+      case 72: case 73: current = bar.first == 1 ? n : current - bar.perPage; break;
+      case 80: case 81: current = current == n ? 1 : current + bar.perPage; break;
+      case 77: current = current == n ? 1 : current + 1; break;
+      case 75: current = current == 1 ? n : current - 1; break;
+      case 71: current = bar.first; break;
+      case 79: current = n; break;
       default: break;
     }
-    current = std::clamp(current, 1, l.n);
-    if (!onPage(ui, l, current)) {
-      placePage(ui, l, current);
-      drawBar(ui, l, row, left, right, normal, letter);
+    current = std::clamp(current, 1, n);
+    if (!bar.onPage(current)) {
+      placePage(bar, current);
+      drawBar(ui, bar);
     }
     highlightCurrent();
   }
   // Finish: every shown item in the normal colours, the current one highlighted.
-  if (current >= 1 && current <= l.n && onPage(ui, l, current)) {
-    drawBar(ui, l, row, left, right, normal, letter);
+  if (current >= 1 && current <= n && bar.onPage(current)) {
+    drawBar(ui, bar);
     highlightCurrent();
   }
+  result.choice = current;
+  return result;
 }
 
-void MENUBAR(Ui& ui) {
-  PICK1234(ui, 0, ui.ScreenLines, 1, 80, ui.MenuChoice, ui.attr(MenuBarSlot), ui.attr(MenuLetterSlot),
-           ui.attr(MenuItemSlot), ui.MenuHotKeys);
+MenuResult MENUBAR(Ui& ui, const MenuList& list, int current, const std::string& hotKeys) {
+  return PICK1234(ui, 0, ui.ScreenLines, 1, 80, list, current, ui.attr(MenuBarSlot),
+                  ui.attr(MenuLetterSlot), ui.attr(MenuItemSlot), hotKeys);
 }
 
 void CLEARBAR(Ui& ui) {
@@ -187,20 +187,17 @@ void FKEYLINE(Ui& ui) {
 
 int menuPass(Ui& ui, const MenuList& list, const std::string& hotLetters, int& item,
              const std::string& helpTopic, bool withLegend) {
-  ui.MenuHotKeys = menuKeys(ui, hotLetters);
-  LOADMENU(ui, list);
   if (withLegend) FKEYLINE(ui);
-  ui.MenuChoice = item;
-  MENUBAR(ui);
+  const MenuResult bar = MENUBAR(ui, list, item, menuKeys(ui, hotLetters));
   // Esc (item n + 1) leaves the highlight where it stood, so a menu that
   // stays up after Esc shows its bar as before.
-  item = ui.MenuChoice <= static_cast<int>(list.items.size()) ? ui.MenuChoice : ui.MenuHighlight;
-  if (ui.MenuScan >= 59 && ui.MenuScan <= 68) {
+  item = bar.choice <= static_cast<int>(list.items.size()) ? bar.choice : bar.highlighted;
+  if (bar.scan >= 59 && bar.scan <= 68) {
     ui.HelpTopic = helpTopic;
-    if (ui.functionKeys) ui.functionKeys->act(ui.MenuScan);
+    if (ui.functionKeys) ui.functionKeys->act(bar.scan);
     return 0;
   }
-  return ui.MenuChoice;
+  return bar.choice;
 }
 
 }  // namespace twinx

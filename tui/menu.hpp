@@ -19,13 +19,29 @@ extern const MenuList Main, Pair, File, Goto, IndexGoto, Utils, ParamList, Memo,
     ReportDest, FKeyLegend;
 }
 
-// Load `list` (n = its item count) into MenuItems and MenuHotPos.
-void LOADMENU(Ui& ui, const MenuList& list);
 // The hot-key string of a menu: its hot letters, Esc, then FKeyCodes.
 std::string menuKeys(const Ui& ui, const std::string& hotLetters);
-void PICK1234(Ui& ui, int page, int row, int left, int right, int& current, uint8_t normal,
-              uint8_t letter, uint8_t highlight, const std::string& hotKeys);
-void MENUBAR(Ui& ui);
+
+// How a menu bar ended.
+struct MenuResult {
+  // The item current at Enter or whose hot letter was typed (1-based);
+  // n + 1 for Esc; for a function key, the item current when it was
+  // pressed.
+  int choice = 1;
+  int key = 0;          // the character that ended the bar, in upper case; 0 for an extended key
+  int scan = 0;         // the scan code of the extended key that ended it; 0 for a character
+  int highlighted = 1;  // the item highlighted when the last key was pressed
+};
+
+// The items of `list` across `row` from `left` to `right`, `current`
+// highlighted, run until Enter, a key of `hotKeys` (hot letters of items
+// 1, 2, ..., Esc, then function-key codes) ends it. A page of items starts
+// from ui.MenuFirstShown while the current item is on it, and is left
+// there for the next bar.
+MenuResult PICK1234(Ui& ui, int page, int row, int left, int right, const MenuList& list, int current,
+                    uint8_t normal, uint8_t letter, uint8_t highlight, const std::string& hotKeys);
+// PICK1234 on the bottom row in the menu colours.
+MenuResult MENUBAR(Ui& ui, const MenuList& list, int current, const std::string& hotKeys);
 void CLEARBAR(Ui& ui);
 // The function-key legend on the second-last row.
 void FKEYLINE(Ui& ui);

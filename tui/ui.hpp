@@ -111,15 +111,10 @@ struct Ui {
   // program. Tests set it to see what the program said.
   std::function<void(Msg, const MsgArgs&)> messageShown;
 
-  // Menu bar state.
-  std::array<std::string, 11> MenuItems;  // 1..10
-  std::array<int, 11> MenuHotPos{};       // 0 = item count, 1..n positions
-  std::string MenuHotKeys;
-  int MenuChoice = 1;
-  int MenuScan = 0;
-  int MenuKey = 0;
-  int MenuFirstShown = 1;  // first item of the page shown by PICK1234
-  int MenuHighlight = 1;   // the item highlighted when PICK1234 ended
+  // Menu bar state kept from one bar to the next: the first item of the
+  // page PICK1234 showed last (it starts from it while the current item is
+  // on that page).
+  int MenuFirstShown = 1;
   // What a function key in a menu runs (tui/menu.hpp); installed once by
   // the program, null when none is (the keys are then ignored).
   FunctionKeys* functionKeys = nullptr;

@@ -16,14 +16,11 @@ BarRun runBar(test::Harness& h, const MenuList& list, const std::string& letters
   h.keys(keys);
   BarRun r;
   h.run([&](Twinx& t) {
-    t.ui.MenuHotKeys = menuKeys(t.ui, letters);
-    LOADMENU(t.ui, list);
-    t.ui.MenuChoice = start;
-    MENUBAR(t.ui);
+    const MenuResult bar = MENUBAR(t.ui, list, start, menuKeys(t.ui, letters));
+    r.choice = bar.choice;
+    r.scan = bar.scan;
+    r.key = bar.key;
   });
-  r.choice = h.t.ui.MenuChoice;
-  r.scan = h.t.ui.MenuScan;
-  r.key = h.t.ui.MenuKey;
   return r;
 }
 
