@@ -96,13 +96,13 @@ void printNumber(Twinx& t, int64_t value, int row, int col) {
 bool confirmCancel(Twinx& t) {
   Ui& ui = t.ui;
   SAVESCREEN(ui, 2);
-  ui.DlgLines = {"", "Cancel index generation?", "", "", "", "", ""};
-  ui.DlgButtons = {"", "Yes", "No", ""};
-  const ColourSlot& d = ui.colour(DialogSlot);
-  const ColourSlot& h = ui.colour(DialogHighSlot);
-  DIALOGBX(ui, 2, 2, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
+  DialogSpec question;
+  question.lines = {"Cancel index generation?"};
+  question.buttons = {"Yes", "No"};
+  question.defaultButton = 2;
+  const int answer = SHOWDIALOG(ui, question);
   RESTSCREEN(ui, 2);
-  return ui.DlgResult == 1;
+  return answer == 1;
 }
 
 void sortRange(Twinx& t, IndexBuild& b, uint8_t* first, int64_t lo, int64_t hi) {
@@ -214,12 +214,11 @@ bool keyFits(Twinx& t, int field) {
   if (t.table.FieldTable[field].length() <= kMaxKeyLength) return true;
   Ui& ui = t.ui;
   SAVESCREEN(ui, 2);
-  ui.DlgLines = {"", "This field is too long to index:", "an index key holds at most",
-                 std::to_string(kMaxKeyLength) + " bytes.", "", "", ""};
-  ui.DlgButtons = {"", "OK", "", ""};
-  const ColourSlot& d = ui.colour(DialogSlot);
-  const ColourSlot& h = ui.colour(DialogHighSlot);
-  DIALOGBX(ui, 1, 1, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
+  DialogSpec notice;
+  notice.lines = {"This field is too long to index:", "an index key holds at most",
+                  std::to_string(kMaxKeyLength) + " bytes."};
+  notice.buttons = {"OK"};
+  SHOWDIALOG(ui, notice);
   RESTSCREEN(ui, 2);
   return false;
 }

@@ -34,7 +34,7 @@ struct BatchStop {
 };
 
 // A dialog waited for an answer: nobody is there to give one. Its text
-// (already in the Ui) says what the screen would have asked or reported.
+// (kept as the box opened) says what the screen would have asked or reported.
 struct NobodyToAnswer {};
 
 // The keyboard of a batch run: no key is ever typed, except that an end
@@ -443,6 +443,9 @@ int runBatch(const BatchOptions& options, const std::vector<std::filesystem::pat
   t.table.ReadOnly = options.dryRun;
   t.table.Journal.Enabled = !options.noJournal;
   std::string failure;
+  // The words of the box left waiting for an answer, if any.
+  std::string waitingBox;
+  t.ui.dialogWaiting = [&waitingBox](const DialogSpec* box) { waitingBox = box ? dialogText(*box) : ""; };
   int status = BatchFailed;
   try {
     setGeometry(t.ui, 25, 0);
@@ -454,7 +457,7 @@ int runBatch(const BatchOptions& options, const std::vector<std::filesystem::pat
   } catch (const NobodyToAnswer&) {
     // A message box of the program: the run ends with its words.
     status = platform::pendingEndSignal() ? BatchInterrupted : BatchFailed;
-    failure = dialogText(t.ui);
+    failure = waitingBox;
     if (!t.table.TableName.empty()) failure = t.table.TableName + ": " + failure;
   } catch (const platform::IoFailure& e) {
     failure = t.table.TableName + ": " + e.what() + ": " + systemError(e.code);

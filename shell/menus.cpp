@@ -67,7 +67,6 @@ namespace {
 
 // File, Use: offer to save the parameters, open another table and show it.
 void fileUse(Twinx& t) {
-  t.ui.DlgResult = 0;
   if (!t.table.NoTableOpen) {
     int answer = SHOWMSG(t.ui, Msg::SaveParamsBeforeOpen);
     // Parameters that could not be saved are not given up for another table.

@@ -81,36 +81,42 @@ void drawButton(Ui& ui, int row, int col, const std::string& label, uint8_t attr
   PRINTAT(ui, "\xc0\xc4\xc4\xc4\xc4\xc4\xc4\xd9", 0, row + 2, col, attr);
 }
 
-void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int back,
-              int highFore, int highBack) {
-  bool big = ui.DlgLines[0] == "BIG";
+int DIALOGBX(Ui& ui, const DialogSpec& spec, int top, int fore, int back, int highFore, int highBack) {
+  if (ui.dialogWaiting) ui.dialogWaiting(&spec);
+  const bool big = spec.big;
   int left = big ? 10 : 20, right = big ? 70 : 60;
   int bottom = top + (big ? 10 : 7);
-  int textLines = big ? 6 : 3;
+  const size_t textLines = big ? kBigBoxLines : kSmallBoxLines;
   uint8_t normal = makeAttr(fore, back), high = makeAttr(highFore, highBack);
   DRAWBOX(ui, left, top, right, bottom, "", 1, 0, fore, back, 0);
   SHADOW(ui, top, bottom + 2, left + 1, right + 2);
   // A line longer than the box (a long file name in a message) is cut at
   // its right edge: it never runs over the frame.
   const size_t room = static_cast<size_t>(right - left - 1);
-  for (int i = 1; i <= textLines; ++i) {
-    const std::vector<platform::Glyph>& glyphs = ui.DlgGlyphs[i];
-    if (glyphs.empty())
-      PRINTAT(ui, ui.DlgLines[i].substr(0, room), 0, top + i, left + 2, normal);
+  for (size_t i = 0; i < textLines; ++i) {
+    const int row = top + 1 + static_cast<int>(i);
+    const std::string line = i < spec.lines.size() ? spec.lines[i] : std::string();
+    if (i >= spec.glyphs.size() || spec.glyphs[i].empty())
+      PRINTAT(ui, line.substr(0, room), 0, row, left + 2, normal);
     else
-      PRINTGLYPHS(ui, platform::glyphCells(glyphs, 0, std::min(room, glyphs.size())), top + i, left + 2, normal);
+      PRINTGLYPHS(ui, platform::glyphCells(spec.glyphs[i], 0, std::min(room, spec.glyphs[i].size())), row,
+                  left + 2, normal);
   }
-  buttonCount = std::clamp(buttonCount, 1, 3);
+  const int buttonCount = std::clamp(static_cast<int>(spec.buttons.size()), 1, kMostButtons);
+  auto label = [&](int b) {
+    return b <= static_cast<int>(spec.buttons.size()) ? spec.buttons[static_cast<size_t>(b - 1)] : std::string();
+  };
   int start = buttonCount == 1 ? 36 : (buttonCount == 2 ? 31 : 26);
   int buttonRow = bottom - 2;
   auto draw = [&](int b, bool highlighted) {
-    drawButton(ui, buttonRow, start + 10 * (b - 1), ui.DlgButtons[b], highlighted ? high : normal);
+    drawButton(ui, buttonRow, start + 10 * (b - 1), label(b), highlighted ? high : normal);
   };
-  int current = std::clamp(defaultButton, 1, buttonCount);
+  int current = std::clamp(spec.defaultButton, 1, buttonCount);
   for (int b = 1; b <= buttonCount; ++b) draw(b, b == current);
   std::string letters;
   for (int b = 1; b <= buttonCount; ++b) {
-    char c = ui.DlgButtons[b].empty() ? '\0' : ui.DlgButtons[b][0];
+    const std::string text = label(b);
+    char c = text.empty() ? '\0' : text[0];
     letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
@@ -139,10 +145,8 @@ void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int
       }
     }
   }
-  ui.DlgResult = result;
-  for (auto& line : ui.DlgLines) line.clear();
-  for (auto& glyphs : ui.DlgGlyphs) glyphs.clear();
-  for (auto& button : ui.DlgButtons) button.clear();
+  if (ui.dialogWaiting) ui.dialogWaiting(nullptr);
+  return result;
 }
 
 int SHOWMSG(Ui& ui, Msg msg, const MsgArgs& args) {
@@ -151,19 +155,18 @@ int SHOWMSG(Ui& ui, Msg msg, const MsgArgs& args) {
   if (ui.messageShown) ui.messageShown(msg, args);
   const MessageRecord& m = ui.Messages[n];
   const std::array<const std::string*, 4> texts{nullptr, &args.line1, &args.line2, &args.line3};
+  DialogSpec spec;
   for (int i = 1; i <= 3; ++i) {
-    ui.DlgButtons[i] = trimRight(m.buttons[i]);
     // Arguments are numbers and file names: a name shows its own characters.
-    ui.DlgLines[i] = fillPlaceholder(m.lines[i], platform::displayName(*texts[i]));
-    ui.DlgGlyphs[i] = placeholderGlyphs(m.lines[i], *texts[i]);
+    spec.lines.push_back(fillPlaceholder(m.lines[i], platform::displayName(*texts[i])));
+    spec.glyphs.push_back(placeholderGlyphs(m.lines[i], *texts[i]));
   }
+  for (int b = 1; b <= m.buttonCount; ++b) spec.buttons.push_back(trimRight(m.buttons[b]));
+  spec.defaultButton = m.defaultButton;
   ui.HelpTopic = m.helpTopic;
   SAVESCREEN(ui, 2);
-  const ColourSlot& d = ui.colour(DialogSlot);
-  const ColourSlot& h = ui.colour(DialogHighSlot);
-  DIALOGBX(ui, m.buttonCount, m.defaultButton, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
+  const int result = SHOWDIALOG(ui, spec);
   RESTSCREEN(ui, 2);
-  const int result = ui.DlgResult;
   if (result == m.buttonCount && ui.HelpTopic.rfind("None", 0) != 0) SHOWHELP(ui);
   return result;
 }
@@ -191,21 +194,21 @@ std::string messageText(const Ui& ui, Msg msg, const MsgArgs& args) {
   return text;
 }
 
-std::string dialogText(const Ui& ui) {
+std::string dialogText(const DialogSpec& spec) {
   std::string text;
-  for (int i = 1; i <= 6; ++i) appendWords(text, ui.DlgLines[i]);
+  for (const std::string& line : spec.lines) appendWords(text, line);
   return text;
 }
 
-void SHOWDIALOG(Ui& ui) {
+int SHOWDIALOG(Ui& ui, const DialogSpec& spec) {
   const ColourSlot& d = ui.colour(DialogSlot);
   const ColourSlot& h = ui.colour(DialogHighSlot);
-  DIALOGBX(ui, 3, 1, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
+  return DIALOGBX(ui, spec, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
 }
 
 int showLines(Ui& ui, const std::vector<std::string>& lines, const std::vector<std::string>& buttons,
               int defaultButton) {
-  constexpr size_t kWidth = 56;
+  constexpr size_t kWidth = kBigLineWidth;
   std::vector<std::string> wrapped;
   for (const std::string& line : lines) {
     std::string rest = line;
@@ -221,22 +224,24 @@ int showLines(Ui& ui, const std::vector<std::string>& lines, const std::vector<s
     }
     wrapped.push_back(rest);
   }
-  ui.DlgLines[0] = "BIG";
-  for (size_t i = 1; i <= 6; ++i) {
-    ui.DlgLines[i] = i <= wrapped.size() ? wrapped[i - 1] : "";
+  DialogSpec spec;
+  spec.big = true;
+  for (size_t i = 0; i < kBigBoxLines; ++i) {
+    const std::string line = i < wrapped.size() ? wrapped[i] : "";
+    spec.lines.push_back(line);
     // The lines name files: a name shows its own characters.
-    const std::string& line = ui.DlgLines[i];
     if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-      ui.DlgGlyphs[i] = platform::nameGlyphs(line);
+      spec.glyphs.push_back(platform::nameGlyphs(line));
+    else
+      spec.glyphs.emplace_back();
   }
-  int count = static_cast<int>(std::min<size_t>(buttons.size(), 3));
-  for (int b = 1; b <= 3; ++b) ui.DlgButtons[b] = b <= count ? buttons[b - 1] : "";
+  const size_t count = std::min<size_t>(buttons.size(), kMostButtons);
+  spec.buttons.assign(buttons.begin(), buttons.begin() + static_cast<std::ptrdiff_t>(count));
+  spec.defaultButton = defaultButton;
   SAVESCREEN(ui, 2);
-  const ColourSlot& d = ui.colour(DialogSlot);
-  const ColourSlot& h = ui.colour(DialogHighSlot);
-  DIALOGBX(ui, std::max(count, 1), defaultButton, ui.MidRow - 3, d.fore, d.back, h.fore, h.back);
+  const int result = SHOWDIALOG(ui, spec);
   RESTSCREEN(ui, 2);
-  return ui.DlgResult;
+  return result;
 }
 
 }  // namespace twinx

@@ -55,6 +55,25 @@ struct MsgArgs {
   std::string line1, line2, line3;
 };
 
+// The text lines a small box shows, and a large one; the width of a large
+// box's line; the most buttons a box has.
+constexpr size_t kSmallBoxLines = 3;
+constexpr size_t kBigBoxLines = 6;
+constexpr size_t kBigLineWidth = 56;
+constexpr int kMostButtons = 3;
+
+// A dialog box: its size, its text lines from the top, and its buttons from
+// the left (one to three; none shows one blank button).
+struct DialogSpec {
+  bool big = false;  // the large box (six lines) in place of the small one (three)
+  std::vector<std::string> lines;
+  // A line that shows a file name: its glyph cells, shown in place of the
+  // line of the same place when not empty.
+  std::vector<std::vector<platform::Glyph>> glyphs;
+  std::vector<std::string> buttons;
+  int defaultButton = 1;  // the button highlighted first
+};
+
 // Parse the MessageCount records of a message file image (139 bytes each; a shorter
 // image leaves the missing records blank).
 void parseMessages(Ui& ui, const std::string& image);
@@ -70,12 +89,16 @@ int SHOWMSG(Ui& ui, Msg msg, const MsgArgs& args = {});
 // filled from `args`, trailing blanks removed, joined by one blank. For
 // batch mode, which says in words what the screen would show in a box.
 std::string messageText(const Ui& ui, Msg msg, const MsgArgs& args = {});
-// The text lines of the dialog last built (DlgLines 1..6) as one line.
-std::string dialogText(const Ui& ui);
-// DlgLines and DlgButtons with three buttons, button 1 preselected.
-void SHOWDIALOG(Ui& ui);
-void DIALOGBX(Ui& ui, int buttonCount, int defaultButton, int top, int fore, int back,
-              int highFore, int highBack);
+// The text lines of a dialog box as one line, as messageText does.
+std::string dialogText(const DialogSpec& spec);
+// Show a dialog box with its top row at `top`, in colours fore/back and its
+// highlighted button in highFore/highBack, and wait for a button: Tab and
+// the arrows move, Enter and Space choose, a button's first letter chooses
+// it. Returns the button chosen, 1 from the left, 0 for Esc. The screen
+// behind the box is left as the box drew it.
+int DIALOGBX(Ui& ui, const DialogSpec& spec, int top, int fore, int back, int highFore, int highBack);
+// DIALOGBX in the dialog colours, three rows above the middle row.
+int SHOWDIALOG(Ui& ui, const DialogSpec& spec);
 // A large box of up to six lines of text (at most 56 characters each; longer
 // lines are wrapped at blanks) and one to three buttons; the screen behind it
 // comes back. Returns the button chosen, 0 for Esc.

@@ -59,6 +59,7 @@ constexpr int MessageCount = 33;
 // The message numbers and the texts that fill a message (tui/dialog.hpp).
 enum class Msg : int;
 struct MsgArgs;
+struct DialogSpec;
 
 struct Ui {
   Ui(platform::Console& keys, int lines = 25) : console(keys), screen(lines) {}
@@ -99,17 +100,15 @@ struct Ui {
 
   // Dialogs and messages.
   std::array<MessageRecord, MessageCount + 1> Messages;  // 1..MessageCount
-  std::array<std::string, 7> DlgLines;    // 0 = "BIG" or empty, 1..6
-  // A line that shows a file name: its glyph cells, shown instead of the
-  // DlgLines entry of the same number.
-  std::array<std::vector<platform::Glyph>, 7> DlgGlyphs;
-  std::array<std::string, 4> DlgButtons;  // 1..3
-  int DlgResult = 0;
   // The help topic F1 shows: the last message shown sets its own.
   std::string HelpTopic = "General:";
   // Told of each message SHOWMSG shows, as its box opens; unset in the
   // program. Tests set it to see what the program said.
   std::function<void(Msg, const MsgArgs&)> messageShown;
+  // Told of each dialog box as it opens, and with nullptr as it closes with
+  // its answer; unset in an interactive run. Batch mode, which has nobody
+  // to answer a box, keeps the box left waiting to report its words.
+  std::function<void(const DialogSpec*)> dialogWaiting;
 
   // Menu bar state kept from one bar to the next: the first item of the
   // page PICK1234 showed last (it starts from it while the current item is

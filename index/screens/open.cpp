@@ -129,25 +129,28 @@ bool convertIndex(Twinx& t, bool ask) {
   const std::string twiName = twiNameFor(ix.IndexName);
   bool convert = true;
   if (ask && platform::fileExists(twiName)) {
+    DialogSpec question;
+    question.big = true;
+    question.lines = {"Dbase indices must be converted to special TWI format",
+                      "before being used.  " + platform::displayName(twiName) + " already.",
+                      "exists. If you have made no changes to your database since",
+                      "creating this file, then you can use it as is.  Otherwise,",
+                      "you should create a new TWI file.",
+                      ""};
+    question.glyphs = {{},
+                       programGlyphs("before being used.  ") + platform::nameGlyphs(twiName) +
+                           programGlyphs(" already.")};
+    question.buttons = {"Use it", "Convrt", "Help"};
+    int answer = 0;
     for (;;) {
       SAVESCREEN(ui, 2);
-      ui.DlgLines = {"BIG",
-                     "Dbase indices must be converted to special TWI format",
-                     "before being used.  " + platform::displayName(twiName) + " already.",
-                     "exists. If you have made no changes to your database since",
-                     "creating this file, then you can use it as is.  Otherwise,",
-                     "you should create a new TWI file.",
-                     ""};
-      ui.DlgGlyphs[2] = programGlyphs("before being used.  ") + platform::nameGlyphs(twiName) +
-                        programGlyphs(" already.");
-      ui.DlgButtons = {"", "Use it", "Convrt", "Help"};
-      SHOWDIALOG(ui);
+      answer = SHOWDIALOG(ui, question);
       RESTSCREEN(ui, 2);
       ui.HelpTopic = "CnvtIndex:";
-      if (ui.DlgResult == 1 || ui.DlgResult == 2) break;
+      if (answer == 1 || answer == 2) break;
       SHOWHELP(ui);
     }
-    convert = ui.DlgResult == 2;
+    convert = answer == 2;
   }
   if (convert) {
     // Slot 3: the messages of the conversion save and restore slot 2.
@@ -207,24 +210,20 @@ bool openIndex(Twinx& t, bool ask) {
     giveUp();
     return false;
   }
-  ui.DlgResult = 1;
+  DialogSpec question;
+  question.lines = {"This index is in " + std::string(indexKindText(type.kind)) + " format.",
+                    "Key expression=" + keyExpression, "", "", ""};
+  question.buttons = {"OK", "Help", "Cancel"};
+  int answer = 1;
   while (ask) {
     SAVESCREEN(ui, 2);
-    ui.DlgLines = {"",
-                   "This index is in " + std::string(indexKindText(type.kind)) + " format.",
-                   "Key expression=" + keyExpression,
-                   "",
-                   "",
-                   "",
-                   ""};
-    ui.DlgButtons = {"", "OK", "Help", "Cancel"};
-    SHOWDIALOG(ui);
+    answer = SHOWDIALOG(ui, question);
     RESTSCREEN(ui, 2);
     ui.HelpTopic = "OkIndex:";
-    if (ui.DlgResult != 2) break;
+    if (answer != 2) break;
     SHOWHELP(ui);
   }
-  if (ui.DlgResult != 1) {
+  if (answer != 1) {
     giveUp();
     return false;
   }

@@ -191,9 +191,8 @@ int paramSaveDialog(Twinx& t) {
 
 void fileLoad(Twinx& t) {
   Ui& ui = t.ui;
-  ui.DlgResult = 0;
   const FilePickResult pick = PICKFILE(ui, "*.spt");
-  if (!pick.chosen() || ui.DlgResult != 0) return;
+  if (!pick.chosen()) return;
   // The name without its last extension: "A.B.spt" is the file A.B.
   t.params.ParamFileName = pick.name.substr(0, pick.name.rfind('.'));
   LOADPARAMS(t);

@@ -42,15 +42,14 @@ TEST(DialogBox, KeysChooseButtons) {
     test::Harness h(25);
     h.boot();
     h.keys(c.keys);
-    h.run([&](Twinx& t) {
-      t.ui.DlgLines[1] = "Question";
-      t.ui.DlgButtons[1] = "OK";
-      t.ui.DlgButtons[2] = "Help";
-      t.ui.DlgButtons[3] = "Cancel";
-      DIALOGBX(t.ui, c.count, c.def, 9, 15, 5, 1, 7);
-    });
-    EXPECT_EQ(h.t.ui.DlgResult, c.result) << c.keys;
-    EXPECT_TRUE(h.t.ui.DlgButtons[1].empty());
+    DialogSpec spec;
+    spec.lines = {"Question"};
+    const std::vector<std::string> labels = {"OK", "Help", "Cancel"};
+    spec.buttons.assign(labels.begin(), labels.begin() + c.count);
+    spec.defaultButton = c.def;
+    int result = -1;
+    h.run([&](Twinx& t) { result = DIALOGBX(t.ui, spec, 9, 15, 5, 1, 7); });
+    EXPECT_EQ(result, c.result) << c.keys;
   }
 }
 
@@ -58,11 +57,10 @@ TEST(DialogBox, LayoutOfOneAndThreeButtonsAndTheBigBox) {
   test::Harness h(25);
   h.boot();
   h.keys("x");
-  h.run([](Twinx& t) {
-    t.ui.DlgLines[1] = "Line one";
-    t.ui.DlgButtons[1] = "OK";
-    DIALOGBX(t.ui, 1, 1, 9, 15, 5, 1, 7);
-  });
+  DialogSpec small;
+  small.lines = {"Line one"};
+  small.buttons = {"OK"};
+  h.run([&](Twinx& t) { DIALOGBX(t.ui, small, 9, 15, 5, 1, 7); });
   EXPECT_TEXT_AT(h, 8, 19, "┌");
   EXPECT_TEXT_AT(h, 10, 22, "Line one");
   EXPECT_TEXT_AT(h, 14, 36, "┌──────┐");
@@ -72,21 +70,21 @@ TEST(DialogBox, LayoutOfOneAndThreeButtonsAndTheBigBox) {
   EXPECT_ATTR_AT(h, 15, 38, 0x71);  // the default button in the high colours
   EXPECT_ATTR_AT(h, 18, 21, 0x08);  // shadow below
   h.keys("x");
-  h.run([](Twinx& t) {
-    t.ui.DlgLines[0] = "BIG";
-    t.ui.DlgLines[6] = "Sixth";
-    t.ui.DlgButtons[1] = "Use it";
-    t.ui.DlgButtons[2] = "Convrt";
-    t.ui.DlgButtons[3] = "Yes";
-    DIALOGBX(t.ui, 3, 2, 9, 15, 5, 1, 7);
-  });
+  DialogSpec big;
+  big.big = true;
+  big.lines = {"", "", "", "", "", "Sixth"};
+  big.buttons = {"Use it", "Convrt", "Yes"};
+  big.defaultButton = 2;
+  h.run([&](Twinx& t) { DIALOGBX(t.ui, big, 9, 15, 5, 1, 7); });
   EXPECT_TEXT_AT(h, 15, 12, "Sixth");
   EXPECT_TEXT_AT(h, 18, 26, "│Use it│");
   EXPECT_TEXT_AT(h, 18, 46, "│ Yes  │");
   EXPECT_TEXT_AT(h, 20, 9, "└");
   h.keys("Esc");
-  h.run([](Twinx& t) { DIALOGBX(t.ui, 3, 2, 9, 15, 5, 1, 7); });
-  EXPECT_EQ(h.t.ui.DlgLines[0], "");  // the big box lasts one box only
+  int result = -1;
+  h.run([&](Twinx& t) { result = DIALOGBX(t.ui, DialogSpec{}, 9, 15, 5, 1, 7); });
+  EXPECT_EQ(result, 0);
+  EXPECT_TEXT_AT(h, 17, 19, "└");  // a small box again: the big box lasts one box only
 }
 
 TEST(Messages, PlaceholderButtonsAndHelpTopic) {
@@ -99,11 +97,14 @@ TEST(Messages, PlaceholderButtonsAndHelpTopic) {
   h.run([](Twinx& t) { SHOWMSG(t.ui, Msg::FileNotFound, {"CUST.DBF"}); });
   EXPECT_TEXT_AT(h, 10, 22, "File CUST.DBF is missing @ here");
   h.keys("Esc");
-  h.run([](Twinx& t) { DIALOGBX(t.ui, 2, 1, 9, 15, 5, 1, 7); });
-  EXPECT_EQ(h.t.ui.DlgResult, 0);
+  DialogSpec twoButtons;
+  twoButtons.buttons = {"OK", "Help"};
+  int result = -1;
+  h.run([&](Twinx& t) { result = DIALOGBX(t.ui, twoButtons, 9, 15, 5, 1, 7); });
+  EXPECT_EQ(result, 0);
   h.keys("o");
-  h.run([](Twinx& t) { SHOWMSG(t.ui, Msg::FileNotFound); });
-  EXPECT_EQ(h.t.ui.DlgResult, 1);
+  h.run([&](Twinx& t) { result = SHOWMSG(t.ui, Msg::FileNotFound); });
+  EXPECT_EQ(result, 1);
   EXPECT_EQ(h.t.ui.HelpTopic, "FileHelp:");
   EXPECT_TEXT_AT(h, 1, 1, "┌");  // the screen under the box is back
 }
@@ -157,13 +158,20 @@ TEST(Messages, TheLastButtonShowsTheHelpTopicEvenWhenItIsTheOnlyOne) {
       {"two buttons, the last", 2, "FileHelp:", "Tab Enter", 2, true},
   };
   for (const auto& c : cases) {
-    test::Harness h(25);
-    h.boot();
-    parseMessages(h.t.ui, messageImage(5, "A message", c.count == 1 ? "OK" : "OK    Help", c.count, 1, c.topic));
-    h.keys(c.keys);
-    h.run([](Twinx& t) { SHOWMSG(t.ui, Msg::InvalidFileName); });  // the help viewer waits for a key
-    EXPECT_EQ(h.dump().find("Help!") != std::string::npos, c.help) << c.name << "\n" << h.dump();
-    EXPECT_EQ(h.t.ui.DlgResult, c.result) << c.name;
+    // Once with the help viewer left waiting for its key, once with it closed
+    // so that SHOWMSG returns its button.
+    for (const bool closeHelp : {false, true}) {
+      test::Harness h(25);
+      h.boot();
+      parseMessages(h.t.ui, messageImage(5, "A message", c.count == 1 ? "OK" : "OK    Help", c.count, 1, c.topic));
+      h.keys(std::string(c.keys) + (closeHelp && c.help ? " Esc" : ""));
+      int result = -1;
+      h.run([&](Twinx& t) { result = SHOWMSG(t.ui, Msg::InvalidFileName); });
+      if (closeHelp)
+        EXPECT_EQ(result, c.result) << c.name;
+      else
+        EXPECT_EQ(h.dump().find("Help!") != std::string::npos, c.help) << c.name << "\n" << h.dump();
+    }
   }
 }
 
