@@ -66,15 +66,13 @@ class PassView {
   // deletions made when a report line could not be written, else -1), the
   // end of the index (`atEnd`) or Esc reached inside an interactive index
   // pass, the end of an automatic index pass (the counter box is closed),
-  // the pair shown again after an index pass, an index entry that points
-  // beyond the table (the pass ends there), and an index found damaged
-  // while it was walked (it is given up).
+  // the pair shown again after an index pass, and an index entry that
+  // points beyond the table (the pass ends there).
   virtual void plainEnd(bool automatic, bool stopped, int failedAfter) = 0;
   virtual void indexStopped(bool atEnd) = 0;
   virtual void automaticEnd() = 0;
   virtual void indexEnd() = 0;
   virtual void beyondTable() = 0;
-  virtual void damagedIndex() = 0;
 };
 
 }  // namespace twinx

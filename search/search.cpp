@@ -344,7 +344,7 @@ void PLAINSEARCH(const SearchContext& c, PassView& view) {
   reportDeletedCount(c.params, s.AutoDeleted);
 }
 
-void INDEXSEARCH(const SearchContext& c, PassView& view) {
+bool INDEXSEARCH(const SearchContext& c, PassView& view) {
   TableState& tb = c.table;
   SearchState& s = c.search;
   PassAction action(c);
@@ -353,7 +353,7 @@ void INDEXSEARCH(const SearchContext& c, PassView& view) {
   tb.FieldListShown = 0;
   int64_t first = 0, second = 0;
   bool damaged = false;  // the index ended at a broken link, not at its end
-  if (automatic && !automaticIndexLoop(c, first, second, damaged, view)) return;
+  if (automatic && !automaticIndexLoop(c, first, second, damaged, view)) return false;
   // An interactive search shows every pair that matches; a pair that does
   // not match is read through the view and costs no system call.
   RecordView records(tb);
@@ -374,7 +374,7 @@ void INDEXSEARCH(const SearchContext& c, PassView& view) {
     }
     if (first < 1 || second < 1 || first > tb.RecCount || second > tb.RecCount) {
       view.beyondTable();
-      return;
+      return false;
     }
     if (!records.read(second, tb.BottomBuffer)) continue;  // this pair cannot be tested
     if (!records.read(first, tb.RecordBuffer) || tb.RecordBuffer[0] == '*') {
@@ -404,7 +404,7 @@ void INDEXSEARCH(const SearchContext& c, PassView& view) {
   if (tb.BottomRec >= 1 && tb.BottomRec <= tb.RecCount) readBottomRecord(tb, tb.BottomRec, true);
   if (s.PairAction != pair_action::Stop) view.indexEnd();
   reportDeletedCount(c.params, s.AutoDeleted);
-  if (damaged) view.damagedIndex();
+  return damaged;
 }
 
 }  // namespace twinx

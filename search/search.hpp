@@ -28,8 +28,10 @@ struct SearchContext {
 
 // The record-order pass, from CurRec to the end of the table or to Esc/Stop.
 void PLAINSEARCH(const SearchContext& c, PassView& view);
-// The index-order pass, from the index cursor's position.
-void INDEXSEARCH(const SearchContext& c, PassView& view);
+// The index-order pass, from the index cursor's position. True when it
+// found the index damaged (a FoxBase leaf chain that ends at a broken
+// link): the caller gives the index up after saying so.
+bool INDEXSEARCH(const SearchContext& c, PassView& view);
 // Moves the index cursor one entry on, past the top record in hand (with
 // `newTop`, a FoxBase cursor also restarts its partner behind it).
 void cursorPastTop(IndexState& index, bool newTop);

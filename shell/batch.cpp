@@ -267,7 +267,6 @@ class BatchView final : public PassView {
   void automaticEnd() override {}
   void indexEnd() override {}
   void beyondTable() override { beyond = true; }
-  void damagedIndex() override { dropDamagedIndex(t_); }
 
   void clearProgress() {
     if (drawn_) std::fputs("\r\x1b[K", stderr);
@@ -328,10 +327,11 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
   BatchView view(t, o, out, progress);
   tb.CurRec = 1;
   tb.FieldListShown = 0;
-  if (t.index.IndexInUse)
-    INDEXSEARCH(searchContext(t), view);
-  else
+  if (t.index.IndexInUse) {
+    if (INDEXSEARCH(searchContext(t), view)) dropDamagedIndex(t);
+  } else {
     PLAINSEARCH(searchContext(t), view);
+  }
   view.clearProgress();
 
   const int deleted = o.dryRun ? 0 : t.search.AutoDeleted;

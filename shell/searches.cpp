@@ -1,5 +1,6 @@
 #include "shell/searches.hpp"
 
+#include "index/screens/open.hpp"
 #include "tui/menu.hpp"
 
 namespace twinx {
@@ -15,7 +16,7 @@ void PLAINSEARCH(Twinx& t) {
 
 void INDEXSEARCH(Twinx& t) {
   ScreenPassView view(t);
-  INDEXSEARCH(searchContext(t), view);
+  if (INDEXSEARCH(searchContext(t), view)) dropDamagedIndex(t);
 }
 
 }  // namespace twinx

@@ -10,7 +10,8 @@ namespace twinx {
 // The states a pass works on, with the Params list's labels for its
 // journal entry.
 SearchContext searchContext(Twinx& t);
-// The record-order and the index-order pass on the screen.
+// The record-order and the index-order pass on the screen; an index found
+// damaged by the pass is then given up, with a message that says so.
 void PLAINSEARCH(Twinx& t);
 void INDEXSEARCH(Twinx& t);
 

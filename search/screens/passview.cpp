@@ -1,6 +1,5 @@
 #include "search/screens/passview.hpp"
 
-#include "index/screens/open.hpp"
 #include "search/screens/actions.hpp"
 #include "search/screens/layout.hpp"
 #include "tui/frame.hpp"
@@ -93,8 +92,6 @@ void ScreenPassView::beyondTable() {
   SHOWMSG(t_.ui, Msg::BeyondLastRecord);
   RESTSCREEN(t_.ui, 1);
 }
-
-void ScreenPassView::damagedIndex() { dropDamagedIndex(t_); }
 
 void ScreenPassView::pressAnyKey(int row) {
   PRINTAT(t_.ui, "Press Any Key to Continue", 0, row, 27, t_.ui.attr(DialogSlot));

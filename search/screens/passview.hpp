@@ -34,7 +34,6 @@ class ScreenPassView final : public PassView {
   void automaticEnd() override;
   void indexEnd() override;
   void beyondTable() override;
-  void damagedIndex() override;
 
  private:
   void pressAnyKey(int row);
