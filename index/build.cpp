@@ -162,8 +162,8 @@ void giveUpIndex(Twinx& t, const std::string& newName) {
   ix.IndexKind = IndexKind::None;
   ix.IndexName.clear();
   ix.twi = TwiCursorState{};
-  t.params.Params[3] = "Not defined";
-  t.params.Params[4] = "Not defined";
+  t.params.Params[SortParam] = NotDefined;
+  t.params.Params[IndexParam] = NotDefined;
   ix.IndexInUse = 0;
 }
 
@@ -424,7 +424,7 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
   b.file.close();
   RESTSCREEN(ui, 1);
   t.index.IndexName = b.name;
-  t.params.Params[4] = t.index.IndexName;
+  t.params.Params[IndexParam] = t.index.IndexName;
   if (b.unattended) return openIndexUnasked(t);
   OPENINDEX(t);
   return t.index.IndexInUse != 0;

@@ -50,7 +50,7 @@ void REPORTLINE(const std::string& name, platform::File& handle, const std::stri
 }
 
 void REPORTLINE(ParamState& params, const std::string& text) {
-  REPORTLINE(params.Params[ReportParam], params.ReportFile, text, params.ReportError);
+  REPORTLINE(params.reportDestination(), params.ReportFile, text, params.ReportError);
 }
 
 void REPORTHEAD(ParamState& params, const std::string& tableName) {

@@ -12,7 +12,8 @@ inline const std::string NotDefined = "Not defined";
 
 // Parameter numbers: the index of each parameter in ParamState::Params.
 enum ParamNo {
-  Search1Param = 1,
+  TableParam = 0,  // the table the parameters belong to
+  Search1Param,
   Search2Param,
   SortParam,
   IndexParam,
@@ -37,6 +38,15 @@ struct ParamState {
   int ReportError = 0;
   // Goto, Advance: the count last accepted.
   std::string LastAdvance;
+
+  // The values that the search and the report ask about.
+  bool soundex() const { return Params[SoundexParam] != "NO"; }
+  bool alphanumeric() const { return Params[AlnumParam] != "NO"; }
+  // The report destination: "None", a printer ("LPT1:") or a .DEL file.
+  const std::string& reportDestination() const { return Params[ReportParam]; }
+  // "None" is the one destination without lines; a report file may well be
+  // named NIGHTLY.DEL.
+  bool reported() const { return Params[ReportParam] != "None"; }
 };
 
 }  // namespace twinx

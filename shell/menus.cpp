@@ -139,7 +139,7 @@ void searchCommand(Twinx& t) {
     SHOWMSG(ui, Msg::TableEmpty);
     return;
   }
-  if (t.params.Params[3] == "Not defined") {
+  if (t.params.Params[SortParam] == NotDefined) {
     SHOWMSG(ui, Msg::SortFieldUndefined);
     return;
   }

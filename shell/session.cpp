@@ -93,7 +93,7 @@ void OPENTABLE(Twinx& t) {
   }
   tb.NoTableOpen = 0;
   tb.TableCodePage = tableCodePage(tb);
-  t.params.Params[0] = tb.TableName;
+  t.params.Params[TableParam] = tb.TableName;
   setDefaultParams(t.params);
   t.index.IndexKind = IndexKind::None;
   t.index.IndexInUse = 0;

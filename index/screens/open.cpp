@@ -41,8 +41,8 @@ void showRecordsAgain(Twinx& t) {
 
 // Both parameters that name the index say it is gone.
 void forgetIndexParams(Twinx& t) {
-  t.params.Params[3] = "Not defined";
-  t.params.Params[4] = "Not defined";
+  t.params.Params[SortParam] = NotDefined;
+  t.params.Params[IndexParam] = NotDefined;
 }
 
 // The conversion's progress in the "Converting" box whose first row is
@@ -243,8 +243,8 @@ bool openIndex(Twinx& t, bool ask) {
     ix.twi = TwiCursorState{};
     INDEXCURSOR(ix).init();
   }
-  t.params.Params[4] = ix.IndexName;
-  t.params.Params[3] = "Index = " + keyExpression;
+  t.params.Params[IndexParam] = ix.IndexName;
+  t.params.Params[SortParam] = "Index = " + keyExpression;
   if (ix.foxBase()) {
     CURSORRESET(t.index);
     const FirstLeaf first = FIRSTLEAF(ix);

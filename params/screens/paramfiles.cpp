@@ -161,11 +161,11 @@ void LOADPARAMS(Twinx& t) {
   if (!readParamFile(paramFilePath(t.params), image)) return stopLoad(t, Msg::CannotOpenReadWrite);
   const std::vector<std::string> lines = textLines(image);
   if (lines.empty()) return stopLoad(t, Msg::ParamFileShort);
-  params[0] = lines[0];
-  if (!EXIST(params[0])) return stopLoad(t, Msg::FileNotFound, params[0]);
+  params[TableParam] = lines[0];
+  if (!EXIST(params[TableParam])) return stopLoad(t, Msg::FileNotFound, params[TableParam]);
   if (lines.size() < ParamFileLines) return stopLoad(t, Msg::ParamFileShort);
 
-  t.table.TableName = params[0];
+  t.table.TableName = params[TableParam];
   OPENTABLE(t);
   // OPENTABLE has said why the table could not be opened.
   if (t.table.NoTableOpen) return stopLoad(t, Msg::None);

@@ -155,9 +155,9 @@ TEST(BuildIndex, TheResultIsSortedAndOpenedAsTheIndexInUse) {
   EXPECT_EQ(image.substr(19, 10), std::string("ZIP\0\0\0\0\0\0\0", 10));
   EXPECT_EQ(h.t.index.IndexInUse, 1);
   EXPECT_EQ(h.t.index.IndexKind, IndexKind::Twi);
-  EXPECT_EQ(h.t.params.Params[4], "PEOPLE.TWI");
+  EXPECT_EQ(h.t.params.Params[IndexParam], "PEOPLE.TWI");
   // The name field's zero bytes are part of the key expression.
-  EXPECT_EQ(h.t.params.Params[3], std::string("Index = ZIP\0\0\0\0\0\0\0", 18));
+  EXPECT_EQ(h.t.params.Params[SortParam], std::string("Index = ZIP\0\0\0\0\0\0\0", 18));
   EXPECT_EQ(h.t.table.CurRec, twiEntries(image)[0].second);
 
   // Built again under the same name, the index in use is given up and its
@@ -166,7 +166,7 @@ TEST(BuildIndex, TheResultIsSortedAndOpenedAsTheIndexInUse) {
   h.run([](Twinx& t) { BUILDINDEX(t); });
   image = readBytes("PEOPLE.TWI");
   EXPECT_EQ(twiEntries(image), expectedEntries(h.t, 1, false, false));
-  EXPECT_EQ(h.t.params.Params[3], std::string("Index = LAST\0\0\0\0\0\0", 18));
+  EXPECT_EQ(h.t.params.Params[SortParam], std::string("Index = LAST\0\0\0\0\0\0", 18));
   EXPECT_EQ(h.t.index.IndexInUse, 1);
 }
 

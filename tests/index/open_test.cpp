@@ -80,8 +80,8 @@ TEST(OpenIndex, DbaseIndexIsConvertedThenUsedAsItIs) {
   EXPECT_EQ(h.t.index.IndexKind, IndexKind::Twi);
   EXPECT_EQ(h.t.index.IndexName, "PLAST.TWI");
   EXPECT_EQ(h.t.index.IndexInUse, 1);
-  EXPECT_EQ(h.t.params.Params[3], "Index = LAST");
-  EXPECT_EQ(h.t.params.Params[4], "PLAST.TWI");
+  EXPECT_EQ(h.t.params.Params[SortParam], "Index = LAST");
+  EXPECT_EQ(h.t.params.Params[IndexParam], "PLAST.TWI");
   EXPECT_EQ(h.t.table.CurRec, 6);
   EXPECT_EQ(twiEntries(readBytes("PLAST.TWI")).size(), 32u);
 
@@ -126,7 +126,7 @@ TEST(OpenIndex, TwiAndFoxBaseFiles) {
     EXPECT_EQ(h.t.index.IndexKind, c.kindAfter) << c.kind;
     EXPECT_EQ(h.t.table.CurRec, c.firstRecord) << c.kind;
     EXPECT_EQ(h.t.index.IndexInUse, 1);
-    EXPECT_EQ(h.t.params.Params[4], "T.IDX");
+    EXPECT_EQ(h.t.params.Params[IndexParam], "T.IDX");
   }
 }
 
@@ -155,15 +155,15 @@ TEST(OpenIndex, UnusableFilesAndCancel) {
   for (const auto& c : cases) {
     Harness h;
     openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
-    h.t.params.Params[3] = "Index = X";
-    h.t.params.Params[4] = "OLD.TWI";
+    h.t.params.Params[SortParam] = "Index = X";
+    h.t.params.Params[IndexParam] = "OLD.TWI";
     if (!c.image.empty()) writeBytes("BAD.NDX", c.image);
     openIndex(h, "BAD.NDX", "");
     EXPECT_NE(h.dump().find(c.shown), std::string::npos) << c.name << "\n" << h.dump();
     openIndex(h, "BAD.NDX", c.keys);
     EXPECT_EQ(h.t.index.IndexInUse, 0) << c.name;
-    EXPECT_EQ(h.t.params.Params[3], "Not defined") << c.name;
-    EXPECT_EQ(h.t.params.Params[4], "Not defined") << c.name;
+    EXPECT_EQ(h.t.params.Params[SortParam], "Not defined") << c.name;
+    EXPECT_EQ(h.t.params.Params[IndexParam], "Not defined") << c.name;
   }
 }
 

@@ -27,7 +27,7 @@ TEST(IndexSearch, DeleteOneInARunAtTheEndOfTheIndexKeepsTheLastPair) {
   h.keys("Enter");
   h.run([](Twinx& t) { OPENINDEX(t); });
   ASSERT_EQ(h.t.index.IndexInUse, 1);
-  h.t.params.Params[1] = "LAST";
+  h.t.params.Params[Search1Param] = "LAST";
   h.t.params.Search1FieldNo = 1;
 
   h.keys("C 1");  // (26, 27): continue; (26, 28): Delete 1
@@ -62,9 +62,9 @@ TEST(IndexSearch, ABrokenLeafChainIsReportedAsADamagedIndex) {
   useBrokenFoxBaseIndex(h);
   ASSERT_EQ(h.t.index.IndexInUse, 1);
   ASSERT_EQ(h.t.index.IndexKind, IndexKind::FoxBase);
-  h.t.params.Params[1] = "LAST";
+  h.t.params.Params[Search1Param] = "LAST";
   h.t.params.Search1FieldNo = 1;
-  h.t.params.Params[8] = "Interactive";
+  h.t.params.Params[SearchTypeParam] = "Interactive";
   std::string keys;
   for (int k = 0; k < 30; ++k) keys += "C ";
   h.keys(keys);
@@ -79,14 +79,14 @@ TEST(IndexSearch, AnAutomaticSearchGivesUpADamagedIndex) {
   Harness h;
   useBrokenFoxBaseIndex(h);
   ASSERT_EQ(h.t.index.IndexInUse, 1);
-  h.t.params.Params[8] = "Automatic";
+  h.t.params.Params[SearchTypeParam] = "Automatic";
   h.keys("Enter Enter");  // the closing box, then message 18
   h.run([](Twinx& t) { INDEXSEARCH(t); });
   EXPECT_TRUE(h.console.exhausted());
   EXPECT_EQ(h.t.index.IndexInUse, 0);
   EXPECT_EQ(h.t.index.IndexKind, IndexKind::None);
-  EXPECT_EQ(h.t.params.Params[3], "Not defined");
-  EXPECT_EQ(h.t.params.Params[4], "Not defined");
+  EXPECT_EQ(h.t.params.Params[SortParam], "Not defined");
+  EXPECT_EQ(h.t.params.Params[IndexParam], "Not defined");
 }
 
 }  // namespace

@@ -401,7 +401,7 @@ TEST_F(RecallTest, ALockedRecordStaysDeletedAndUncounted) {
 // before it takes the record's lock: it is neither counted nor reported.
 TEST_F(RecallTest, ARecordRecalledMeanwhileByAnotherProgramIsNotThisRecalls) {
   h.run([](Twinx& t) {
-    t.params.Params[10] = "RECALL.DEL";
+    t.params.Params[ReportParam] = "RECALL.DEL";
     REPORTLINE("RECALL.DEL", t.params.ReportFile, "", t.params.ReportError);
   });
   h.t.table.BeforeLock = [](int64_t n) {
@@ -418,7 +418,7 @@ TEST_F(RecallTest, ARecordRecalledMeanwhileByAnotherProgramIsNotThisRecalls) {
 
 TEST_F(RecallTest, WritesOneReportLinePerRecalledRecord) {
   h.run([](Twinx& t) {
-    t.params.Params[10] = "RECALL.DEL";
+    t.params.Params[ReportParam] = "RECALL.DEL";
     REPORTLINE("RECALL.DEL", t.params.ReportFile, "", t.params.ReportError);
   });
   recall("y x");

@@ -41,7 +41,7 @@ TEST(ParamRules, DisablesItemsBySearchTypeAndIndex) {
 
 TEST(ParamRules, DefaultsOfEveryParameter) {
   ParamState p;
-  p.Params[0] = "CUST.DBF";
+  p.Params[TableParam] = "CUST.DBF";
   setDefaultParams(p);
   const std::array<std::string, 11> expected = {
       "CUST.DBF",    "Not defined", "Not defined", "Not defined", "Not defined", "Not defined",

@@ -38,9 +38,9 @@ std::string automaticSearch(const std::string& report) {
   Headless h("Enter Enter Enter");
   h.t.table.TableName = "T.DBF";
   OPENTABLE(h.t);
-  h.t.params.Params[8] = "Automatic";
+  h.t.params.Params[SearchTypeParam] = "Automatic";
   h.t.params.SortFieldNo = 1;
-  h.t.params.Params[10] = report;
+  h.t.params.Params[ReportParam] = report;
   h.t.params.ReportFile.open(report, platform::File::Mode::Append);
   h.t.table.CurRec = 1;
   PLAINSEARCH(h.t);

@@ -52,7 +52,7 @@ void exerciseTable(Harness& h) {
     });
   }
   h.t.params.SortFieldNo = 1;
-  h.t.params.Params[8] = "Automatic";
+  h.t.params.Params[SearchTypeParam] = "Automatic";
   h.t.table.CurRec = 1;
   h.keys("Enter Enter");
   h.run([](Twinx& t) { PLAINSEARCH(t); });
@@ -301,7 +301,7 @@ TEST(DamagedIndex, NdxIsRefusedAndLeavesNoTwiFile) {
     h.run([](Twinx&) {});
     EXPECT_EQ(h.t.index.IndexInUse, 0);
     EXPECT_FALSE(platform::fileExists("T.TWI"));
-    EXPECT_EQ(h.t.params.Params[4], "Not defined");
+    EXPECT_EQ(h.t.params.Params[IndexParam], "Not defined");
   }
 }
 
@@ -375,7 +375,7 @@ TEST(DamagedIndex, IdxWalksEndWithinTheFile) {
     // An interactive search over it ends (message 14, or the key script).
     h.t.params.SortFieldNo = 1;
     h.t.params.Search1FieldNo = 1;
-    h.t.params.Params[8] = "Interactive";
+    h.t.params.Params[SearchTypeParam] = "Interactive";
     std::string keys;
     for (int i = 0; i < 40; ++i) keys += "C ";
     h.keys(keys);

@@ -41,7 +41,7 @@ void openTable(Twinx& t, const std::string& name = "T.DBF") {
   t.table.TableName = name;
   t.table.Journal.Enabled = false;
   OPENTABLE(t);
-  t.params.Params[3] = "NAME";
+  t.params.Params[SortParam] = "NAME";
   t.params.SortFieldNo = 1;
   t.params.Search1FieldNo = 1;
   t.table.CurRec = 1;
@@ -87,8 +87,8 @@ TEST(Faults, WriteFailuresNeverDamageTheTable) {
       {"report lines fill the disk during an automatic search", 12, 1008,
        [](Headless& h) {
          Twinx& t = h.t;
-         t.params.Params[8] = "Automatic";
-         t.params.Params[10] = "R.DEL";
+         t.params.Params[SearchTypeParam] = "Automatic";
+         t.params.Params[ReportParam] = "R.DEL";
          t.params.ReportFile.open("R.DEL", platform::File::Mode::Append);
          h.console.push("Enter Enter Enter");
          PLAINSEARCH(t);
@@ -105,7 +105,7 @@ TEST(Faults, WriteFailuresNeverDamageTheTable) {
       {"delete marks past the end of the disk", 300, 2000,
        [](Headless& h) {
          Twinx& t = h.t;
-         t.params.Params[8] = "Automatic";
+         t.params.Params[SearchTypeParam] = "Automatic";
          PLAINSEARCH(t);
        },
        "failure handler: end 1 after message 29"},
@@ -164,9 +164,9 @@ TEST(Faults, AJournalThatFillsTheDiskStopsTheSearch) {
     Headless h("Enter Enter");
     h.t.table.TableName = "T.DBF";
     OPENTABLE(h.t);
-    h.t.params.Params[3] = "NAME";
+    h.t.params.Params[SortParam] = "NAME";
     h.t.params.SortFieldNo = 1;
-    h.t.params.Params[8] = "Automatic";
+    h.t.params.Params[SearchTypeParam] = "Automatic";
     h.t.table.CurRec = 1;
     return underFailureHandler(h, [&] { PLAINSEARCH(h.t); });
   });
@@ -234,8 +234,8 @@ TEST_F(FullDisk, IndexReportAndParametersOnAFullFileSystem) {
       {"report lines of an automatic search",
        [](Headless& h) {
          Twinx& t = h.t;
-         t.params.Params[8] = "Automatic";
-         t.params.Params[10] = "R.DEL";
+         t.params.Params[SearchTypeParam] = "Automatic";
+         t.params.Params[ReportParam] = "R.DEL";
          t.params.ReportFile.open("R.DEL", platform::File::Mode::Append);
          h.console.push("Enter Enter Enter");
          PLAINSEARCH(t);

@@ -46,9 +46,9 @@ std::string searchTable(bool interleaved, int groups = 1500, int size = 3) {
 void openWithReport(Twinx& t) {
   t.table.TableName = "T.DBF";
   OPENTABLE(t);
-  t.params.Params[8] = "Automatic";
+  t.params.Params[SearchTypeParam] = "Automatic";
   t.params.SortFieldNo = 1;
-  t.params.Params[10] = "R.DEL";
+  t.params.Params[ReportParam] = "R.DEL";
   t.params.ReportFile.open("R.DEL", platform::File::Mode::Append);
   t.table.CurRec = 1;
 }

@@ -336,12 +336,12 @@ class Session {
     OPENTABLE(t);
     ParamState& p = t.params;
     p.SortFieldNo = c.keyField;
-    p.Params[3] = kFields[static_cast<size_t>(c.keyField - 1)].name;
-    p.Params[8] = c.type;
+    p.Params[SortParam] = kFields[static_cast<size_t>(c.keyField - 1)].name;
+    p.Params[SearchTypeParam] = c.type;
     p.ExcludeFieldNo = c.exclude;
     t.table.CurRec = 1;
     EXPECT_TRUE(p.ReportFile.open("R.DEL", platform::File::Mode::Append));
-    p.Params[10] = "R.DEL";
+    p.Params[ReportParam] = "R.DEL";
     IndexState& ix = t.index;
     if (c.order != Order::Plain) {
       const bool fox = c.order == Order::FoxBase;

@@ -223,7 +223,7 @@ TEST_P(AutomaticSearch, DeletesExactlyTheEqualBottomsAndReportsEach) {
     test::openTwi(h, "SORT", {{"AA", 1}, {"AA", 2}, {"AA", 3}, {"BB", 4}, {"BB", 5}, {"BB", 6},
                               {"CC", 7}, {"CC", 8}});
   ASSERT_TRUE(h.t.params.ReportFile.open(c.report, platform::File::Mode::Append));
-  h.t.params.Params[10] = c.report;
+  h.t.params.Params[ReportParam] = c.report;
   const std::string before = test::readBytes("T.DBF");
 
   // Another program holds the lock of record 8.
@@ -292,7 +292,7 @@ ChangedPair searchWhileAnotherProgramChanges(Pass pass, const std::string& type,
   h.t.params.ExcludeFieldNo = 3;  // PHONE, for "Auto, Exclude..."
   if (pass == Pass::Index) test::openTwi(h, "SORT", {{"AA", 1}, {"AA", 2}, {"AA", 3}});
   EXPECT_TRUE(h.t.params.ReportFile.open("AUTO.DEL", platform::File::Mode::Append));
-  h.t.params.Params[10] = "AUTO.DEL";
+  h.t.params.Params[ReportParam] = "AUTO.DEL";
   bool changed = false;
   h.t.table.BeforeLock = [&](int64_t n) {
     if (n != 2 || changed) return;
@@ -359,7 +359,7 @@ TEST(AutomaticPass, ADeletionWhoseReportLineCannotBeWrittenIsNotMade) {
     if (pass == Pass::Index)
       test::openTwi(h, "SORT", {{"AA", 1}, {"AA", 2}, {"AA", 3}, {"BB", 4}, {"BB", 5}});
     ASSERT_TRUE(h.t.params.ReportFile.open("AUTO.DEL", platform::File::Mode::Append));
-    h.t.params.Params[10] = "AUTO.DEL";
+    h.t.params.Params[ReportParam] = "AUTO.DEL";
     const std::string before = test::readBytes("T.DBF");
     h.t.table.BeforeLock = [&](int64_t n) {
       // The disk fills up: from here on nothing can be added to the report.

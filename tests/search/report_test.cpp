@@ -32,7 +32,7 @@ struct ReportTest : ::testing::Test {
   test::Harness h;
   void SetUp() override {
     h.boot();
-    h.t.params.Params[10] = "None";
+    h.t.params.Params[ReportParam] = "None";
   }
   std::string file(const std::string& name) { return test::readBytes(h.dir.path() / name); }
 };
@@ -67,7 +67,7 @@ TEST_F(ReportTest, FileDestinationAppendsAndAHeadFollowsEarlierRuns) {
     REPORTDEST(t.ui, t.params, 5);
     REPORTHEAD(t.params, t.table.TableName);
   });
-  EXPECT_TRUE(h.t.params.Params[10] == "cust.DEL" || h.t.params.Params[10] == "CUST.DEL");
+  EXPECT_TRUE(h.t.params.Params[ReportParam] == "cust.DEL" || h.t.params.Params[ReportParam] == "CUST.DEL");
   std::string text = file("CUST.DEL");
   EXPECT_EQ(text.rfind("earlier run\r\nTwinx Version 1.1 Deletion Report\r\n \r\nFileName..: CUST.DBF\r\n", 0), 0u)
       << text;
@@ -108,7 +108,7 @@ TEST_F(ReportTest, AFileThatCannotBeOpenedKeepsThePreviousDestination) {
     fs::permissions(".", fs::perms::owner_all);
     EXPECT_EQ(h.shownMsg, c.msg) << c.what;
     EXPECT_EQ(h.shownArgs.line1, c.arg) << c.what;
-    EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL") << c.what;
+    EXPECT_EQ(h.t.params.Params[ReportParam], "KEEP.DEL") << c.what;
     ASSERT_TRUE(h.t.params.ReportFile.isOpen()) << c.what;
     EXPECT_TRUE(h.console.exhausted()) << c.what;
   }
@@ -124,7 +124,7 @@ TEST_F(ReportTest, APrinterThatCannotBeOpenedShowsMessage13AndKeepsTheFile) {
     REPORTDEST(t.ui, t.params, 4);
   });
   EXPECT_EQ(h.shownMsg, Msg::PrinterUnavailable);
-  EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL");
+  EXPECT_EQ(h.t.params.Params[ReportParam], "KEEP.DEL");
   EXPECT_TRUE(h.t.params.ReportFile.isOpen());
 }
 
@@ -134,10 +134,10 @@ TEST_F(ReportTest, NoneClosesAndCancelChangesNothing) {
     REPORTDEST(t.ui, t.params, 5);
     REPORTDEST(t.ui, t.params, 5);  // cancelled
   });
-  EXPECT_EQ(h.t.params.Params[10], "KEEP.DEL");
+  EXPECT_EQ(h.t.params.Params[ReportParam], "KEEP.DEL");
   EXPECT_TRUE(h.t.params.ReportFile.isOpen());
   h.run([](Twinx& t) { REPORTDEST(t.ui, t.params, 1); });
-  EXPECT_EQ(h.t.params.Params[10], "None");
+  EXPECT_EQ(h.t.params.Params[ReportParam], "None");
   EXPECT_FALSE(h.t.params.ReportFile.isOpen());
 }
 

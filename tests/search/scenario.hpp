@@ -25,9 +25,9 @@ inline void openSearchTable(Harness& h, const SearchTable& table, int sortField,
   h.t.table.TableName = "T.DBF";
   h.run([](Twinx& t) { OPENTABLE(t); });
   ParamState& p = h.t.params;
-  p.Params[3] = table.fields[static_cast<size_t>(sortField - 1)].name;
+  p.Params[SortParam] = table.fields[static_cast<size_t>(sortField - 1)].name;
   p.SortFieldNo = sortField;
-  p.Params[8] = searchType;
+  p.Params[SearchTypeParam] = searchType;
   h.t.table.CurRec = 1;
 }
 

@@ -427,7 +427,7 @@ TEST(BatchRun, TheScreenAndTheBatchRunOfAParameterFileAgree) {
     ASSERT_FALSE(h.t.table.NoTableOpen);
     // Print Report, File...: REP.DEL.
     ASSERT_TRUE(h.t.params.ReportFile.open("REP.DEL", platform::File::Mode::Append));
-    h.t.params.Params[10] = "REP.DEL";
+    h.t.params.Params[ReportParam] = "REP.DEL";
     h.keys("Enter Enter");
     h.run([](Twinx& t) {
       t.table.CurRec = 1;

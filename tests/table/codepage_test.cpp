@@ -217,7 +217,7 @@ TEST(TableCodePage, ASearchThatDeletesNothingChangesNoByte) {
   // The key is the field's bytes, ASCII letters in capitals as always: the
   // 1252 byte of the u with diaeresis is untouched.
   ASSERT_NE(index.find("M\xFC" "LLER         "), std::string::npos);
-  h.t.params.Params[1] = "LAST";
+  h.t.params.Params[Search1Param] = "LAST";
   h.t.params.Search1FieldNo = 1;
   h.keys("Z 1 Esc R M 1 Enter R C");  // the one pair: zoom, memo, continue
   h.run([](Twinx& t) { INDEXSEARCH(t); });

@@ -48,7 +48,7 @@ TEST(Use, NamesAreFoundCaseBlindAndGetTheirExtension) {
     SCOPED_TRACE(h.dump());
     EXPECT_EQ(h.t.table.NoTableOpen, 0) << c.typed;
     EXPECT_EQ(h.t.table.TableName, c.opened);
-    EXPECT_EQ(h.t.params.Params[0], c.opened);
+    EXPECT_EQ(h.t.params.Params[TableParam], c.opened);
     EXPECT_TEXT_AT(h, 1, 2, std::string("(File: ") + c.opened + " )");
     EXPECT_TEXT_AT(h, 1, 40, "(Reading:         1 )");
     // Names in the top window, record 1's values, the field list below.
@@ -66,7 +66,7 @@ TEST(Use, ParametersStartFromTheirDefaults) {
   Harness h(25);
   writeBytes("CUST.DBF", buildTable(customers()));
   h.boot();
-  h.t.params.Params[3] = "ZIP";
+  h.t.params.Params[SortParam] = "ZIP";
   h.t.params.Search1FieldNo = 2;
   h.t.search.FormatActive = 1;
   use(h, "\"CUST.DBF\" Enter");
@@ -162,7 +162,7 @@ TEST(Use, APickedNameOpensAsItsOwnBytes) {
     h.run([](Twinx& t) { USETABLE(t); });
     EXPECT_EQ(h.t.table.NoTableOpen, 0) << title << "\n" << h.dump();
     EXPECT_EQ(h.t.table.TableName, c.name);
-    EXPECT_EQ(h.t.params.Params[0], c.name);
+    EXPECT_EQ(h.t.params.Params[TableParam], c.name);
     EXPECT_TEXT_AT(h, 1, 2, title + "─");
     EXPECT_EQ(h.t.table.RecCount, 2);
     // Use again: the field shows the name; Enter on it opens the same file.
