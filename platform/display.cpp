@@ -48,14 +48,16 @@ bool Display::attach(int fd) {
     munmap(p, sizeof(DisplayMemory));
     return false;
   }
-  this->~Display();
+  release();
   mem_ = shared;
   fd_ = fd;
   owner_ = false;
   return true;
 }
 
-Display::~Display() {
+Display::~Display() { release(); }
+
+void Display::release() {
   if (!mem_) return;
   if (fd_ >= 0) {
     munmap(mem_, sizeof(DisplayMemory));

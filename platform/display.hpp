@@ -56,8 +56,10 @@ class Display {
  public:
   // A private display memory of `lines` lines, filled with blanks on black.
   explicit Display(int lines = 25);
-  // Attach to display memory shared through descriptor `fd`; returns false
-  // when the descriptor holds no display memory (nothing is attached then).
+  // Attach to display memory shared through descriptor `fd`, giving up the
+  // memory shown so far (a descriptor attached to is not closed); returns
+  // false when the descriptor holds no display memory, and the display keeps
+  // what it showed.
   bool attach(int fd);
   ~Display();
   Display(const Display&) = delete;
@@ -97,6 +99,8 @@ class Display {
 
  private:
   void map(int fd);
+  // Unmap or free the memory and close the descriptor if the display owns it.
+  void release();
   DisplayMemory* mem_ = nullptr;
   int fd_ = -1;
   bool owner_ = true;

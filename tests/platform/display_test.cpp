@@ -48,6 +48,32 @@ TEST(DisplayMemory, RefusesADescriptorWithoutDisplayMemory) {
   close(fds[1]);
 }
 
+// Attaching gives up the memory shown before without closing what others
+// own; a refused attach keeps the memory attached last.
+TEST(DisplayMemory, AttachesAgainAndARefusalKeepsWhatItShowed) {
+  platform::Display first(43), second(50);
+  first.put(1, 1, 'A', 0x07);
+  second.put(1, 1, 'B', 0x07);
+  platform::Display d(25);
+  ASSERT_TRUE(d.attach(first.fd()));
+  EXPECT_EQ(d.at(1, 1).ch, 'A');
+  ASSERT_TRUE(d.attach(second.fd()));
+  EXPECT_EQ(d.lines(), 50);
+  EXPECT_EQ(d.at(1, 1).ch, 'B');
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_FALSE(d.attach(fds[0]));
+  close(fds[0]);
+  close(fds[1]);
+  d.put(2, 1, 'C', 0x07);
+  EXPECT_EQ(second.at(2, 1).ch, 'C');
+  EXPECT_EQ(d.lines(), 50);
+  // The first owner's descriptor is still open and still its memory.
+  platform::Display again(25);
+  ASSERT_TRUE(again.attach(first.fd()));
+  EXPECT_EQ(again.at(1, 1).ch, 'A');
+}
+
 TEST(AttributeMap, ColourPairsBoldAndMonochromeRendering) {
   using platform::RenderMode;
   auto c16 = platform::buildAttrMap(RenderMode::Colour16);
