@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "search/screens/layout.hpp"
-#include "shell/twinx.hpp"
 #include "table/dbf.hpp"
 #include "table/memo.hpp"
 #include "tui/screen.hpp"
