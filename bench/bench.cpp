@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "index/cursor.hpp"
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 #include "index/screens/counter.hpp"
 #include "platform/console.hpp"
 #include "shell/menus.hpp"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "index/build.hpp"
-#include "index/screens/open.hpp"
+#include "shell/indexbuild.hpp"
+#include "shell/indexopen.hpp"
 #include "params/paramfile.hpp"
 #include "params/paramrules.hpp"
 #include "platform/text.hpp"

@@ -1,8 +1,8 @@
 #include "shell/menus.hpp"
 
-#include "index/build.hpp"
+#include "shell/indexbuild.hpp"
 #include "params/screens/navigate.hpp"
-#include "params/screens/params.hpp"
+#include "shell/params.hpp"
 #include "search/screens/actions.hpp"
 #include "search/screens/layout.hpp"
 #include "shell/searches.hpp"

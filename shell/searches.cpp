@@ -1,6 +1,6 @@
 #include "shell/searches.hpp"
 
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 #include "tui/menu.hpp"
 
 namespace twinx {

@@ -1,5 +1,5 @@
 // File, Index: building, sorting and opening a TWI index on a table.
-#include "index/build.hpp"
+#include "shell/indexbuild.hpp"
 
 #include <gtest/gtest.h>
 

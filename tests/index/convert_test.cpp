@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"
 #include "tui/screen.hpp"

@@ -1,6 +1,6 @@
 // Opening an index as the record order: its kind, the question, the
 // conversion of dBASE indexes, FoxBase indexes and unusable files.
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 
 #include <gtest/gtest.h>
 

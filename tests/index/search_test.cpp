@@ -3,7 +3,7 @@
 // run's last pair.
 #include <gtest/gtest.h>
 
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 #include "shell/searches.hpp"
 #include "shell/session.hpp"
 #include "table/screens/open.hpp"

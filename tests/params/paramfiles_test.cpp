@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "params/paramrules.hpp"
-#include "params/screens/params.hpp"
+#include "shell/params.hpp"
 #include "shell/menus.hpp"
 #include "tests/params/scenario.hpp"
 #include "tests/reliability/child.hpp"

@@ -1,4 +1,4 @@
-#include "params/screens/params.hpp"
+#include "shell/params.hpp"
 
 #include <gtest/gtest.h>
 

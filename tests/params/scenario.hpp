@@ -2,7 +2,7 @@
 // Shared steps of the parameter and navigation scenarios.
 #include <string>
 
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 #include "params/report.hpp"
 #include "shell/session.hpp"
 #include "table/dbf.hpp"

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <functional>
 
-#include "index/build.hpp"
-#include "index/screens/open.hpp"
+#include "shell/indexbuild.hpp"
+#include "shell/indexopen.hpp"
 #include "index/twi.hpp"
-#include "params/screens/params.hpp"
+#include "shell/params.hpp"
 #include "search/screens/layout.hpp"
 #include "shell/searches.hpp"
 #include "shell/session.hpp"

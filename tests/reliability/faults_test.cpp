@@ -9,8 +9,8 @@
 
 #include <cstdlib>
 
-#include "index/build.hpp"
-#include "params/screens/params.hpp"
+#include "shell/indexbuild.hpp"
+#include "shell/params.hpp"
 #include "shell/searches.hpp"
 #include "shell/menus.hpp"
 #include "shell/session.hpp"

@@ -13,8 +13,8 @@
 #include <random>
 #include <set>
 
-#include "index/build.hpp"
-#include "index/screens/open.hpp"
+#include "shell/indexbuild.hpp"
+#include "shell/indexopen.hpp"
 #include "index/twi.hpp"
 #include "params/screens/navigate.hpp"
 #include "shell/searches.hpp"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <regex>
 
-#include "index/build.hpp"
+#include "shell/indexbuild.hpp"
 #include "index/twi.hpp"
 #include "params/report.hpp"
 #include "shell/session.hpp"

@@ -17,7 +17,7 @@
 
 #include "index/cursor.hpp"
 #include "index/keys.hpp"
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 #include "index/screens/counter.hpp"
 #include "params/report.hpp"
 #include "platform/files.hpp"

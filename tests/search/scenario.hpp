@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 #include "index/twi.hpp"
 #include "shell/session.hpp"
 #include "table/screens/open.hpp"

@@ -16,9 +16,9 @@
 #include <sstream>
 #include <thread>
 
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 #include "params/paramfile.hpp"
-#include "params/screens/params.hpp"
+#include "shell/params.hpp"
 #include "params/report.hpp"
 #include "shell/searches.hpp"
 #include "tests/harness/harness.hpp"

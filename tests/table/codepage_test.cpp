@@ -3,7 +3,7 @@
 // the bytes of the table, its memo file and its index stay as they are.
 #include <gtest/gtest.h>
 
-#include "index/build.hpp"
+#include "shell/indexbuild.hpp"
 #include "search/screens/actions.hpp"
 #include "search/screens/layout.hpp"
 #include "shell/searches.hpp"

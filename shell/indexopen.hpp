@@ -2,7 +2,8 @@
 // Opening an index as the record order on the screen: the question that
 // confirms its kind, the conversion of a dBASE index with its box, and
 // giving up the index in use. They change the index, the table's current
-// record and the index parameters, and show the records again.
+// record and the index parameters, and show the records again: the whole
+// session, so they are part of the shell.
 #include <string>
 
 #include "index/open.hpp"

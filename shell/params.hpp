@@ -1,5 +1,7 @@
 #pragma once
-// The Params dialog and the parameter files (.SPT).
+// The Params dialog and the parameter files (.SPT). Both work on the whole
+// session (loading closes every file and opens the table and the index
+// again), so they are part of the shell.
 #include "shell/twinx.hpp"
 
 namespace twinx {

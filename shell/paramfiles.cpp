@@ -1,13 +1,13 @@
 // Saving and loading the search parameters (.SPT files).
 #include <algorithm>
 
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 #include "shell/session.hpp"
 #include "tui/inputbox.hpp"
 #include "params/screens/layouts.hpp"
 #include "params/paramfile.hpp"
 #include "params/paramrules.hpp"
-#include "params/screens/params.hpp"
+#include "shell/params.hpp"
 #include "params/validname.hpp"
 #include "platform/console.hpp"
 #include "platform/text.hpp"

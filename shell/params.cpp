@@ -1,8 +1,8 @@
 // The Params dialog: the ten search parameters as one pick list, with the
 // items that the current values rule out disabled on every pass.
-#include "params/screens/params.hpp"
+#include "shell/params.hpp"
 
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 #include "platform/files.hpp"
 #include "platform/text.hpp"
 #include "tui/inputbox.hpp"

@@ -1,4 +1,4 @@
-#include "index/build.hpp"
+#include "shell/indexbuild.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 
 #include "index/cursor.hpp"
 #include "index/keys.hpp"
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 #include "index/twi.hpp"
 #include "tui/inputbox.hpp"
 #include "params/validname.hpp"

@@ -1,6 +1,6 @@
 // The questions, boxes and messages of opening an index, and giving up
 // the index in use.
-#include "index/screens/open.hpp"
+#include "shell/indexopen.hpp"
 
 #include <algorithm>
 #include <vector>

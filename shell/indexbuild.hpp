@@ -1,6 +1,9 @@
 #pragma once
 // File, Index: building a TWI index of the open table on one field, sorting
 // it inside twinx or with keymill, and opening it as the index in use.
+// It works on the whole session (the table, the index in use, the
+// parameters and the screen), so it is part of the shell; the writing and
+// sorting of the entries are still to be parted from its questions.
 #include <cstdint>
 #include <string>
 
