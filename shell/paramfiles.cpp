@@ -88,7 +88,7 @@ void showLoadedRecords(Twinx& t) {
     }
   }
   if (t.search.FormatActive) {
-    redrawFormatLayout(t);
+    redrawFormatLayout(t.ui, t.table, t.search);
   } else {
     SHOWTOP(t.ui, t.table);
   }

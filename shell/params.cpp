@@ -173,7 +173,7 @@ void formatParam(Twinx& t) {
         format = NotDefined;
       } else {
         RESTSCREEN(ui, 1);
-        redrawFormatLayout(t);
+        redrawFormatLayout(t.ui, t.table, t.search);
         SAVESCREEN(ui, 1);
       }
     }
@@ -182,7 +182,7 @@ void formatParam(Twinx& t) {
     t.search.FormatActive = 0;
     if (old != NotDefined) {
       RESTSCREEN(ui, 1);
-      redrawStandardLayout(t);
+      redrawStandardLayout(t.ui, t.table);
       SAVESCREEN(ui, 1);
     }
   }

@@ -8,28 +8,27 @@
 
 namespace twinx {
 
-void redrawFormatLayout(Twinx& t) {
-  Ui& ui = t.ui;
-  if (t.table.FieldListShown == 1) {
+void redrawFormatLayout(Ui& ui, TableState& table, const SearchState& search) {
+  if (table.FieldListShown == 1) {
     CLEARUPPER(ui);
     PRINTAT(ui, std::string(78, '\xc4'), 0, ui.MidRow, 2, ui.attr(RecordWindowSlot));
   } else {
     CLEARWINDOWS(ui);
   }
-  FMTTOP(t.ui, t.table, t.search);
-  if (t.table.FieldListShown == 0) FMTBOTTOM(t.ui, t.table, t.search);
+  FMTTOP(ui, table, search);
+  if (table.FieldListShown == 0) FMTBOTTOM(ui, table, search);
 }
 
-void redrawStandardLayout(Twinx& t) {
-  CLEARWINDOWS(t.ui);
-  TOPNAMES(t.ui, t.table);
-  if (t.table.FieldListShown == 1) {
-    FIELDLIST(t.ui, t.table);
+void redrawStandardLayout(Ui& ui, TableState& table) {
+  CLEARWINDOWS(ui);
+  TOPNAMES(ui, table);
+  if (table.FieldListShown == 1) {
+    FIELDLIST(ui, table);
   } else {
-    BOTTOMNAMES(t.ui, t.table);
+    BOTTOMNAMES(ui, table);
   }
-  SHOWTOP(t.ui, t.table);
-  if (t.table.FieldListShown == 0) SHOWBOTTOM(t.ui, t.table);
+  SHOWTOP(ui, table);
+  if (table.FieldListShown == 0) SHOWBOTTOM(ui, table);
 }
 
 }  // namespace twinx

@@ -1,14 +1,16 @@
 #pragma once
 // Redrawing both record windows when the record layout changes.
-#include "shell/twinx.hpp"
+#include "search/state.hpp"
+#include "table/state.hpp"
+#include "tui/ui.hpp"
 
 namespace twinx {
 
 // The records in the layout of the analysed format file: the top window
 // cleared and drawn; the bottom window too unless it shows the field list.
-void redrawFormatLayout(Twinx& t);
+void redrawFormatLayout(Ui& ui, TableState& table, const SearchState& search);
 // The records in the standard layout: names in columns 3 to 12, values from
 // column 14; the bottom window shows the field list while it is up.
-void redrawStandardLayout(Twinx& t);
+void redrawStandardLayout(Ui& ui, TableState& table);
 
 }  // namespace twinx
