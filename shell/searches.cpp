@@ -10,12 +10,12 @@ SearchContext searchContext(Twinx& t) {
 }
 
 void PLAINSEARCH(Twinx& t) {
-  ScreenPassView view(t);
+  ScreenPassView view(t.ui, t.table, t.search, t.index);
   PLAINSEARCH(searchContext(t), view);
 }
 
 void INDEXSEARCH(Twinx& t) {
-  ScreenPassView view(t);
+  ScreenPassView view(t.ui, t.table, t.search, t.index);
   if (INDEXSEARCH(searchContext(t), view)) dropDamagedIndex(t);
 }
 

@@ -195,29 +195,29 @@ void showFieldList(Ui& ui, const std::vector<std::string>& lines, const std::vec
 
 }  // namespace
 
-PairAnswer ACTIONMENU(Twinx& t) {
+PairAnswer ACTIONMENU(Ui& ui, TableState& table, SearchState& search) {
   for (;;) {
     int item = 1;
-    int choice = menuPass(t.ui, menus::Pair, "12ZMUCS", item, "DeleteHelp:", true);
+    int choice = menuPass(ui, menus::Pair, "12ZMUCS", item, "DeleteHelp:", true);
     if (choice == 0) continue;  // a function key acted; the pair stays
     switch (choice) {
       case pair_action::DeleteTop:
-        DELETE1(t.ui, t.table);
+        DELETE1(ui, table);
         break;
       case pair_action::DeleteBottom:
-        DELETE2(t.ui, t.table);
+        DELETE2(ui, table);
         break;
       case pair_action::Zoom:
-        ZOOMMENU(t);
+        ZOOMMENU(ui, table, search);
         continue;
       case pair_action::Memo:
-        if (t.table.MemoField != 0)
-          MEMOMENU(t.ui, t.table);
+        if (table.MemoField != 0)
+          MEMOMENU(ui, table);
         else
-          SHOWMSG(t.ui, Msg::NoMemoFields);
+          SHOWMSG(ui, Msg::NoMemoFields);
         continue;
       case pair_action::Recall:
-        UNDELMENU(t);
+        UNDELMENU(ui, table);
         continue;
       case pair_action::Continue:
         break;
@@ -227,7 +227,7 @@ PairAnswer ACTIONMENU(Twinx& t) {
         choice = pair_action::Stop;  // Esc
         break;
     }
-    CLEARBAR(t.ui);
+    CLEARBAR(ui);
     return {choice, false};
   }
 }
@@ -246,36 +246,36 @@ void UNDELETE2(Ui& ui, TableState& table) {
   markRecord(ui, table, table.BottomShown, false, ui.ScreenLines - 2);
 }
 
-void UNDELMENU(Twinx& t) {
+void UNDELMENU(Ui& ui, TableState& table) {
   int item = 1;
   for (;;) {
-    int choice = menuPass(t.ui, menus::Recall, "12R", item, "UnDelHelp:", false);
+    int choice = menuPass(ui, menus::Recall, "12R", item, "UnDelHelp:", false);
     if (choice == 0) continue;
     if (choice == 1)
-      UNDELETE1(t.ui, t.table);
+      UNDELETE1(ui, table);
     else if (choice == 2)
-      UNDELETE2(t.ui, t.table);
+      UNDELETE2(ui, table);
     else
       break;
   }
-  CLEARBAR(t.ui);
+  CLEARBAR(ui);
 }
 
-void ZOOMMENU(Twinx& t) {
-  SearchState& s = t.search;
+void ZOOMMENU(Ui& ui, TableState& table, SearchState& search) {
+  SearchState& s = search;
   s.ZoomWhich = 1;
   while (s.ZoomWhich != 3) {
     int item = s.ZoomWhich;
-    int choice = menuPass(t.ui, menus::Zoom, "12R", item, "ZoomHelp:", false);
+    int choice = menuPass(ui, menus::Zoom, "12R", item, "ZoomHelp:", false);
     if (choice == 0) continue;
     if (choice == 1)
-      ZOOM1(t.ui, t.table, t.search);
+      ZOOM1(ui, table, search);
     else if (choice == 2)
-      ZOOM2(t.ui, t.table, t.search);
+      ZOOM2(ui, table, search);
     else
       s.ZoomWhich = 3;
   }
-  CLEARBAR(t.ui);
+  CLEARBAR(ui);
 }
 
 void ZOOM1(Ui& ui, TableState& table, SearchState& search) {

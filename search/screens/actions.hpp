@@ -4,26 +4,29 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.hpp"
 #include "search/pass.hpp"
-#include "shell/twinx.hpp"
+#include "search/state.hpp"
+#include "table/state.hpp"
+#include "tui/ui.hpp"
 
 namespace twinx {
 
 // The action menu of a matching pair; returns the answer: Delete 1,
 // Delete 2 or Continue, Stop (which ends the search) or Esc (Stop as the
 // action, the search not ended).
-PairAnswer ACTIONMENU(Twinx& t);
+PairAnswer ACTIONMENU(Ui& ui, TableState& table, SearchState& search);
 // DELETE1 / DELETE2 mark the top record in hand (CurRec) / the bottom
 // record shown deleted, UNDELETE1 / UNDELETE2 recall it; the notice on the
 // frame line under its window shows the outcome.
 void DELETE1(Ui& ui, TableState& table);
 void DELETE2(Ui& ui, TableState& table);
 // The Recall menu of the pair menu.
-void UNDELMENU(Twinx& t);
+void UNDELMENU(Ui& ui, TableState& table);
 void UNDELETE1(Ui& ui, TableState& table);
 void UNDELETE2(Ui& ui, TableState& table);
 // The Zoom menu of the pair menu.
-void ZOOMMENU(Twinx& t);
+void ZOOMMENU(Ui& ui, TableState& table, SearchState& search);
 // Every field of the top / bottom record (the format view with a format
 // file, else the field list). They set ZoomWhich themselves.
 void ZOOM1(Ui& ui, TableState& table, SearchState& search);

@@ -51,7 +51,7 @@ PairAnswer ScreenPassView::review() {
     if (tb.CurRec != tb.TopShown) SHOWTOP(t_.ui, t_.table);
     SHOWBOTTOM(t_.ui, t_.table);
   }
-  return ACTIONMENU(t_);
+  return ACTIONMENU(t_.ui, t_.table, t_.search);
 }
 
 void ScreenPassView::deleted(int count) { showDeletedCount(t_.ui, count); }

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "index/screens/counter.hpp"
+#include "index/state.hpp"
 #include "search/pass.hpp"
-#include "shell/twinx.hpp"
+#include "search/state.hpp"
+#include "table/state.hpp"
+#include "tui/ui.hpp"
 
 namespace twinx {
 
@@ -17,10 +20,12 @@ void AUTOBOX(Ui& ui, int deleted);
 // written (`failure` says why): the search stops there.
 void showJournalStop(Ui& ui, const std::string& failure);
 
-// The view of the full-screen program over the program's states.
+// The view of the full-screen program over the states a pass draws: the
+// table and search it shows, the index only read for whether it is in use.
 class ScreenPassView final : public PassView {
  public:
-  explicit ScreenPassView(Twinx& t) : t_(t), counter_(t.ui, t.table) {}
+  ScreenPassView(Ui& ui, TableState& table, SearchState& search, const IndexState& index)
+      : t_{ui, table, search, index}, counter_(ui, table) {}
   void begin(bool automatic) override;
   void progress(int64_t done, int64_t total) override;
   bool stopRequested() override;
@@ -36,8 +41,15 @@ class ScreenPassView final : public PassView {
   void beyondTable() override;
 
  private:
+  // The states the view works on.
+  struct States {
+    Ui& ui;
+    TableState& table;
+    SearchState& search;
+    const IndexState& index;
+  };
   void pressAnyKey(int row);
-  Twinx& t_;
+  States t_;
   RecordCounter counter_;
 };
 

@@ -52,7 +52,7 @@ void referenceStart(Twinx& t) {
 
 // The pair test of the passes, shown on the screen.
 void referenceTest(Twinx& t) {
-  ScreenPassView view(t);
+  ScreenPassView view(t.ui, t.table, t.search, t.index);
   TESTPAIR(searchContext(t), view);
 }
 
