@@ -94,7 +94,7 @@ void fileMenuChoice(Twinx& t, int choice) {
     case 4: if (!needsTable(t)) paramSaveDialog(t); break;
     case 5: fileLoad(t); break;
     case 6: if (!needsTable(t)) BUILDINDEX(t); break;
-    case 7: if (!needsTable(t)) RECALL(t); break;
+    case 7: if (!needsTable(t)) RECALL(t.ui, t.table, t.search, t.params); break;
     default: break;
   }
 }
@@ -159,9 +159,9 @@ void searchCommand(Twinx& t) {
 void gotoCommand(Twinx& t) {
   if (needsTable(t)) return;
   if (t.index.IndexInUse)
-    INDEXGOTO(t);
+    INDEXGOTO(t.ui, t.table, t.search, t.index, t.params);
   else
-    GOTOMENU(t);
+    GOTOMENU(t.ui, t.table, t.search);
 }
 
 void mainMenuChoice(Twinx& t, int choice) {

@@ -163,7 +163,7 @@ void UNDOMENU(Twinx& t) {
   GETKEY(ui);
   RESTSCREEN(ui, 1);
   forgetReadAhead(tb);
-  if (outcome.restored > 0) redrawRecalledRecords(t);
+  if (outcome.restored > 0) redrawRecalledRecords(t.ui, t.table, t.search);
   showList(ui, undoOutcomeLines(*action, outcome, false));
 }
 

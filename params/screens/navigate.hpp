@@ -3,18 +3,23 @@
 // records.
 #include <string>
 
-#include "shell/twinx.hpp"
+#include "index/state.hpp"
+#include "params/state.hpp"
+#include "search/state.hpp"
+#include "table/state.hpp"
+#include "tui/ui.hpp"
 
 namespace twinx {
 
 // The Goto menu in record-number order.
-void GOTOMENU(Twinx& t);
+void GOTOMENU(Ui& ui, TableState& table, const SearchState& search);
 // The Goto menu in the order of the index in use.
-void INDEXGOTO(Twinx& t);
+void INDEXGOTO(Ui& ui, TableState& table, const SearchState& search, IndexState& ix,
+               ParamState& params);
 // Clear the delete mark of every deleted record of the table.
-void RECALL(Twinx& t);
+void RECALL(Ui& ui, TableState& table, const SearchState& search, ParamState& params);
 // After a recall or an undo the windows may show records that changed: they
 // are drawn again from the file.
-void redrawRecalledRecords(Twinx& t);
+void redrawRecalledRecords(Ui& ui, TableState& table, const SearchState& search);
 
 }  // namespace twinx

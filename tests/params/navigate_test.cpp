@@ -40,7 +40,7 @@ class GotoTest : public ::testing::Test {
     harness.t.table.CurRec = from;
     harness.shownMsg = Msg::None;
     harness.keys(script);
-    harness.run([](Twinx& t) { GOTOMENU(t); });
+    harness.run([](Twinx& t) { GOTOMENU(t.ui, t.table, t.search); });
   }
   void gotoMenu(int64_t from, const std::string& script) { gotoMenu(h, from, script); }
   Harness h{25};
@@ -174,7 +174,7 @@ class IndexGotoTest : public GotoTest {
   void indexGoto(const std::string& script) {
     h.shownMsg = Msg::None;
     h.keys(script);
-    h.run([](Twinx& t) { INDEXGOTO(t); });
+    h.run([](Twinx& t) { INDEXGOTO(t.ui, t.table, t.search, t.index, t.params); });
   }
 };
 
@@ -308,7 +308,7 @@ class RecallTest : public GotoTest {
   void recall(const std::string& script) {
     h.shownMsg = Msg::None;
     h.keys(script);
-    h.run([](Twinx& t) { RECALL(t); });
+    h.run([](Twinx& t) { RECALL(t.ui, t.table, t.search, t.params); });
   }
   std::string marks() { return deleteMarks("PEOPLE.DBF"); }
   std::string marksWith(std::initializer_list<int> deleted) {
@@ -343,7 +343,7 @@ TEST_F(RecallTest, TheBoxStandsAroundTheMiddleRowOnTallScreens) {
     open(tall);
     const int mid = tall.t.ui.MidRow;
     tall.keys("y");
-    tall.run([](Twinx& t) { RECALL(t); });
+    tall.run([](Twinx& t) { RECALL(t.ui, t.table, t.search, t.params); });
     EXPECT_TEXT_AT(tall, mid - 1, 27, "Records Recalled: 2");
     EXPECT_TEXT_AT(tall, mid + 1, 27, "Press Any Key to Continue");
   }
@@ -367,9 +367,9 @@ TEST_F(RecallTest, NothingDeletedShowsZeroAndReturns) {
   again.keys("y x y x");
   again.t.table.CurRec = 7;
   again.run([](Twinx& t) {
-    RECALL(t);
+    RECALL(t.ui, t.table, t.search, t.params);
     t.table.CurRec = 7;
-    RECALL(t);
+    RECALL(t.ui, t.table, t.search, t.params);
   });
   EXPECT_EQ(again.t.table.CurRec, 1);  // the record shown before
   EXPECT_TRUE(again.console.exhausted());

@@ -73,7 +73,7 @@ void buildThenIndexSearch() {
 void recallAll() {
   Headless h("Left Enter Enter");
   openWithReport(h.t);
-  RECALL(h.t);
+  RECALL(h.t.ui, h.t.table, h.t.search, h.t.params);
 }
 
 struct Outcome {

@@ -117,7 +117,8 @@ TEST(Undo, ARecallIsTakenBack) {
   Screen s;
   s.run("Enter Enter", PLAINSEARCH);
   const std::string searched = s.table();
-  s.run("y Enter", RECALL);  // Yes, then any key
+  // Yes, then any key
+  s.run("y Enter", [](Twinx& t) { RECALL(t.ui, t.table, t.search, t.params); });
   EXPECT_EQ(s.mark(2), ' ');
   EXPECT_EQ(s.mark(5), ' ');
   s.undoNewest();
