@@ -8,7 +8,6 @@
 #include "index/twi.hpp"
 #include "platform/mapping.hpp"
 #include "platform/replacement.hpp"
-#include "tui/keyboard.hpp"
 #include "tui/screen.hpp"
 
 namespace keymill {
@@ -48,7 +47,7 @@ struct Run {
 bool abandonedOnEsc(Run& r) {
   if (r.done == kAbandoned) return true;
   auto key = r.ui.console.poll();
-  if (key && twinx::isEsc(*key) && askCancel(r.ui, r.options)) r.done = kAbandoned;
+  if (key && platform::isEsc(*key) && askCancel(r.ui, r.options)) r.done = kAbandoned;
   return r.done == kAbandoned;
 }
 
@@ -181,7 +180,7 @@ bool askCancel(Ui& ui, const Options& o) {
     for (int b = 0; b < 2; ++b)
       drawButton(ui, r + 6, columns[b], captions[b], b == current ? high : normal);
     Key k = ui.console.wait();
-    const int scan = twinx::scanOf(k);
+    const int scan = platform::scanOf(k);
     if (k == "\t" || scan == platform::keys::Right || scan == platform::keys::Down) {
       current = (current + 1) % 2;
     } else if (scan == platform::keys::ShiftTab || scan == platform::keys::Left ||
@@ -193,7 +192,7 @@ bool askCancel(Ui& ui, const Options& o) {
       chosen = 1;
     } else if (k == "\r" || k == " ") {
       chosen = current;
-    } else if (twinx::isEsc(k)) {
+    } else if (platform::isEsc(k)) {
       chosen = 2;
     }
   }

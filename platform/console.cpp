@@ -6,8 +6,6 @@
 
 namespace platform {
 
-Key extendedKey(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
-
 namespace {
 
 const std::map<std::string, Key>& namedKeys() {
@@ -31,16 +29,16 @@ const std::map<std::string, Key>& namedKeys() {
       {"CtrlLeft", extendedKey(keys::CtrlLeft)},
       {"CtrlRight", extendedKey(keys::CtrlRight)},
       {"CtrlEnd", extendedKey(keys::CtrlEnd)},
-      {"F1", extendedKey(59)},
-      {"F2", extendedKey(60)},
-      {"F3", extendedKey(61)},
-      {"F4", extendedKey(62)},
-      {"F5", extendedKey(63)},
-      {"F6", extendedKey(64)},
-      {"F7", extendedKey(65)},
-      {"F8", extendedKey(66)},
-      {"F9", extendedKey(67)},
-      {"F10", extendedKey(68)},
+      {"F1", extendedKey(keys::F1)},
+      {"F2", extendedKey(keys::F2)},
+      {"F3", extendedKey(keys::F3)},
+      {"F4", extendedKey(keys::F4)},
+      {"F5", extendedKey(keys::F5)},
+      {"F6", extendedKey(keys::F6)},
+      {"F7", extendedKey(keys::F7)},
+      {"F8", extendedKey(keys::F8)},
+      {"F9", extendedKey(keys::F9)},
+      {"F10", extendedKey(keys::F10)},
   };
   return names;
 }

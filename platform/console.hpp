@@ -90,12 +90,32 @@ class ScriptedConsole : public Console {
 // Throws std::invalid_argument on an unknown word.
 std::vector<std::pair<Key, bool>> parseKeyScript(const std::string& script);
 
-// Key texts by name, for code.
-Key extendedKey(int scan);
 namespace keys {
-constexpr int Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
-              PgDn = 81, Ins = 82, Del = 83, ShiftTab = 15, CtrlLeft = 115, CtrlRight = 116,
-              CtrlEnd = 117, F1 = 59, F2 = 60, F10 = 68;
+// The scan codes of the extended keys: the second character of a key text
+// whose first is character 0. Unscoped, so that a scan code read from a key
+// compares, switches and counts (F1 + n) as the number it is.
+enum Scan : int {
+  ShiftTab = 15,
+  F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, F9 = 67, F10 = 68,
+  Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81,
+  Ins = 82, Del = 83,
+  CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117,
+};
+// The character codes of the one-character keys that are not printable.
+enum Char : int { Backspace = 8, Tab = 9, Enter = 13, Esc = 27 };
+}  // namespace keys
+
+// The key text of the extended key with scan code `scan`.
+inline Key extendedKey(int scan) { return Key{'\0', static_cast<char>(scan)}; }
+
+// True when `key` is the extended key with scan code `scan`.
+inline bool isScan(const Key& key, int scan) {
+  return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) == scan;
 }
+// Scan code of an extended key, else 0.
+inline int scanOf(const Key& key) {
+  return key.size() == 2 && key[0] == '\0' ? static_cast<unsigned char>(key[1]) : 0;
+}
+inline bool isEsc(const Key& key) { return key.size() == 1 && key[0] == keys::Esc; }
 
 }  // namespace platform

@@ -13,20 +13,20 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kReadInterval = std::chrono::milliseconds(5);
 constexpr auto kPresentInterval = std::chrono::milliseconds(33);
 
-Key scan(int code) { return std::string(1, '\0') + static_cast<char>(code); }
+constexpr unsigned char kLineFeed = 10;  // sent for Enter by terminals in raw mode
 
 // The key of a complete escape sequence, or empty for one with no PC key.
 Key sequenceKey(const std::string& seq) {
   const char final = seq.back();
   if (seq.size() == 3 || (seq.size() > 3 && seq[1] == '[')) {
     switch (final) {
-      case 'A': return scan(keys::Up);
-      case 'B': return scan(keys::Down);
-      case 'C': return scan(keys::Right);
-      case 'D': return scan(keys::Left);
-      case 'H': return scan(keys::Home);
-      case 'F': return scan(keys::End);
-      case 'Z': return scan(keys::ShiftTab);
+      case 'A': return extendedKey(keys::Up);
+      case 'B': return extendedKey(keys::Down);
+      case 'C': return extendedKey(keys::Right);
+      case 'D': return extendedKey(keys::Left);
+      case 'H': return extendedKey(keys::Home);
+      case 'F': return extendedKey(keys::End);
+      case 'Z': return extendedKey(keys::ShiftTab);
       default: break;
     }
   }
@@ -44,9 +44,9 @@ void KeyDecoder::feed(const std::string& bytes, Clock::time_point now) {
 std::optional<Key> KeyDecoder::next(Clock::time_point now) {
   while (!buffer_.empty()) {
     const unsigned char first = static_cast<unsigned char>(buffer_[0]);
-    if (first != 0x1b) {
+    if (first != keys::Esc) {
       buffer_.erase(0, 1);
-      if (first == 10) return Key(1, '\r');
+      if (first == kLineFeed) return Key(1, '\r');
       if (first >= 0x80) continue;  // no code page 437 typing is needed here
       return Key(1, static_cast<char>(first));
     }

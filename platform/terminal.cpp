@@ -24,6 +24,10 @@
 namespace platform {
 namespace {
 
+// Bytes a terminal sends besides the keys' own codes: line feed for Enter,
+// DEL for Backspace, and Ctrl-C, which raw mode delivers as a byte.
+constexpr wint_t kLineFeed = 10, kDelete = 127, kCtrlC = 3;
+
 volatile sig_atomic_t pendingSignal = 0;
 struct termios savedTermios;
 bool haveSavedTermios = false;
@@ -340,9 +344,9 @@ std::optional<Key> TerminalConsole::readKey() {
         return std::nullopt;  // no PC equivalent
     }
   }
-  if (ch == 10 || ch == 13) return Key("\r");
-  if (ch == 127 || ch == 8) return Key("\b");
-  if (ch == 3) throw ProgramEnd{130, ""};  // Ctrl-C in raw mode: end in order
+  if (ch == kLineFeed || ch == keys::Enter) return Key("\r");
+  if (ch == kDelete || ch == keys::Backspace) return Key("\b");
+  if (ch == kCtrlC) throw ProgramEnd{130, ""};  // Ctrl-C in raw mode: end in order
   if (ch < 0x80) return Key(1, static_cast<char>(ch));
   return Key(1, static_cast<char>(unicodeToCp437(static_cast<char32_t>(ch))));
 }

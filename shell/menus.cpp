@@ -41,24 +41,24 @@ void quit(Twinx& t) {
 void ShellFunctionKeys::act(int scan) { FKEYACTION(t_, scan); }
 
 void FKEYACTION(Twinx& t, int scan) {
-  if (scan == 59) {
+  if (scan == keys::F1) {
     SHOWHELP(t.ui);
     return;
   }
   if (t.table.NoTableOpen) return;
   TableState& tb = t.table;
   switch (scan) {
-    case 60:
+    case keys::F2:
       if (tb.BottomShown >= 1 && tb.BottomShown <= tb.RecCount) SWAPFIELD(t.ui, t.table, t.search);
       break;
-    case 61: DELETE1(t.ui, t.table); break;
-    case 62: DELETE2(t.ui, t.table); break;
-    case 63: UNDELETE1(t.ui, t.table); break;
-    case 64: UNDELETE2(t.ui, t.table); break;
-    case 65: t.search.ZoomWhich = 1; ZOOM1(t.ui, t.table, t.search); break;
-    case 66: t.search.ZoomWhich = 2; ZOOM2(t.ui, t.table, t.search); break;
-    case 67: memoOfRecord(t.ui, t.table, true); break;
-    case 68: memoOfRecord(t.ui, t.table, false); break;
+    case keys::F3: DELETE1(t.ui, t.table); break;
+    case keys::F4: DELETE2(t.ui, t.table); break;
+    case keys::F5: UNDELETE1(t.ui, t.table); break;
+    case keys::F6: UNDELETE2(t.ui, t.table); break;
+    case keys::F7: t.search.ZoomWhich = 1; ZOOM1(t.ui, t.table, t.search); break;
+    case keys::F8: t.search.ZoomWhich = 2; ZOOM2(t.ui, t.table, t.search); break;
+    case keys::F9: memoOfRecord(t.ui, t.table, true); break;
+    case keys::F10: memoOfRecord(t.ui, t.table, false); break;
     default: break;
   }
 }

@@ -38,7 +38,6 @@ int& fieldNumberOf(ParamState& p, int k) {
 
 // Items, hot letters and disabled marks of one pass of the dialog.
 PickSpec loadParamItems(Twinx& t) {
-  Ui& ui = t.ui;
   const auto disabled = disabledParamItems(t.params.Params);
   PickSpec spec;
   for (int k = 1; k <= ParamItems; ++k) {
@@ -50,7 +49,7 @@ PickSpec loadParamItems(Twinx& t) {
     entry.disabled = disabled[k];
     spec.entries.push_back(std::move(entry));
   }
-  spec.hotKeys = menuKeys(ui, ParamHotLetters);
+  spec.hotKeys = menuKeys(ParamHotLetters);
   spec.top = 5;
   spec.bottom = 16;
   spec.left = 15;
@@ -217,9 +216,9 @@ void PARAMSBOX(Twinx& t) {
     const PickResult pick = PICKLIST(ui, spec);
     // Esc in the dialog's own list leaves it; an Esc that ends one of the
     // item's own questions only ends that question.
-    if (pick.key == 27) break;
+    if (pick.key == keys::Esc) break;
     if (pick.scan != 0) {
-      if (pick.scan == 59) {
+      if (pick.scan == keys::F1) {
         ui.HelpTopic = "HelpParms:";
         SHOWHELP(ui);
       }

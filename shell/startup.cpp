@@ -66,8 +66,6 @@ void setGeometry(Ui& ui, int lines, int colour) {
   ui.LowerFieldRow = ui.MidRow + 2;
   ui.FieldRows = ui.MidRow - 4;
   ui.screen.setLines(lines);
-  ui.FKeyCodes.clear();
-  for (int scan : {59, 61, 62, 63, 64, 65, 66, 67, 68, 60}) ui.FKeyCodes += platform::extendedKey(scan);
 }
 
 void loadStartupFiles(Ui& ui) {

@@ -67,7 +67,7 @@ const JournalAction* findAction(const JournalContents& contents, uint32_t number
 int showList(Ui& ui, const std::vector<std::string>& lines) {
   std::vector<std::string> entries;
   for (const std::string& line : lines) entries.push_back(padded(line, kListWidth).substr(0, kListWidth));
-  PickSpec spec = pickSpecOf(ui, entries);
+  PickSpec spec = pickSpecOf(entries);
   placeWidePickBox(ui, spec);
   SAVESCREEN(ui, 2);
   const PickResult pick = PICKLIST(ui, spec);

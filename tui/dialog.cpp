@@ -129,9 +129,9 @@ int DIALOGBX(Ui& ui, const DialogSpec& spec, int top, int fore, int back, int hi
   while (result < 0) {
     Key key = GETKEY(ui);
     int scan = scanOf(key);
-    if (key == "\t" || scan == 77 || scan == 80) {
+    if (key == "\t" || scan == keys::Right || scan == keys::Down) {
       move(current == buttonCount ? 1 : current + 1);
-    } else if (scan == 75 || scan == 15 || scan == 72) {
+    } else if (scan == keys::Left || scan == keys::ShiftTab || scan == keys::Up) {
       move(current == 1 ? buttonCount : current - 1);
     } else if (key == "\r" || key == " ") {
       result = current;

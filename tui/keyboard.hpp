@@ -16,15 +16,10 @@ void KBCLEAR(Ui& ui);
 void ERRBUZZ(Ui& ui);
 void VIDINIT(Ui& ui);
 
-// True when `key` is the extended key with scan code `scan`.
-inline bool isScan(const Key& key, int scan) {
-  return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) == scan;
-}
-// Scan code of an extended key, else 0.
-inline int scanOf(const Key& key) {
-  return key.size() == 2 && key[0] == '\0' ? static_cast<unsigned char>(key[1]) : 0;
-}
-inline bool isEsc(const Key& key) { return key == "\x1b"; }
+namespace keys = platform::keys;
+using platform::isEsc;
+using platform::isScan;
+using platform::scanOf;
 // True when the key waiting is Esc; any other waiting key is taken and ignored.
 inline bool escWaiting(Ui& ui) { return isEsc(INKEYNOW(ui)); }
 

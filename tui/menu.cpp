@@ -27,8 +27,8 @@ const MenuList FKeyLegend{"", {"F1", "Help", "F2", "Swap", "F3", "Del1", "F4", "
                                "F6", "Undl2", "F7", "Zm1", "F8", "Zm2", "F9", "Mmo1", "F10", "Mmo2"}};
 }  // namespace menus
 
-std::string menuKeys(const Ui& ui, const std::string& hotLetters) {
-  return hotLetters + ui.EscKey + ui.FKeyCodes;
+std::string menuKeys(const std::string& hotLetters) {
+  return hotLetters + EscKey + FKeyCodes;
 }
 
 namespace {
@@ -140,12 +140,12 @@ MenuResult PICK1234(Ui& ui, int page, int row, int left, int right, const MenuLi
     }
     drawItem(ui, bar, current);
     switch (scan) {
-      case 72: case 73: current = bar.first == 1 ? n : current - bar.perPage; break;
-      case 80: case 81: current = current == n ? 1 : current + bar.perPage; break;
-      case 77: current = current == n ? 1 : current + 1; break;
-      case 75: current = current == 1 ? n : current - 1; break;
-      case 71: current = bar.first; break;
-      case 79: current = n; break;
+      case keys::Up: case keys::PgUp: current = bar.first == 1 ? n : current - bar.perPage; break;
+      case keys::Down: case keys::PgDn: current = current == n ? 1 : current + bar.perPage; break;
+      case keys::Right: current = current == n ? 1 : current + 1; break;
+      case keys::Left: current = current == 1 ? n : current - 1; break;
+      case keys::Home: current = bar.first; break;
+      case keys::End: current = n; break;
       default: break;
     }
     current = std::clamp(current, 1, n);
@@ -188,7 +188,7 @@ void FKEYLINE(Ui& ui) {
 int menuPass(Ui& ui, const MenuList& list, const std::string& hotLetters, int& item,
              const std::string& helpTopic, bool withLegend) {
   if (withLegend) FKEYLINE(ui);
-  const MenuResult bar = MENUBAR(ui, list, item, menuKeys(ui, hotLetters));
+  const MenuResult bar = MENUBAR(ui, list, item, menuKeys(hotLetters));
   // Esc (item n + 1) leaves the highlight where it stood, so a menu that
   // stays up after Esc shows its bar as before.
   item = bar.choice <= static_cast<int>(list.items.size()) ? bar.choice : bar.highlighted;

@@ -20,7 +20,7 @@ extern const MenuList Main, Pair, File, Goto, IndexGoto, Utils, ParamList, Memo,
 }
 
 // The hot-key string of a menu: its hot letters, Esc, then FKeyCodes.
-std::string menuKeys(const Ui& ui, const std::string& hotLetters);
+std::string menuKeys(const std::string& hotLetters);
 
 // How a menu bar ended.
 struct MenuResult {

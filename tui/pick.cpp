@@ -317,7 +317,7 @@ PickResult PICKFIELD(Ui& ui, const std::vector<PickField>& fields, int current) 
   spec.bottom = 14 + ui.FieldRows;
   spec.left = 33;
   spec.right = 47;
-  spec.hotKeys = ui.EscKey;
+  spec.hotKeys = EscKey;
   spec.current = current;
   SAVESCREEN(ui, 3);
   const PickResult result = PICKLIST(ui, spec);
@@ -361,7 +361,7 @@ FilePickResult PICKFILE(Ui& ui, const std::string& mask) {
   spec.right = right;
   spec.top = ui.MidRow / 2;
   spec.bottom = ui.MidRow / 2 + ui.MidRow;
-  spec.hotKeys = ui.EscKey;
+  spec.hotKeys = EscKey;
   SAVESCREEN(ui, 2);
   result.pick = PICKLIST(ui, spec);
   RESTSCREEN(ui, 2);
@@ -377,11 +377,11 @@ std::vector<std::string> GETDIR(const std::string& mask, size_t limit) {
 
 bool EXIST(const std::string& name) { return !name.empty() && platform::fileExists(name); }
 
-PickSpec pickSpecOf(const Ui& ui, const std::vector<std::string>& entries) {
+PickSpec pickSpecOf(const std::vector<std::string>& entries) {
   PickSpec spec;
   const size_t n = std::min<size_t>(entries.size(), kMaxPickEntries);
   for (size_t i = 0; i < n; ++i) spec.entries.push_back({entries[i]});
-  spec.hotKeys = ui.EscKey;
+  spec.hotKeys = EscKey;
   return spec;
 }
 

@@ -41,12 +41,12 @@ struct PickResult {
   int choice = 0;
   int key = 0;   // the character that ended the box, in upper case; 0 for an extended key
   int scan = 0;  // the scan code of the extended key that ended it; 0 for a character
-  bool entered() const { return key == 13; }
+  bool entered() const { return key == platform::keys::Enter; }
 };
 
 // A pick list of `entries` (at most 400 kept), none with a hot letter, Esc
 // the only hot key, the first entry current; the frame still to be placed.
-PickSpec pickSpecOf(const Ui& ui, const std::vector<std::string>& entries);
+PickSpec pickSpecOf(const std::vector<std::string>& entries);
 // Frame a list of lines across columns 2..79: centred on the middle row
 // when its entries fit, else from row 2 to the second-last row.
 void placeWidePickBox(const Ui& ui, PickSpec& spec);

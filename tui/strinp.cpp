@@ -18,7 +18,8 @@ bool isSeparator(char c) {
 bool isExitKey(const Key& k) {
   if (k == "\r" || k == "\x1b") return true;
   int scan = scanOf(k);
-  return scan == 72 || scan == 80 || scan == 73 || scan == 81 || (scan >= 59 && scan <= 68);
+  return scan == keys::Up || scan == keys::Down || scan == keys::PgUp || scan == keys::PgDn ||
+         (scan >= keys::F1 && scan <= keys::F10);
 }
 
 // The character `c` as accepted under mask class `m`, or 0 when refused.
@@ -197,21 +198,21 @@ struct Editor {
   bool handle(const Key& key) {
     if (isExitKey(key)) return true;
     switch (scanOf(key)) {
-      case 75:
+      case keys::Left:
         if (pos == 1) buzz(); else --pos;
         dir = -1;
         return false;
-      case 77:
+      case keys::Right:
         if (pos == len()) buzz(); else ++pos;
         dir = 1;
         return false;
-      case 71: pos = 1; return false;
-      case 79: moveEnd(); return false;
-      case 82: insert = !insert; return false;
-      case 83: deleteAt(pos); return false;
-      case 115: wordStep(-1); return false;
-      case 116: wordStep(1); return false;
-      case 117:
+      case keys::Home: pos = 1; return false;
+      case keys::End: moveEnd(); return false;
+      case keys::Ins: insert = !insert; return false;
+      case keys::Del: deleteAt(pos); return false;
+      case keys::CtrlLeft: wordStep(-1); return false;
+      case keys::CtrlRight: wordStep(1); return false;
+      case keys::CtrlEnd:
         for (int i = pos; i <= len(); ++i)
           if (!fixed(i)) {
             makePlain(i);

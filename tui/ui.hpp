@@ -54,6 +54,20 @@ struct MessageRecord {
   std::string helpTopic;  // trailing blanks removed
 };
 
+// The key text of Esc, which follows a menu's hot letters in its hot keys.
+inline const std::string EscKey(1, static_cast<char>(platform::keys::Esc));
+// The arrow that starts each notice of the record windows.
+inline const std::string NoticeArrow(1, '\x18');
+// The key texts of the function keys a menu ends on, in the order of the
+// legend: F1, F3..F10, F2 (20 characters).
+inline const std::string FKeyCodes = [] {
+  namespace k = platform::keys;
+  std::string codes;
+  for (int scan : {k::F1, k::F3, k::F4, k::F5, k::F6, k::F7, k::F8, k::F9, k::F10, k::F2})
+    codes += {'\0', static_cast<char>(scan)};
+  return codes;
+}();
+
 // The number of messages in the message file.
 constexpr int MessageCount = 33;
 // The message numbers and the texts that fill a message (tui/dialog.hpp).
@@ -76,11 +90,6 @@ struct Ui {
   int NarrowShadow = 0;
   int DosV3 = 1;
   int DisplayCode = 3;
-
-  // Constant key strings.
-  std::string EscKey = std::string(1, '\x1b');
-  std::string NoticeArrow = std::string(1, '\x18');
-  std::string FKeyCodes;  // F1, F3..F10, F2: 20 characters
 
   // Colour slots 1..11 and the colour in force for writes at the cursor.
   std::array<ColourSlot, 12> Colors;

@@ -77,7 +77,7 @@ void reportDestPick(Ui& ui, ParamState& params) {
     spec.entries.push_back({list.items[i - 1], hot});
   }
   SAVESCREEN(ui, 4);
-  spec.hotKeys = menuKeys(ui, "N123F");
+  spec.hotKeys = menuKeys("N123F");
   spec.top = ui.MidRow - 3;
   spec.bottom = ui.MidRow + 3;
   spec.left = 35;

@@ -33,7 +33,7 @@ void pauseOrKey(Ui& ui) {
 }
 
 void showDeletedNotice(Ui& ui, int row) {
-  PRINTAT(ui, ui.NoticeArrow + " Deleted", 0, row, 40, ui.attr(RecordNoticesSlot) | 0x80);
+  PRINTAT(ui, NoticeArrow + " Deleted", 0, row, 40, ui.attr(RecordNoticesSlot) | 0x80);
   setColour(ui, RecordFieldsSlot);
   pauseOrKey(ui);
 }
@@ -173,7 +173,7 @@ int pickTransfer(Ui& ui, const TableState& tb, int f) {
   PRINTTABLE(ui, tb.BottomFields[f], tb.TableCodePage, 8, 6, high, 0, 70);
   std::string top = std::to_string(tb.TopShown), bottom = std::to_string(tb.BottomShown);
   PickSpec spec =
-      pickSpecOf(ui, {"Transfer Field from top (#" + top + ") to bottom (#" + numText(tb.BottomShown) + ")",
+      pickSpecOf({"Transfer Field from top (#" + top + ") to bottom (#" + numText(tb.BottomShown) + ")",
                       "Transfer Field from bottom (#" + bottom + ") to top (#" + numText(tb.TopShown) + ")",
                       "Swap top and bottom fields", "Cancel"});
   spec.top = 13;
@@ -187,7 +187,7 @@ int pickTransfer(Ui& ui, const TableState& tb, int f) {
 }
 
 void showFieldList(Ui& ui, const std::vector<std::string>& lines, const std::vector<GlyphLine>& glyphLines = {}) {
-  PickSpec spec = pickSpecOf(ui, lines);
+  PickSpec spec = pickSpecOf(lines);
   for (size_t i = 0; i < glyphLines.size() && i < spec.entries.size(); ++i) spec.entries[i].glyphs = glyphLines[i];
   placeWidePickBox(ui, spec);
   PICKLIST(ui, spec);

@@ -151,13 +151,15 @@ void FMTVIEW(Ui& ui, const TableState& table, const SearchState& search) {
     bool turned = false;
     while (!turned) {
       Key key = GETKEY(ui);
+      // The key's last character decides: 'I' and 'Q' have the codes of
+      // PgUp and PgDn and turn the page as well.
       int code = key.empty() ? 0 : static_cast<unsigned char>(key.back());
-      if (code == 73) {  // PgUp
+      if (code == keys::PgUp) {
         if (page > 0) {
           --page;
           turned = true;
         }
-      } else if (code == 81) {  // PgDn: only to a page that holds an item
+      } else if (code == keys::PgDn) {  // only to a page that holds an item
         if (pageEnd + 1 < count && page + 1 < kMaxPages) {
           starts.resize(page + 1);
           starts.push_back(pageEnd + 1);
@@ -166,7 +168,7 @@ void FMTVIEW(Ui& ui, const TableState& table, const SearchState& search) {
         }
       } else if (code == 'R' || code == 'r') {
         RESTSCREEN(ui, 4);
-      } else if (code == 27) {
+      } else if (code == keys::Esc) {
         RESTSCREEN(ui, 1);
         return;
       }

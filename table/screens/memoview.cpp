@@ -36,7 +36,7 @@ int MEMOVIEW(Ui& ui, TableState& table, const std::string& memoFieldValue, int64
   const ColourSlot& c = ui.colour(DialogSlot);
   DRAWBOX(ui, 6, 5, 74, 20, "Memo Contents, Record" + numText(recNo), 1, 0, c.fore, c.back, 0);
   SHADOW(ui, 5, 22, 7, 76);
-  PRINTAT(ui, "( " + ui.NoticeArrow + ", \x19, Esc )", 0, 21, 33, c.attr);
+  PRINTAT(ui, "( " + NoticeArrow + ", \x19, Esc )", 0, 21, 33, c.attr);
 
   std::vector<std::string> lines =
       memoLines(readMemo(table.MemoFile, static_cast<MemoLayout>(table.MemoLayoutKind), block), table.TableCodePage);

@@ -43,15 +43,15 @@ void showNotices(Ui& ui, const TableState& table, int row, const std::string& re
   uint8_t window = ui.attr(RecordWindowSlot);
   uint8_t notices = ui.attr(RecordNoticesSlot);
   if (!record.empty() && record[0] == '*')
-    PRINTAT(ui, ui.NoticeArrow + " Deleted", 0, row, 40, notices | kBlink);
+    PRINTAT(ui, NoticeArrow + " Deleted", 0, row, 40, notices | kBlink);
   else
     PRINTAT(ui, std::string(12, kHorizontal), 0, row, 40, window);
   int memo = table.MemoField;
   if (memo != 0 && memo < static_cast<int>(values.size()) && memoBlockNumber(values[memo]) > 0)
-    PRINTAT(ui, ui.NoticeArrow + " Memo", 0, row, 24, notices);
+    PRINTAT(ui, NoticeArrow + " Memo", 0, row, 24, notices);
   else
     PRINTAT(ui, std::string(8, kHorizontal), 0, row, 24, window);
-  PRINTAT(ui, ui.NoticeArrow + " Record #: " + rightAlign(std::to_string(recNo), 10), 0, row, 58, notices);
+  PRINTAT(ui, NoticeArrow + " Record #: " + rightAlign(std::to_string(recNo), 10), 0, row, 58, notices);
   gotoRC(ui, row + 1, 1);
 }
 

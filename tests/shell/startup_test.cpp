@@ -60,7 +60,7 @@ TEST(Geometry, RowsDerivedFromTheLineCount) {
     EXPECT_EQ(h.t.ui.LowerFieldRow, c.lower);
     EXPECT_EQ(h.t.ui.FieldRows, c.fields);
     EXPECT_EQ(h.t.ui.NarrowShadow, c.narrow);
-    EXPECT_EQ(h.t.ui.FKeyCodes.size(), 20u);
+    EXPECT_EQ(FKeyCodes.size(), 20u);
   }
 }
 

@@ -96,7 +96,7 @@ TEST(Undo, DeletionsAndASwapByHandAreTakenBackNewestFirst) {
   // By hand outside the search: F5 recalls record 5 on the top window.
   s.h.t.table.CurRec = 5;
   s.h.run([](Twinx& t) { SHOWCURRENT(t.ui, t.table, t.search); });
-  s.run("", [](Twinx& t) { FKEYACTION(t, 63); });
+  s.run("", [](Twinx& t) { FKEYACTION(t, platform::keys::F5); });
   EXPECT_EQ(s.mark(5), ' ');
   s.run("", UNDOMENU);
   const std::string screen = s.h.dump();

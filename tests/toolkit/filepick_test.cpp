@@ -55,14 +55,14 @@ TEST_F(FilePick, EnterChoosesASortedNameAndEscChoosesNone) {
 
   EXPECT_EQ(pickFile("*.dbf", "Down Enter"), "C.DBF");  // A.DBF, C.DBF, b.dbf by bytes
   EXPECT_FALSE(last.noFiles);
-  EXPECT_EQ(last.pick.key, 13);
+  EXPECT_EQ(last.pick.key, platform::keys::Enter);
   EXPECT_EQ(h.dump(), before);
 
   EXPECT_EQ(pickFile("*.dbf", "End Enter"), "b.dbf");
 
   EXPECT_EQ(pickFile("*.dbf", "Down Esc"), "none");
   EXPECT_FALSE(last.noFiles);
-  EXPECT_EQ(last.pick.key, 27);
+  EXPECT_EQ(last.pick.key, platform::keys::Esc);
   EXPECT_EQ(last.name, "");
   EXPECT_EQ(h.dump(), before);
 }

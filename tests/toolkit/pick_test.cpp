@@ -87,7 +87,7 @@ class PickBoxTest : public ::testing::Test {
   void setEntries(const std::vector<std::string>& items, const std::string& hotLetters) {
     spec = PickSpec{};
     for (const std::string& item : items) spec.entries.push_back({item, item.empty() || item[0] == '-' ? 0 : 1});
-    spec.hotKeys = hotLetters + ui().EscKey + ui().FKeyCodes;
+    spec.hotKeys = hotLetters + EscKey + FKeyCodes;
   }
   // Run the box at rows 5-16, columns 15-66 and return the chosen entry
   // (0 when the keys ran out before the box ended).
@@ -146,7 +146,7 @@ TEST_F(PickBoxTest, NarrowAndNoShadow) {
   PickSpec one;
   one.entries = {{"One"}};
   one.noShadow = true;
-  one.hotKeys = plain.t.ui.EscKey;
+  one.hotKeys = EscKey;
   const uint8_t under = plain.attr(17, 30);
   one.top = 5, one.bottom = 16, one.left = 15, one.right = 66;
   plain.run([&](Twinx& t) { PICKLIST(t.ui, one); });
@@ -185,7 +185,7 @@ TEST_F(PickBoxTest, KeysMoveChooseAndEnd) {
     EXPECT_EQ(pick(c.script, c.start), c.choice);
     EXPECT_EQ(last.scan, c.scan);
     EXPECT_EQ(last.key, c.key);
-    EXPECT_EQ(last.entered(), c.key == 13);
+    EXPECT_EQ(last.entered(), c.key == platform::keys::Enter);
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(PickBoxTest, PagesMoveByColumnsAndStayFromCallToCall) {
   auto run = [&](int start, const std::string& script) {
     spec.top = 5, spec.bottom = 16, spec.left = 20, spec.right = 45;
     spec.current = start;
-    spec.hotKeys = ui().EscKey;
+    spec.hotKeys = EscKey;
     h.keys(script);
     last = PickResult{};
     h.run([&](Twinx& t) { last = PICKLIST(t.ui, spec); });

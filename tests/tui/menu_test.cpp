@@ -16,7 +16,7 @@ BarRun runBar(test::Harness& h, const MenuList& list, const std::string& letters
   h.keys(keys);
   BarRun r;
   h.run([&](Twinx& t) {
-    const MenuResult bar = MENUBAR(t.ui, list, start, menuKeys(t.ui, letters));
+    const MenuResult bar = MENUBAR(t.ui, list, start, menuKeys(letters));
     r.choice = bar.choice;
     r.scan = bar.scan;
     r.key = bar.key;

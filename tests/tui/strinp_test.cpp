@@ -80,7 +80,7 @@ TEST(Strinp, F1EndsTheEditor) {
   int pos = 1;
   Key k;
   h.run([&](Twinx& t) { STRINP(t.ui, text, "??", pos, k); });
-  EXPECT_EQ(k, platform::extendedKey(59));
+  EXPECT_EQ(k, platform::extendedKey(platform::keys::F1));
 }
 
 TEST(InputBox, GeometryOn25And43Lines) {
