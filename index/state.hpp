@@ -83,7 +83,6 @@ struct IndexState {
   // a dBASE index), FoxBase or None.
   twinx::IndexKind IndexKind = twinx::IndexKind::None;
   bool foxBase() const { return IndexKind == twinx::IndexKind::FoxBase; }
-  std::string KeyExpression;
   int KeyLenField = 0;
   std::string FirstKey;
   int64_t FirstRecNo = 0;

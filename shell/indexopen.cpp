@@ -228,7 +228,6 @@ bool openIndex(Twinx& t, bool ask) {
     return false;
   }
   ix.IndexKind = type.kind;
-  ix.KeyExpression = keyExpression;
   // A dBASE index is used as the TWI file it converts into.
   if (type.kind == IndexKind::DBase3 || type.kind == IndexKind::DBase4) {
     if (!convertIndex(t, ask)) {

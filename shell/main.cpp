@@ -100,7 +100,6 @@ int run(twinx::Twinx& t, platform::TerminalConsole& console, const twinx::Comman
   int code = twinx::DETECTDISPLAY(info.lines, info.colours);
   twinx::ScreenChoice choice = twinx::decideScreen(code, cmd);
   twinx::setGeometry(t.ui, choice.lines, choice.colour);
-  t.ui.DisplayCode = code;
   twinx::loadStartupFiles(t.ui);
   if (info.columns < 80 || info.lines < choice.lines) {
     std::fprintf(stderr, "twinx: the terminal is %dx%d; it must be at least 80x%d.\n", info.columns,

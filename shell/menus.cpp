@@ -180,7 +180,6 @@ void mainMenuChoice(Twinx& t, int choice) {
 }
 
 void MAINMENU(Twinx& t) {
-  VIDINIT(t.ui);
   for (;;) {
     try {
       int choice = menuPass(t.ui, menus::Main, "FSGUAQ", t.shell.MainItem, "General:", true);

@@ -32,7 +32,6 @@ void RESETTABLE(Twinx& t) {
   tb.BottomRec = 0;
   tb.NoTableOpen = 0;
   t.search.FormatActive = 0;
-  t.shell.SwapRecord = 0;
   tb.FieldListShown = 1;
   t.params.ExcludeFieldNo = 0;
   t.params.Search1FieldNo = 0;

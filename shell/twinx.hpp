@@ -11,7 +11,6 @@ namespace twinx {
 
 struct ShellState {
   int MainItem = 1;       // remembered item of the main menu
-  int64_t SwapRecord = 0;  // record remembered for F2
 };
 
 struct Twinx;

@@ -16,15 +16,6 @@ void KBCLEAR(Ui& ui) { ui.console.discardWaiting(); }
 // Two tones cannot be made on a terminal: the terminal bell stands for them.
 void ERRBUZZ(Ui& ui) { ui.console.bell(); }
 
-// The cursor shapes of a colour adapter: full block for overwrite, lower
-// half for insert.
-void VIDINIT(Ui& ui) {
-  ui.OverStart = 0;
-  ui.OverStop = 7;
-  ui.InsStart = 4;
-  ui.InsStop = 7;
-}
-
 void showCursor(Ui& ui, bool visible, bool insertShape) {
   ui.screen.cursor().visible = visible ? 1 : 0;
   ui.screen.cursor().insertShape = insertShape ? 1 : 0;

@@ -14,7 +14,6 @@ Key GETKEY(Ui& ui);
 // Discard waiting keys.
 void KBCLEAR(Ui& ui);
 void ERRBUZZ(Ui& ui);
-void VIDINIT(Ui& ui);
 
 namespace keys = platform::keys;
 using platform::isEsc;

@@ -88,8 +88,6 @@ struct Ui {
   int FieldRows = 8;
   int ColourDisplay = 1;
   int NarrowShadow = 0;
-  int DosV3 = 1;
-  int DisplayCode = 3;
 
   // Colour slots 1..11 and the colour in force for writes at the cursor.
   std::array<ColourSlot, 12> Colors;
@@ -103,9 +101,6 @@ struct Ui {
 
   // Screen save slots 1..4.
   std::array<std::vector<platform::Cell>, 5> SaveSlots;
-
-  // Cursor shapes from VIDINIT (start and stop scan lines).
-  int OverStart = 0, OverStop = 7, InsStart = 4, InsStop = 7;
 
   // Dialogs and messages.
   std::array<MessageRecord, MessageCount + 1> Messages;  // 1..MessageCount

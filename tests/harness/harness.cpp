@@ -80,8 +80,7 @@ void Harness::startProgram(const std::string& commandTail) {
   run([&](Twinx& s) {
     CommandLine cmd = parseCommandLine(commandTail);
     applyCodePageOption(s.table, cmd);
-    s.ui.DisplayCode = DETECTDISPLAY(terminalLines, terminalColour);
-    ScreenChoice choice = decideScreen(s.ui.DisplayCode, cmd);
+    ScreenChoice choice = decideScreen(DETECTDISPLAY(terminalLines, terminalColour), cmd);
     setGeometry(s.ui, choice.lines, choice.colour);
     startScreenLayer(s);
     runTwinx(s);
