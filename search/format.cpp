@@ -73,8 +73,6 @@ std::string withoutClauses(std::string line) {
   return line;
 }
 
-bool isPageBreak(const FormatItem& item) { return item[1].size() == 1 && item[1][0] == PageBreak; }
-
 // Resolve a field name to its number text (" 3"), or "!" for no field.
 std::string resolveName(const TableState& table, const std::string& name) {
   std::string padded = name;
@@ -92,6 +90,8 @@ bool readImage(platform::File& file, std::string& image) {
 }
 
 }  // namespace
+
+bool isPageBreak(const FormatItem& item) { return item[1].size() == 1 && item[1][0] == PageBreak; }
 
 std::vector<std::string> layoutLines(const std::vector<std::string>& lines) {
   std::vector<std::string> stored;

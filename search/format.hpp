@@ -13,6 +13,8 @@
 namespace twinx {
 
 using FormatItem = std::array<std::string, 5>;  // elements 1..4 are the columns
+// True for the item that stands for a page break of the layout.
+bool isPageBreak(const FormatItem& item);
 
 // The most items a layout may hold.
 constexpr size_t kMaxFormatItems = 256;

@@ -60,10 +60,6 @@ bool endsWithCaseBlind(const std::string& text, const std::string& tail) {
                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-bool lacksExtension(const std::string& name) {
-  return name.substr(DIRPART(name).size()).find('.') == std::string::npos;
-}
-
 bool automaticType(const ParamState& p) { return isAutomatic(searchType(p)); }
 
 std::string systemError(int error) { return error ? std::strerror(error) : "unknown error"; }

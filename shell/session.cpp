@@ -20,10 +20,6 @@ namespace twinx {
 namespace {
 
 // The last part of a name (after its directory) holds no extension.
-bool lacksExtension(const std::string& name) {
-  return name.substr(DIRPART(name).size()).find('.') == std::string::npos;
-}
-
 }  // namespace
 
 void RESETTABLE(Twinx& t) {

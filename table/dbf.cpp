@@ -259,6 +259,10 @@ std::string DIRPART(const std::string& path) {
   return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
 
+bool lacksExtension(const std::string& path) {
+  return path.substr(DIRPART(path).size()).find('.') == std::string::npos;
+}
+
 int OPENDBF(TableState& table) {
   table.TableFile.close();
   forgetReadAhead(table);

@@ -60,6 +60,9 @@ std::string updateDate(int yearByte, int month, int day);
 // Everything of `path` up to and including its last "\" or "/"; empty when
 // it has none.
 std::string DIRPART(const std::string& path);
+// True when the last part of `path` has no "." (a table named without its
+// extension).
+bool lacksExtension(const std::string& path);
 
 // 1-based position of record n's first byte in the file.
 int64_t SEEKRECORD(const TableState& table, int64_t n);

@@ -26,8 +26,6 @@ struct Placement {
   int lastCursorRow;
 };
 
-bool isPageBreak(const FormatItem& item) { return item[1].size() == 1 && item[1][0] == PageBreak; }
-
 bool sameWord(const std::string& word, const char* keyword) {
   std::string w = word;
   for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
