@@ -129,7 +129,7 @@ int builtStatus() {
   return static_cast<uint8_t>(head[84]) | (static_cast<uint8_t>(head[85]) << 8);
 }
 
-void setSearchType(Session& s, const std::string& type) { s.t.params.Params[SearchTypeParam] = type; }
+void setSearchType(Session& s, const std::string& type) { s.t.params.Params[twinx::SearchTypeParam] = type; }
 
 void openIndex(Session& s, const std::string& name) {
   s.t.index.IndexName = name;
@@ -188,7 +188,7 @@ int runOperation(const std::string& op) {
     s.t.table.Journal.Enabled = op == "search-plain";
     useTable(s, "Z.DBF");
     setSearchType(s, "Automatic");
-    s.t.params.Params[SortParam] = "ZIP";
+    s.t.params.Params[twinx::SortParam] = "ZIP";
     s.t.params.SortFieldNo = 4;
     phase("search", [&] { s.menu("s Enter x"); });
     std::fprintf(report, "info deleted %d\n", s.t.search.AutoDeleted);
@@ -198,21 +198,21 @@ int runOperation(const std::string& op) {
     const bool plain = op == "search-plain-report";
     useTable(s, plain ? "Z.DBF" : "T.DBF");
     if (plain) {
-      s.t.params.Params[SortParam] = "ZIP";
+      s.t.params.Params[twinx::SortParam] = "ZIP";
       s.t.params.SortFieldNo = 4;
     } else {
       openIndex(s, "NAMES.TWI");
     }
     setSearchType(s, "Automatic");
     if (!s.t.params.ReportFile.open("R.DEL", platform::File::Mode::Append)) std::exit(4);
-    s.t.params.Params[ReportParam] = "R.DEL";
+    s.t.params.Params[twinx::ReportParam] = "R.DEL";
     phase("search", [&] { s.menu(plain ? "s Enter x" : "s x"); });
     std::fprintf(report, "info deleted %d\n", s.t.search.AutoDeleted);
   } else if (op == "search-exclude") {
     useTable(s, "T.DBF");
     openIndex(s, "NAMES.TWI");
     setSearchType(s, "Auto, Exclude...");
-    s.t.params.Params[ExcludeParam] = "PHONE";
+    s.t.params.Params[twinx::ExcludeParam] = "PHONE";
     s.t.params.ExcludeFieldNo = 5;
     phase("search", [&] { s.menu("s x"); });
     std::fprintf(report, "info deleted %d\n", s.t.search.AutoDeleted);
