@@ -1,10 +1,8 @@
 #include "shell/indexbuild.hpp"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "index/build.hpp"
 #include "index/cursor.hpp"
 #include "index/keys.hpp"
 #include "shell/indexopen.hpp"
@@ -12,8 +10,6 @@
 #include "tui/inputbox.hpp"
 #include "params/validname.hpp"
 #include "platform/child.hpp"
-#include "platform/mapping.hpp"
-#include "platform/replacement.hpp"
 #include "tui/frame.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"
@@ -27,18 +23,6 @@ namespace twinx {
 
 namespace {
 
-// Physical writes of the entries gather this many bytes at most.
-constexpr size_t kWriteBytes = 256 * 1024;
-// The table is read in batches of about this many bytes (one record when
-// a record is longer).
-constexpr int kReadBytes = 12000;
-// The records counter is redrawn after about this many bytes of entries
-// (counted as field length + 8 a record), in whole tens of records.
-constexpr int kCounterBytes = 3000;
-// Of the sort budget this many bytes are kept back; each entry sorted in
-// memory costs its own bytes and 4 more.
-constexpr int64_t kSortReserve = 6000;
-constexpr int kSortCostPerEntry = 4;
 // A file shorter than this is sorted inside twinx, a longer one by keymill.
 constexpr int64_t kKeymillFrom = 1000;
 // The space a build needs: field length + 8 bytes a record, and this more.
@@ -53,12 +37,6 @@ std::string withoutExtension(const std::string& name) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-void writeStatus(platform::File& file, twi::Status status) {
-  uint8_t word[2];
-  twi::putInt16(word, status);
-  file.writeAt(twi::kStatusOffset, word, 2);
-}
-
 void writeFileLength(platform::File& file) {
   uint8_t length[4];
   twi::putInt32(length, file.size());
@@ -71,20 +49,21 @@ int statusWord(platform::File& file) {
   return twi::getInt16(word);
 }
 
-void drawProgressBox(Twinx& t, IndexBuild& b) {
+int drawProgressBox(Twinx& t, const IndexBuild& b) {
   Ui& ui = t.ui;
   POPBOX(ui, ui.MidRow - 4, ui.MidRow + 6, 20, 60);
-  b.top = ui.BoxTop;
+  const int top = ui.BoxTop;
   const uint8_t attr = ui.attr(DialogSlot);
   const char* labels[] = {"Creating Index: ", "Indexing on...: ", "Soundex.......: ",
                           "No Punctuation: ", "Reading Rec #.: ", "Index Routine.: ",
                           "Recs Indexed..: "};
-  for (int k = 0; k < 7; ++k) PRINTAT(ui, labels[k], 0, b.top + 1 + k, 23, attr);
+  for (int k = 0; k < 7; ++k) PRINTAT(ui, labels[k], 0, top + 1 + k, 23, attr);
   // The name ends a blank before the frame (column 61).
-  PRINTGLYPHS(ui, platform::nameGlyphs(b.name, 59 - 39 + 1), b.top + 1, 39, attr);
-  PRINTAT(ui, t.table.FieldTable[b.field].name(), 0, b.top + 2, 39, attr);
-  PRINTAT(ui, b.soundex ? "YES" : "NO", 0, b.top + 3, 39, attr);
-  PRINTAT(ui, b.alnum ? "YES" : "NO", 0, b.top + 4, 39, attr);
+  PRINTGLYPHS(ui, platform::nameGlyphs(b.name, 59 - 39 + 1), top + 1, 39, attr);
+  PRINTAT(ui, t.table.FieldTable[b.field].name(), 0, top + 2, 39, attr);
+  PRINTAT(ui, b.soundex ? "YES" : "NO", 0, top + 3, 39, attr);
+  PRINTAT(ui, b.alnum ? "YES" : "NO", 0, top + 4, 39, attr);
+  return top;
 }
 
 void printNumber(Twinx& t, int64_t value, int row, int col) {
@@ -105,33 +84,41 @@ bool confirmCancel(Twinx& t) {
   return answer == 1;
 }
 
-void sortRange(Twinx& t, IndexBuild& b, uint8_t* first, int64_t lo, int64_t hi) {
-  if (b.progress == kBuildAbandoned) return;
-  if (b.progressPending) {
-    printNumber(t, b.progress, b.top + 7, 38);
-    b.progressPending = false;
+// The entries written: the records read so far in the progress box, and
+// Esc asks whether to stop the build (batch mode stops at once).
+class EntryProgress : public Progress {
+ public:
+  EntryProgress(Twinx& t, const IndexBuild& b, int top) : t_(t), b_(b), top_(top) {}
+  void advance(int64_t done, int64_t /*total*/) override { printNumber(t_, done, top_ + 5, 38); }
+  bool stopRequested() override {
+    return isEsc(INKEYNOW(t_.ui)) &&
+           (b_.unattended || SHOWMSG(t_.ui, Msg::AskStopIndexBuild) == 1);
   }
-  const int e = b.entrySize();
-  const int64_t room = (t.index.SortMemory - kSortReserve) / (e + kSortCostPerEntry);
-  if (hi - lo + 1 < room) {
-    twi::sortEntries(first + (lo - 1) * e, hi - lo + 1, e);
-    b.progress += hi - lo + 1;
-    b.progressPending = true;
-    return;
+
+ private:
+  Twinx& t_;
+  const IndexBuild& b_;
+  int top_;
+};
+
+// The sort inside twinx: the entries placed so far in the progress box,
+// and Esc asks whether to cancel (batch mode cancels at once).
+class SortProgress : public Progress {
+ public:
+  SortProgress(Twinx& t, const IndexBuild& b, int top) : t_(t), b_(b), top_(top) {}
+  void advance(int64_t done, int64_t /*total*/) override { printNumber(t_, done, top_ + 7, 38); }
+  bool stopRequested() override {
+    return isEsc(INKEYNOW(t_.ui)) && (b_.unattended || confirmCancel(t_));
   }
-  int64_t i = 0, j = 0;
-  auto cancelled = [&] {
-    if (isEsc(INKEYNOW(t.ui)) && (b.unattended || confirmCancel(t))) b.progress = kBuildAbandoned;
-    return b.progress == kBuildAbandoned;
-  };
-  if (!twi::partitionEntries(first, e, lo, hi, i, j, cancelled)) return;
-  if (lo < j) sortRange(t, b, first, lo, j);
-  if (b.progress == kBuildAbandoned) return;
-  if (i < hi) sortRange(t, b, first, i, hi);
-}
+
+ private:
+  Twinx& t_;
+  const IndexBuild& b_;
+  int top_;
+};
 
 // Runs keymill on the closed file; true when it could be started.
-bool runKeymill(Twinx& t, IndexBuild& b) {
+bool runKeymill(Twinx& t, const IndexBuild& b, int top) {
   const std::string program = platform::findProgram("keymill");
   if (program.empty()) return false;
   Ui& ui = t.ui;
@@ -140,7 +127,7 @@ bool runKeymill(Twinx& t, IndexBuild& b) {
   std::vector<std::string> args = {"keymill",
                                    platform::osPath(b.name),
                                    std::to_string(ui.ScreenLines),
-                                   std::to_string(b.top + 7),
+                                   std::to_string(top + 7),
                                    std::to_string(d.fore),
                                    std::to_string(d.back),
                                    std::to_string(h.fore),
@@ -249,100 +236,6 @@ bool enoughSpace(Twinx& t, const IndexBuild& b) {
 
 }  // namespace
 
-std::string twiFileName(const std::string& typed) { return withoutExtension(typed) + ".TWI"; }
-
-void WRITETWIHEADER(Twinx& t, platform::File& file, int field, int keyLenField) {
-  std::string image = twi::headerImage(t.table.FieldTable[field].name(), keyLenField);
-  file.writeAt(0, image.data(), static_cast<int64_t>(image.size()));
-}
-
-bool WRITEENTRIES(Twinx& t, IndexBuild& b) {
-  Ui& ui = t.ui;
-  TableState& table = t.table;
-  const int64_t recCount = table.RecCount;
-  const int recLen = table.RecordLength();
-  const int e = b.entrySize();
-  int64_t outputBatch = std::max<int64_t>(
-      1, std::min<int64_t>((kCounterBytes / (b.fieldLen + kBytesPerRecord)) / 10 * 10, recCount));
-  int64_t readBatch = std::min<int64_t>(std::max(1, kReadBytes / std::max(1, recLen)), recCount);
-  std::vector<char> records(static_cast<size_t>(std::max<int64_t>(readBatch, 1) * recLen));
-  std::vector<uint8_t> out;
-  out.reserve(kWriteBytes + static_cast<size_t>(e));
-  std::vector<uint8_t> previous(static_cast<size_t>(e), 0);
-  bool havePrevious = false;
-  int64_t writeAt = twi::kHeaderSize;
-  auto flush = [&] {
-    if (out.empty()) return;
-    if (b.file.writeAt(writeAt, out.data(), static_cast<int64_t>(out.size())) !=
-        static_cast<int64_t>(out.size()))
-      throw platform::IoFailure(b.file.lastError(), b.name);
-    writeAt += static_cast<int64_t>(out.size());
-    out.clear();
-  };
-
-  int64_t r = 1;
-  while (r <= recCount) {
-    Key key = INKEYNOW(ui);
-    if (isEsc(key) && (b.unattended || SHOWMSG(ui, Msg::AskStopIndexBuild) == 1)) {
-      flush();
-      writeStatus(b.file, twi::kAbandoned);
-      b.file.close();
-      return false;
-    }
-    int64_t batch = std::min(readBatch, recCount - r + 1);
-    int64_t want = batch * recLen;
-    int64_t got = table.TableFile.readAt(SEEKRECORD(table, r) - 1, records.data(), want);
-    // Bytes the file no longer holds read as blanks.
-    std::fill(records.begin() + std::max<int64_t>(got, 0), records.begin() + want, ' ');
-    for (int64_t k = 0; k < batch; ++k, ++r) {
-      size_t at = out.size();
-      out.resize(at + static_cast<size_t>(e));
-      uint8_t* entry = out.data() + at;
-      makeKeyInto(records.data() + k * recLen, recLen, b.fieldPos, b.fieldLen, b.soundex, b.alnum,
-                  reinterpret_cast<char*>(entry));
-      twi::putInt32(entry + b.fieldLen, r);
-      if (havePrevious && std::memcmp(entry, previous.data(), static_cast<size_t>(e)) < 0)
-        b.unsorted = true;
-      std::memcpy(previous.data(), entry, static_cast<size_t>(e));
-      havePrevious = true;
-      if (r % outputBatch == 0 || r >= recCount) {
-        printNumber(t, std::min(r, recCount), b.top + 5, 38);
-        if (out.size() >= kWriteBytes || r >= recCount) flush();
-      }
-    }
-  }
-  flush();
-  writeStatus(b.file, twi::kWritten);
-  return true;
-}
-
-void SORTENTRIES(Twinx& t, IndexBuild& b, int64_t lo, int64_t hi) {
-  if (hi <= lo) {
-    if (hi == lo) ++b.progress;
-    return;
-  }
-  platform::Mapping map;
-  if (!map.map(b.file.fd()) || map.size() < twi::entryOffset(hi + 1, b.entrySize()))
-    throw platform::IoFailure(errno, b.name);
-  // The sort works on a copy that takes the file's place once sorted, so a
-  // program killed meanwhile leaves every entry in the file; only where no
-  // copy can be made is the file sorted in place.
-  platform::ReplacementFile copy;
-  const std::string path = platform::osPath(b.name);
-  if (!copy.create(path, map.data(), map.size())) {
-    sortRange(t, b, map.data() + twi::kHeaderSize, lo, hi);
-    return;
-  }
-  sortRange(t, b, copy.mapping().data() + twi::kHeaderSize, lo, hi);
-  if (b.progress == kBuildAbandoned) return;  // the file keeps its entries as they were
-  if (!copy.publish()) {
-    std::memcpy(map.data(), copy.mapping().data(), static_cast<size_t>(copy.mapping().size()));
-    return;
-  }
-  if (!b.file.open(b.name, platform::File::Mode::ReadWrite))
-    throw platform::IoFailure(b.file.lastError(), b.name);
-}
-
 void BUILDINDEX(Twinx& t) {
   bool overwrite = false;
   IndexBuild b;
@@ -365,10 +258,12 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
     SHOWMSG(ui, Msg::CannotWriteFile, {b.name});
     return false;
   }
-  WRITETWIHEADER(t, b.file, b.field, b.fieldLen + 8);
+  WRITETWIHEADER(table, b.file, b.field, b.fieldLen + 8);
   SAVESCREEN(ui, 1);
-  drawProgressBox(t, b);
-  if (!WRITEENTRIES(t, b)) {
+  const int top = drawProgressBox(t, b);
+  EntryProgress entries(t, b, top);
+  SortProgress sorting(t, b, top);
+  if (!WRITEENTRIES(table, b, entries)) {
     RESTSCREEN(ui, 1);
     return false;
   }
@@ -378,16 +273,16 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
   bool rewriteLength = false;
   if (!b.unsorted) {
     rewriteLength = true;
-    PRINTAT(ui, numText(table.RecCount).substr(1), 0, b.top + 7, 39, attr);
+    PRINTAT(ui, numText(table.RecCount).substr(1), 0, top + 7, 39, attr);
   } else if (b.file.size() < kKeymillFrom) {
-    PRINTAT(ui, "Internal", 0, b.top + 6, 39, attr);
+    PRINTAT(ui, "Internal", 0, top + 6, 39, attr);
     rewriteLength = true;
-    SORTENTRIES(t, b, 1, table.RecCount);
+    SORTENTRIES(t.index, b, sorting, 1, table.RecCount);
   } else {
-    PRINTAT(ui, "External Shell", 0, b.top + 6, 39, attr);
+    PRINTAT(ui, "External Shell", 0, top + 6, 39, attr);
     showCursor(ui, false);
     b.file.close();
-    runKeymill(t, b);
+    runKeymill(t, b, top);
     if (!b.file.open(b.name, platform::File::Mode::ReadWrite))
       throw platform::IoFailure(b.file.lastError(), b.name);
     const int status = statusWord(b.file);
@@ -396,24 +291,24 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
     } else if (status == twi::kStarted || status == twi::kWritten || status == twi::kUnderWay) {
       // keymill stopped before it finished: it may have left the entries
       // half rewritten, so they are written again from the table first.
-      PRINTAT(ui, "Internal      ", 0, b.top + 6, 39, attr);
-      if (!WRITEENTRIES(t, b)) {
+      PRINTAT(ui, "Internal      ", 0, top + 6, 39, attr);
+      if (!WRITEENTRIES(table, b, entries)) {
         RESTSCREEN(ui, 1);
         return false;
       }
       rewriteLength = true;
-      SORTENTRIES(t, b, 1, table.RecCount);
+      SORTENTRIES(t.index, b, sorting, 1, table.RecCount);
     }
   }
 
   if (b.progress == kBuildAbandoned) {
     // A file whose sort was abandoned says so, whoever sorted it.
-    writeStatus(b.file, twi::kAbandoned);
-    PRINTAT(ui, "Index aborted. Press any key.", 0, b.top + 9, 24, attr);
+    writeTwiStatus(b.file, twi::kAbandoned);
+    PRINTAT(ui, "Index aborted. Press any key.", 0, top + 9, 24, attr);
     b.file.close();
   } else {
-    printNumber(t, table.RecCount, b.top + 7, 38);
-    PRINTAT(ui, "Index complete. Press any key.", 0, b.top + 9, 24, attr);
+    printNumber(t, table.RecCount, top + 7, 38);
+    PRINTAT(ui, "Index complete. Press any key.", 0, top + 9, 24, attr);
   }
   if (!b.unattended) GETKEY(ui);
   if (b.progress == kBuildAbandoned) {

@@ -1,4 +1,5 @@
 // File, Index: building, sorting and opening a TWI index on a table.
+#include "index/build.hpp"
 #include "shell/indexbuild.hpp"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,48 @@ TEST(BuildIndex, FileNames) {
       {"../data.dir/x", "../data.dir/x.TWI"}, {"dir\\y.z", "dir\\y.TWI"},
   };
   for (const auto& [typed, name] : cases) EXPECT_EQ(twiFileName(typed), name) << typed;
+}
+
+// The engine alone: the entries written and sorted with nothing on the
+// screen, their progress reported to the Progress handed in.
+TEST(BuildIndex, TheEngineReportsToItsProgressAndStopsWhenAsked) {
+  struct Counting : Progress {
+    std::vector<int64_t> done;
+    bool stop = false;
+    void advance(int64_t d, int64_t /*total*/) override { done.push_back(d); }
+    bool stopRequested() override { return stop; }
+  };
+  Harness h;
+  openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+  IndexBuild b;
+  b.name = "ENGINE.TWI";
+  b.field = 6;
+  b.fieldPos = fieldPosition(h.t.table, b.field);
+  b.fieldLen = h.t.table.FieldTable[b.field].length();
+  ASSERT_TRUE(b.file.open(b.name, platform::File::Mode::Create));
+  WRITETWIHEADER(h.t.table, b.file, b.field, b.fieldLen + 8);
+  Counting reading;
+  ASSERT_TRUE(WRITEENTRIES(h.t.table, b, reading));
+  ASSERT_FALSE(reading.done.empty());
+  EXPECT_EQ(reading.done.back(), h.t.table.RecCount);
+  Counting sorting;
+  SORTENTRIES(h.t.index, b, sorting, 1, h.t.table.RecCount);
+  EXPECT_NE(b.progress, kBuildAbandoned);
+  b.file.close();
+  EXPECT_EQ(twiEntries(readBytes("ENGINE.TWI")), expectedEntries(h.t, 6, false, false));
+
+  IndexBuild stopped;
+  stopped.name = "STOPPED.TWI";
+  stopped.field = 6;
+  stopped.fieldPos = b.fieldPos;
+  stopped.fieldLen = b.fieldLen;
+  ASSERT_TRUE(stopped.file.open(stopped.name, platform::File::Mode::Create));
+  WRITETWIHEADER(h.t.table, stopped.file, stopped.field, stopped.fieldLen + 8);
+  Counting asked;
+  asked.stop = true;
+  EXPECT_FALSE(WRITEENTRIES(h.t.table, stopped, asked));
+  EXPECT_TRUE(asked.done.empty());
+  EXPECT_EQ(statusOf(readBytes("STOPPED.TWI")), twi::kAbandoned);
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+#include "index/build.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "index/keys.hpp"
+#include "index/twi.hpp"
+#include "platform/console.hpp"
+#include "platform/mapping.hpp"
+#include "platform/replacement.hpp"
+#include "table/dbf.hpp"
+
+namespace twinx {
+
+namespace {
+
+// Physical writes of the entries gather this many bytes at most.
+constexpr size_t kWriteBytes = 256 * 1024;
+// The table is read in batches of about this many bytes (one record when
+// a record is longer).
+constexpr int kReadBytes = 12000;
+// The records read are reported after about this many bytes of entries
+// (counted as field length + 8 a record), in whole tens of records.
+constexpr int kCounterBytes = 3000;
+constexpr int kBytesPerRecord = 8;
+// Of the sort budget this many bytes are kept back; each entry sorted in
+// memory costs its own bytes and 4 more.
+constexpr int64_t kSortReserve = 6000;
+constexpr int kSortCostPerEntry = 4;
+
+// The part of a name before the first "." of its last part.
+std::string withoutExtension(const std::string& name) {
+  size_t base = name.find_last_of("/\\");
+  base = base == std::string::npos ? 0 : base + 1;
+  size_t dot = name.find('.', base);
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+void sortRange(const IndexState& index, IndexBuild& b, Progress& progress, uint8_t* first,
+               int64_t lo, int64_t hi, int64_t total) {
+  if (b.progress == kBuildAbandoned) return;
+  if (b.progressPending) {
+    progress.advance(b.progress, total);
+    b.progressPending = false;
+  }
+  const int e = b.entrySize();
+  const int64_t room = (index.SortMemory - kSortReserve) / (e + kSortCostPerEntry);
+  if (hi - lo + 1 < room) {
+    twi::sortEntries(first + (lo - 1) * e, hi - lo + 1, e);
+    b.progress += hi - lo + 1;
+    b.progressPending = true;
+    return;
+  }
+  int64_t i = 0, j = 0;
+  auto cancelled = [&] {
+    if (progress.stopRequested()) b.progress = kBuildAbandoned;
+    return b.progress == kBuildAbandoned;
+  };
+  if (!twi::partitionEntries(first, e, lo, hi, i, j, cancelled)) return;
+  if (lo < j) sortRange(index, b, progress, first, lo, j, total);
+  if (b.progress == kBuildAbandoned) return;
+  if (i < hi) sortRange(index, b, progress, first, i, hi, total);
+}
+
+}  // namespace
+
+std::string twiFileName(const std::string& typed) { return withoutExtension(typed) + ".TWI"; }
+
+void writeTwiStatus(platform::File& file, twi::Status status) {
+  uint8_t word[2];
+  twi::putInt16(word, status);
+  file.writeAt(twi::kStatusOffset, word, 2);
+}
+
+void WRITETWIHEADER(const TableState& table, platform::File& file, int field, int keyLenField) {
+  std::string image = twi::headerImage(table.FieldTable[field].name(), keyLenField);
+  file.writeAt(0, image.data(), static_cast<int64_t>(image.size()));
+}
+
+bool WRITEENTRIES(TableState& table, IndexBuild& b, Progress& progress) {
+  const int64_t recCount = table.RecCount;
+  const int recLen = table.RecordLength();
+  const int e = b.entrySize();
+  int64_t outputBatch = std::max<int64_t>(
+      1, std::min<int64_t>((kCounterBytes / (b.fieldLen + kBytesPerRecord)) / 10 * 10, recCount));
+  int64_t readBatch = std::min<int64_t>(std::max(1, kReadBytes / std::max(1, recLen)), recCount);
+  std::vector<char> records(static_cast<size_t>(std::max<int64_t>(readBatch, 1) * recLen));
+  std::vector<uint8_t> out;
+  out.reserve(kWriteBytes + static_cast<size_t>(e));
+  std::vector<uint8_t> previous(static_cast<size_t>(e), 0);
+  bool havePrevious = false;
+  int64_t writeAt = twi::kHeaderSize;
+  auto flush = [&] {
+    if (out.empty()) return;
+    if (b.file.writeAt(writeAt, out.data(), static_cast<int64_t>(out.size())) !=
+        static_cast<int64_t>(out.size()))
+      throw platform::IoFailure(b.file.lastError(), b.name);
+    writeAt += static_cast<int64_t>(out.size());
+    out.clear();
+  };
+
+  int64_t r = 1;
+  while (r <= recCount) {
+    if (progress.stopRequested()) {
+      flush();
+      writeTwiStatus(b.file, twi::kAbandoned);
+      b.file.close();
+      return false;
+    }
+    int64_t batch = std::min(readBatch, recCount - r + 1);
+    int64_t want = batch * recLen;
+    int64_t got = table.TableFile.readAt(SEEKRECORD(table, r) - 1, records.data(), want);
+    // Bytes the file no longer holds read as blanks.
+    std::fill(records.begin() + std::max<int64_t>(got, 0), records.begin() + want, ' ');
+    for (int64_t k = 0; k < batch; ++k, ++r) {
+      size_t at = out.size();
+      out.resize(at + static_cast<size_t>(e));
+      uint8_t* entry = out.data() + at;
+      makeKeyInto(records.data() + k * recLen, recLen, b.fieldPos, b.fieldLen, b.soundex, b.alnum,
+                  reinterpret_cast<char*>(entry));
+      twi::putInt32(entry + b.fieldLen, r);
+      if (havePrevious && std::memcmp(entry, previous.data(), static_cast<size_t>(e)) < 0)
+        b.unsorted = true;
+      std::memcpy(previous.data(), entry, static_cast<size_t>(e));
+      havePrevious = true;
+      if (r % outputBatch == 0 || r >= recCount) {
+        progress.advance(std::min(r, recCount), recCount);
+        if (out.size() >= kWriteBytes || r >= recCount) flush();
+      }
+    }
+  }
+  flush();
+  writeTwiStatus(b.file, twi::kWritten);
+  return true;
+}
+
+void SORTENTRIES(const IndexState& index, IndexBuild& b, Progress& progress, int64_t lo,
+                 int64_t hi) {
+  if (hi <= lo) {
+    if (hi == lo) ++b.progress;
+    return;
+  }
+  platform::Mapping map;
+  if (!map.map(b.file.fd()) || map.size() < twi::entryOffset(hi + 1, b.entrySize()))
+    throw platform::IoFailure(errno, b.name);
+  // The sort works on a copy that takes the file's place once sorted, so a
+  // program killed meanwhile leaves every entry in the file; only where no
+  // copy can be made is the file sorted in place.
+  platform::ReplacementFile copy;
+  const std::string path = platform::osPath(b.name);
+  if (!copy.create(path, map.data(), map.size())) {
+    sortRange(index, b, progress, map.data() + twi::kHeaderSize, lo, hi, hi);
+    return;
+  }
+  sortRange(index, b, progress, copy.mapping().data() + twi::kHeaderSize, lo, hi, hi);
+  if (b.progress == kBuildAbandoned) return;  // the file keeps its entries as they were
+  if (!copy.publish()) {
+    std::memcpy(map.data(), copy.mapping().data(), static_cast<size_t>(copy.mapping().size()));
+    return;
+  }
+  if (!b.file.open(b.name, platform::File::Mode::ReadWrite))
+    throw platform::IoFailure(b.file.lastError(), b.name);
+}
+
+}  // namespace twinx

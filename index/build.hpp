@@ -1,0 +1,62 @@
+#pragma once
+// Writing the entries of a TWI index of the open table on one field and
+// sorting them inside twinx. The questions, the progress box and keymill
+// are the caller's: progress and Esc go through `Progress&`.
+#include <cstdint>
+#include <string>
+
+#include "index/state.hpp"
+#include "index/twi.hpp"
+#include "platform/files.hpp"
+#include "platform/progress.hpp"
+#include "table/state.hpp"
+
+namespace twinx {
+
+// One build: the values fixed for it and its progress.
+struct IndexBuild {
+  std::string name;  // the TWI file
+  int field = 0;     // field number f
+  int fieldPos = 0;  // 1-based position of the field in the record
+  int fieldLen = 0;
+  bool soundex = false;
+  bool alnum = false;
+  bool unsorted = false;
+  int64_t progress = 0;  // entries placed by the sort; kBuildAbandoned once stopped
+  bool progressPending = false;
+  // Built for batch mode: nothing waits for a key or asks, Esc (a signal)
+  // abandons at once, keymill runs apart from the terminal and the index
+  // is opened without asking.
+  bool unattended = false;
+  platform::File file;
+  int entrySize() const { return fieldLen + 4; }
+};
+constexpr int64_t kBuildAbandoned = -99;
+
+// The 255 header bytes of a new TWI file for field `field` of the open
+// table, written at offset 0.
+void WRITETWIHEADER(const TableState& table, platform::File& file, int field, int keyLenField);
+
+// Reads every record and writes one entry per record into b.file from the
+// first entry on, reporting the records read to `progress` (in whole tens,
+// about every 3000 bytes of entries, and at the last record), then writes
+// status 2; sets b.unsorted. False when `progress` asked to stop, polled
+// before each batch of records read (status 3 written, file closed).
+bool WRITEENTRIES(TableState& table, IndexBuild& b, Progress& progress);
+
+// Sorts entries lo..hi of b.file in place: ranges that fit the sort budget
+// (index.SortMemory) in memory, larger ones by exchange partitions. The
+// entries placed so far are reported to `progress` before each range is
+// taken up; a stop asked for while partitioning sets b.progress to
+// kBuildAbandoned.
+void SORTENTRIES(const IndexState& index, IndexBuild& b, Progress& progress, int64_t lo,
+                 int64_t hi);
+
+// The name of the file File, Index creates from what the user typed: up to
+// the first "." of its last part, then ".TWI".
+std::string twiFileName(const std::string& typed);
+
+// Writes the TWI status word of `file`.
+void writeTwiStatus(platform::File& file, twi::Status status);
+
+}  // namespace twinx
