@@ -30,14 +30,6 @@ constexpr int kBytesPerRecord = 8;
 constexpr int64_t kSortReserve = 6000;
 constexpr int kSortCostPerEntry = 4;
 
-// The part of a name before the first "." of its last part.
-std::string withoutExtension(const std::string& name) {
-  size_t base = name.find_last_of("/\\");
-  base = base == std::string::npos ? 0 : base + 1;
-  size_t dot = name.find('.', base);
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 void sortRange(const IndexState& index, IndexBuild& b, Progress& progress, uint8_t* first,
                int64_t lo, int64_t hi, int64_t total) {
   if (b.progress == kBuildAbandoned) return;
@@ -65,6 +57,14 @@ void sortRange(const IndexState& index, IndexBuild& b, Progress& progress, uint8
 }
 
 }  // namespace
+
+// The part of a name before the first "." of its last part.
+std::string withoutExtension(const std::string& name) {
+  size_t base = name.find_last_of("/\\");
+  base = base == std::string::npos ? 0 : base + 1;
+  size_t dot = name.find('.', base);
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
 
 std::string twiFileName(const std::string& typed) { return withoutExtension(typed) + ".TWI"; }
 

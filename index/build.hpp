@@ -55,6 +55,8 @@ void SORTENTRIES(const IndexState& index, IndexBuild& b, Progress& progress, int
 // The name of the file File, Index creates from what the user typed: up to
 // the first "." of its last part, then ".TWI".
 std::string twiFileName(const std::string& typed);
+// The part of `name` before the first "." of its last part.
+std::string withoutExtension(const std::string& name);
 
 // Writes the TWI status word of `file`.
 void writeTwiStatus(platform::File& file, twi::Status status);

@@ -29,14 +29,6 @@ constexpr int64_t kKeymillFrom = 1000;
 constexpr int kBytesPerRecord = 8;
 constexpr int64_t kSpaceMargin = 40;
 
-// The part of a name before the first "." of its last part.
-std::string withoutExtension(const std::string& name) {
-  size_t base = name.find_last_of("/\\");
-  base = base == std::string::npos ? 0 : base + 1;
-  size_t dot = name.find('.', base);
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 void writeFileLength(platform::File& file) {
   uint8_t length[4];
   twi::putInt32(length, file.size());
