@@ -335,9 +335,18 @@ bool File::append(const void* buffer, int64_t size, int64_t* written) {
 }
 
 int64_t File::size() const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
-  return st.st_size;
+  if (fd_ < 0) return 0;
+  // Only the size is asked for: a file system with fine-grained change
+  // times then has no reason to give the next write a new time of its
+  // own, which would make every delete mark written after this call
+  // change the file's inode as well.
+  struct statx st;
+  if (::statx(fd_, "", AT_EMPTY_PATH, STATX_SIZE, &st) == 0 && (st.stx_mask & STATX_SIZE)) {
+    return static_cast<int64_t>(st.stx_size);
+  }
+  struct stat old;
+  if (::fstat(fd_, &old) != 0) return 0;
+  return old.st_size;
 }
 
 bool File::truncate(int64_t size) {
