@@ -44,9 +44,19 @@ namespace platform {
 // call each. Another program may shorten the file while it is mapped; a
 // read of a page that no longer exists is caught and reported as a failed
 // read (and every later read fails too), never as a crash.
+//
+// The pages a pass has read stay mapped into the process until they are
+// given back, and each counts in its resident size: a pass reading a table
+// of gigabytes front to back would end up holding all of it. So while the
+// copies run on through the file (each near the one before), the view
+// counts the pages they bring in and gives them all back once that passes
+// kResidentLimit; they stay in the system's cache. Copies scattered over
+// the file (an index order) keep their pages: each one given back would
+// cost a page fault when it is read again, several times the copy itself.
 class ReadView {
  public:
-  ReadView() = default;
+  static constexpr int64_t kResidentLimit = int64_t{64} << 20;
+  explicit ReadView(int64_t residentLimit = kResidentLimit) : residentLimit_(residentLimit) {}
   ~ReadView();
   ReadView(const ReadView&) = delete;
   ReadView& operator=(const ReadView&) = delete;
@@ -61,10 +71,20 @@ class ReadView {
   // mapping or the file no longer holds them.
   bool copy(int64_t offset, void* buffer, int64_t size);
 
+  // How often the view has given its pages back.
+  int64_t pagesGivenBack() const { return givenBack_; }
+
  private:
+  void countPages(int64_t offset, int64_t size);
+  int64_t residentLimit_;
   const uint8_t* data_ = nullptr;
   int64_t size_ = 0;
   bool broken_ = false;
+  int64_t resident_ = 0;   // bytes brought in since the pages were last given back
+  int64_t copies_ = 0;     // copies since then
+  int64_t scattered_ = 0;  // of them, copies far from the one before
+  int64_t lastPage_ = -2;  // the last page a copy touched
+  int64_t givenBack_ = 0;
 };
 
 }  // namespace platform
