@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "index/cursor.hpp"
@@ -151,11 +153,46 @@ void requireIndex(Session& s) {
   }
 }
 
+// The largest private resident size of this process (resident pages that
+// are not pages of a mapped file), sampled every 10 milliseconds while the
+// operation runs. The pages of the table mapped for a search are file pages
+// in the system's cache and count only in the peak resident size.
+class PrivateMemory {
+ public:
+  PrivateMemory() : sampler_([this] {
+      while (!stop_.load()) {
+        sample();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }) {}
+  ~PrivateMemory() { stop(); }
+  long stop() {
+    if (sampler_.joinable()) {
+      stop_ = true;
+      sampler_.join();
+      sample();
+    }
+    return peakKb_;
+  }
+
+ private:
+  void sample() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0, shared = 0;
+    if (!(statm >> size >> resident >> shared)) return;
+    peakKb_ = std::max(peakKb_, (resident - shared) * (sysconf(_SC_PAGESIZE) / 1024));
+  }
+  std::atomic<bool> stop_{false};
+  long peakKb_ = 0;
+  std::thread sampler_;
+};
+
 int runOperation(const std::string& op) {
   report = fdopen(dup(1), "w");
   int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   close(null);
+  PrivateMemory privateMemory;
   Session s;
   if (op == "use") {
     phase("use", [&] { useTable(s, "T.DBF"); });
@@ -238,6 +275,7 @@ int runOperation(const std::string& op) {
     std::fprintf(stderr, "unknown operation %s\n", op.c_str());
     return 2;
   }
+  std::fprintf(report, "info private-kb %ld\n", privateMemory.stop());
   std::fflush(report);
   return 0;
 }
@@ -426,6 +464,7 @@ struct Bench {
   std::vector<Figure> figures;
   int failures = 0;
   long launcherPeakKb = 0;
+  long e2ePrivateKb = 0;  // twinx's private memory in the NAME workload, end to end
   std::string keymill = TWINX_KEYMILL;
   fs::path tools;  // where twinx_dupref is
 
@@ -486,6 +525,13 @@ struct Bench {
       ++failures;
     }
     return o;
+  }
+  // The peak resident size of the operation (keymill's included) and the
+  // peak of twinx's private memory, over the TWI file's size.
+  std::string memoryNote(Outcome& o, uintmax_t twiBytes) {
+    const double twi = static_cast<double>(twiBytes);
+    return "peak/TWI " + ratioText(o.peakKb * 1024.0 / twi) + ", private/TWI " +
+           ratioText(std::atol(o.info["private-kb"].c_str()) * 1024.0 / twi);
   }
   void addPhase(const std::string& name, const Outcome& o, const std::string& phaseName) {
     auto it = o.phases.find(phaseName);
@@ -637,7 +683,8 @@ struct Bench {
         verdict("twinx Index + Search, end to end", ok, why);
         fs::copy_file(d / "T.DBF", resultTable, fs::copy_options::overwrite_existing);
         fs::copy_file(d / "NAMES.TWI", namesTwi, fs::copy_options::overwrite_existing);
-        figure("twinx Index + Search, end to end").note = "peak/TWI " + ratioText(o.peakKb * 1024.0 / fs::file_size(namesTwi));
+        figure("twinx Index + Search, end to end").note = memoryNote(o, fs::file_size(namesTwi));
+        e2ePrivateKb = std::atol(o.info["private-kb"].c_str());
       }
       {
         fs::path d = freshDir("index");
@@ -802,7 +849,7 @@ struct Bench {
       verdict(e2e, o.info["status"] == "5", "keymill did not sort (status " + o.info["status"] + ")");
       twinxSet = deletedIn(d / w.table);
       if (fs::exists(d / "NAMES.TWI"))
-        figure(e2e).note = "peak/TWI " + ratioText(o.peakKb * 1024.0 / fs::file_size(d / "NAMES.TWI"));
+        figure(e2e).note = memoryNote(o, fs::file_size(d / "NAMES.TWI"));
     }
     {
       fs::path d = freshDir("workload-ref");
@@ -1007,6 +1054,8 @@ struct Bench {
     if (e2e) {
       std::printf("%-72s %8.2f  (peak MB / TWI MB; target < 2)\n", "twinx peak memory / index file size",
                   e2e->peakKb * 1024.0 / (records * 34.0 + 255));
+      std::printf("%-72s %8.2f  (mapped table pages left out)\n", "twinx private memory peak / index file size",
+                  e2ePrivateKb * 1024.0 / (records * 34.0 + 255));
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
