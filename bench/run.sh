@@ -3,7 +3,9 @@
 # size given (records; default 10000 and 1000000), printing the table of
 # figures. Generated tables live under $TWINX_BENCH_TMP (default /tmp) and
 # are deleted afterwards. REPEAT (default 3) runs of every figure, medians
-# printed; SLOW_REPEAT (default 1) runs of the slow tools (sqlite3, pandas).
+# printed; SLOW_REPEAT (default 1) runs of the slow tools (sqlite3, pandas);
+# LARGE_REPEAT (default REPEAT) runs of every figure at sizes above
+# 5000000 records.
 # Then the index build and search once more through the real program on a
 # real terminal (tmux), REPEAT times, to be read beside the headless figures.
 #
@@ -35,14 +37,16 @@ trap 'rm -rf "$scratch" "$results"' EXIT INT TERM
 mkdir -p "$results"
 [ $# -gt 0 ] || set -- 10000 1000000
 for records in "$@"; do
+  repeat=${REPEAT:-3}
+  [ "$records" -le 5000000 ] || repeat=${LARGE_REPEAT:-$repeat}
   rm -rf "$scratch"
   mkdir -p "$scratch/data" "$scratch/work"
   "$build/bench/twinx_gendbf" "$scratch/data" "$records" 1
   "$build/bench/twinx_bench" "$scratch/data" "$scratch/work" \
-    --repeat "${REPEAT:-3}" --slow-repeat "${SLOW_REPEAT:-1}" ${ONLY:+--only "$ONLY"} | tee "$results/$records"
+    --repeat "$repeat" --slow-repeat "${SLOW_REPEAT:-1}" ${ONLY:+--only "$ONLY"} | tee "$results/$records"
   [ -z "${ONLY:-}" ] || continue
   # The same index build and search through the presenter on a terminal.
-  for run in $(seq "${REPEAT:-3}"); do
+  for run in $(seq "$repeat"); do
     "$here/terminal.sh" "$build" "$scratch/data" "$scratch/terminal"
     rm -rf "$scratch/terminal"
   done
