@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "platform/console.hpp"
 #include "platform/text.hpp"
@@ -124,6 +125,55 @@ bool fillReadAhead(TableState& table, int64_t n) {
 }
 
 uint32_t recordCrc(const std::string& record) { return journal::crc32(record.data(), record.size()); }
+
+// The CRC of `record` as it stands once its delete mark is `mark`.
+uint32_t markedCrc(std::string& record, char mark) {
+  const char was = record[0];
+  record[0] = mark;
+  const uint32_t crc = recordCrc(record);
+  record[0] = was;
+  return crc;
+}
+
+// Two records lying at most this many bytes apart (from the first's start
+// to the second's end) are read with one positioned read.
+constexpr int64_t kPairSpanBytes = 16 * 1024;
+
+// Records `top` and `bottom` (distinct, both 1 or more) into `topNow` and
+// `bottomNow`, each exactly as readRecord reads it; true when both were
+// read whole. Close together they come from one read of the span from the
+// first to the last: a file hands out its bytes up to its end, so each
+// record gets the bytes its own read would have got.
+bool readPair(TableState& table, int64_t top, int64_t bottom, std::string& topNow, std::string& bottomNow) {
+  const int64_t length = table.RecordLength();
+  const int64_t first = std::min(top, bottom);
+  const int64_t span = (std::max(top, bottom) - first + 1) * length;
+  if (span > kPairSpanBytes) return readRecord(table, top, topNow) && readRecord(table, bottom, bottomNow);
+  std::string bytes(static_cast<size_t>(span), ' ');
+  int64_t got = table.TableFile.readAt(SEEKRECORD(table, first) - 1, bytes.data(), span);
+  if (got < 0) got = 0;
+  bool whole = true;
+  for (auto [n, now] : {std::pair<int64_t, std::string*>{top, &topNow}, {bottom, &bottomNow}}) {
+    const int64_t at = (n - first) * length;
+    const int64_t part = std::clamp<int64_t>(got - at, 0, length);
+    now->assign(static_cast<size_t>(length), ' ');
+    std::copy_n(bytes.data() + at, part, now->data());
+    if (part == length)
+      overlayHeldMarks(table, n, now->data(), 1);
+    else
+      whole = false;
+  }
+  return whole;
+}
+
+// Releases the locks of records at positions `a` and `b` with one request
+// over the span from the first to the last. The span holds no other lock
+// of this program: a writer holds its locks for one write, and the program
+// has one thread; another program's locks are not touched by an unlock.
+void unlockPair(TableState& table, int64_t a, int64_t b) {
+  const int64_t length = table.RecordLength();
+  table.TableFile.unlockRange(std::min(a, b), std::max(a, b) - std::min(a, b) + length);
+}
 
 // Write the delete mark of record n, checking under the record lock that
 // A read-only table keeps the mark it would write in memory, and no
@@ -440,14 +490,14 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
   std::string topNow;
   int status = Written;
   bool markLost = false;
-  if (!readRecord(table, top, topNow) || !readRecord(table, bottom, bottomNow))
+  if (!readPair(table, top, bottom, topNow, bottomNow))
     status = NoRecordStart;
   else if (bottomNow[0] != ' ' && bottomNow[0] != '*')
     status = NoRecordStart;
   else if (bottomNow[0] == '*' || topNow[0] != ' ' || !stillDuplicate(topNow, bottomNow))
     status = NoLongerDuplicate;
   else if (locks && !journalChange(table, ChangeKind::Delete, bottom, bottomAt - 1, " ", "*",
-                                   recordCrc("*" + bottomNow.substr(1))))
+                                   markedCrc(bottomNow, '*')))
     status = NotJournaled;
   else if (!report())
     status = ReportFailed;
@@ -455,10 +505,7 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
     table.HeldMarks[bottom] = '*';
   else
     markLost = table.TableFile.writeAt(bottomAt - 1, "*", 1) != 1;
-  if (locks) {
-    table.TableFile.unlockRange(topAt, length);
-    table.TableFile.unlockRange(bottomAt, length);
-  }
+  if (locks) unlockPair(table, topAt, bottomAt);
   if (markLost) writeFailed(table.TableFile);
   if (status == Written) bottomNow[0] = '*';
   // What was read under the locks is what the table holds.

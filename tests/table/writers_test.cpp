@@ -225,6 +225,60 @@ TEST(Writers, APairNoLongerEqualUnderTheLocksIsLeftAlone) {
   }
 }
 
+// A pair is read under its locks as two reads of a record would read it,
+// whether the records stand side by side, far apart or in either order,
+// and whether another program cut the table inside or between them.
+TEST(Writers, APairIsJudgedOnWhatTheTableHoldsOfEachRecord) {
+  TableImage image;
+  image.fields = {{"NAME", 'C', 10}, {"CITY", 'C', 8}};
+  image.records.assign(1500, "SMITH     BOSTON  ");  // 19-byte records, 28 500 bytes
+  image.endOfFile = false;
+  struct Case {
+    const char* what;
+    int64_t top, bottom;
+    int64_t cutInside;  // record the cut falls in, 0 none
+    int64_t cutAt;      // bytes of it left
+    int status;
+  } cases[] = {
+      {"side by side", 7, 8, 0, 0, Written},
+      {"side by side, upwards", 8, 7, 0, 0, Written},
+      {"a few apart", 3, 40, 0, 0, Written},
+      {"far apart", 2, 1400, 0, 0, Written},
+      {"far apart, upwards", 1400, 2, 0, 0, Written},
+      {"the bottom cut short", 7, 8, 8, 18, NoRecordStart},
+      {"the bottom cut after its mark", 7, 8, 8, 1, NoRecordStart},
+      {"the bottom whole up to the end", 7, 8, 9, 0, Written},
+      {"the top cut short, upwards", 8, 7, 8, 10, NoRecordStart},
+      {"the bottom cut off between them", 3, 40, 20, 0, NoRecordStart},
+      {"the top cut off, far apart", 1400, 2, 900, 5, NoRecordStart},
+      {"the bottom cut short, far apart", 2, 1400, 1400, 18, NoRecordStart},
+  };
+  for (const Case& c : cases) {
+    OpenSample s(image);
+    std::string cut;
+    s.table.BeforeLock = [&](int64_t) {
+      if (c.cutInside == 0) return;
+      cut = s.now().substr(0, s.at(static_cast<int>(c.cutInside)) + static_cast<size_t>(c.cutAt));
+      writeBytes("T.DBF", cut);
+    };
+    std::string bottomNow;
+    int reports = 0;
+    const int status = deleteDuplicate(s.table, c.top, c.bottom, sameBytes, [&] { return ++reports > 0; }, bottomNow);
+    EXPECT_EQ(status, c.status) << c.what;
+    std::string expected = cut.empty() ? s.before : cut;
+    if (c.status == Written) {
+      expected[s.at(static_cast<int>(c.bottom))] = '*';
+      EXPECT_EQ(bottomNow, "*SMITH     BOSTON  ") << c.what;
+    }
+    EXPECT_EQ(reports, c.status == Written ? 1 : 0) << c.what;
+    EXPECT_EQ(s.now(), expected) << c.what << ": at most the mark is written, never past the end";
+    const int64_t length = s.table.RecordLength();
+    for (int64_t n : {c.top, c.bottom, (c.top + c.bottom) / 2})
+      EXPECT_TRUE(anotherProcessCanLock(static_cast<int64_t>(s.at(static_cast<int>(n))) + 1, length))
+          << c.what << ", record " << n << " still locked";
+  }
+}
+
 // Records 1 and 3 of sample() are the pair; NAME (field 1) is moved while
 // another program, between the read that drew the pair and the locks,
 // changes one of them.
