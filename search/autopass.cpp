@@ -69,6 +69,55 @@ class Compared {
 
 bool inTable(const TableState& tb, int64_t n) { return n >= 1 && n <= tb.RecCount; }
 
+// Records read between two measures of the file's length while no lock is
+// taken.
+constexpr size_t kRecordsBetweenRefreshes = 4096;
+
+// When the view takes the length of the file again. That length matters
+// only once another program has cut the table short. The pass meets other
+// programs at its deletions, whose locks may have made it wait for them:
+// the view measures again at the first run after the pass took a lock, and
+// otherwise after every few thousand records, so that a cut made at any
+// moment is seen within milliseconds. Meanwhile a record past the cut
+// reads as zero bytes (no delete mark: it is never offered) or as a short
+// read, and every deletion is decided on what the file holds under its
+// locks.
+class Freshness {
+ public:
+  explicit Freshness(RecordView& view) : view_(view) {}
+  // A run is about to be read.
+  void atRun() {
+    if (locked_ || read_ >= kRecordsBetweenRefreshes) {
+      view_.refresh();
+      locked_ = false;
+      read_ = 0;
+    }
+  }
+  // `records` records were read.
+  void read(size_t records) { read_ += records; }
+  // A deletion was tried: its locks were taken.
+  void locked() { locked_ = true; }
+
+ private:
+  RecordView& view_;
+  bool locked_ = false;
+  size_t read_ = 0;
+};
+
+// Every kTopsBetweenPolls-th call is true: the pass then looks at the
+// keyboard and moves the record counter. The first call is true.
+class PollEvery {
+ public:
+  bool now() {
+    if (++calls_ < kTopsBetweenPolls) return false;
+    calls_ = 0;
+    return true;
+  }
+
+ private:
+  size_t calls_ = kTopsBetweenPolls - 1;
+};
+
 // The groups of equal records among the records of a run, found from the
 // bytes the view reads now. Each position is live (a blank delete mark),
 // deleted ("*") or inert (any other mark: it can never be deleted, so it
@@ -229,16 +278,50 @@ void sameRecordCuts(const std::vector<int64_t>& records, std::vector<size_t>& or
 
 // ---- index order ----
 
+// Index entries the cursor steps over between two draws of the record
+// counter and two looks at the keyboard.
+constexpr unsigned kEntriesBetweenLooks = 256;
+
+// The record counter as the index cursor reaches it during an automatic
+// pass. The cursor reports every top it takes up and asks for a stop at
+// every step; the counter is drawn and the keyboard read at one step in
+// kEntriesBetweenLooks, a few microseconds apart. `show` draws the last top
+// reported: the pass calls it whenever the cursor hands it something, so
+// that the counter stands where a draw per entry leaves it whenever the
+// pass works on a pair or ends.
+class EveryFewEntries final : public Progress {
+ public:
+  explicit EveryFewEntries(Progress& counter) : counter_(counter) {}
+  void advance(int64_t record, int64_t total) override {
+    record_ = record;
+    shown_ = ++advances_ % kEntriesBetweenLooks == 1;
+    if (shown_) counter_.advance(record, total);
+  }
+  bool stopRequested() override { return ++looks_ % kEntriesBetweenLooks == 0 && counter_.stopRequested(); }
+  void show() {
+    if (!shown_) counter_.advance(record_, 0);
+    shown_ = true;
+  }
+
+ private:
+  Progress& counter_;
+  int64_t record_ = 0;
+  bool shown_ = true;
+  unsigned advances_ = 0;
+  unsigned looks_ = 0;
+};
+
 enum class RunEnd { Done, Escaped, EscapedAfterPair, Aborted };
 
 class IndexRun {
  public:
   IndexRun(const SearchContext& c, PassView& pass, RecordView& view, const CursorRun& run,
-           const ExcludeRange* exclude, int64_t& second, Groups& groups)
+           const ExcludeRange* exclude, int64_t& second, Groups& groups, Freshness& fresh)
       : c_(c),
         pass_(pass),
         tb_(c.table),
         view_(view),
+        fresh_(fresh),
         r_(run.records),
         partner_(run.partner),
         k_(run.records.size()),
@@ -248,7 +331,8 @@ class IndexRun {
         groups_(groups) {}
 
   RunEnd walk(int64_t& first) {
-    view_.refresh();
+    fresh_.atRun();
+    fresh_.read(k_);
     for (int64_t rec : r_)
       if (!inTable(tb_, rec)) return literal(0, partner_, k_, first);
     sameRecordCuts(r_, byRecord_, cut_, firstOfRecord_);
@@ -294,6 +378,7 @@ class IndexRun {
           tb_.CurRec = r_[i];
           tb_.BottomRec = r_[q];
           const int status = deleteBottomDuplicate(c_, exclude_, pass_);
+          fresh_.locked();
           if (status == ReportFailed || status == NotJournaled) {  // the pass stops after this pair
             second_ = r_[q];
             return stopAfter(i, q);
@@ -357,6 +442,7 @@ class IndexRun {
   // the run's end, the cursor is left on the next top.
   RunEnd literal(size_t i0, size_t from0, size_t topEnd, int64_t& first) {
     view_.refresh();
+    fresh_.locked();  // it may delete: the view measures again at the next run
     int pairs = 0;
     for (size_t i = i0; i < topEnd && i + 1 < k_; ++i) {
       const size_t from = i == i0 ? from0 : i + 1;
@@ -404,6 +490,7 @@ class IndexRun {
   PassView& pass_;
   TableState& tb_;
   RecordView& view_;
+  Freshness& fresh_;
   const std::vector<int64_t>& r_;
   const size_t partner_;
   const size_t k_;
@@ -430,6 +517,7 @@ class PlainRun {
         pass_(pass),
         tb_(c.table),
         view_(view),
+        fresh_(view),
         exclude_(exclude),
         compared_(static_cast<size_t>(c.table.RecordLength()), exclude) {
     const int f = c.params.SortFieldNo;
@@ -437,28 +525,68 @@ class PlainRun {
     sortLength_ = tb_.FieldTable[f].length();
   }
 
+  // The tops from CurRec to the end of the table, or to Esc.
+  void loop() {
+    SearchState& s = c_.search;
+    const int64_t last = tb_.RecCount;
+    int64_t held = 0;  // the record BottomBuffer holds as the table holds it now; 0 none
+    while (tb_.CurRec < last) {
+      if (s.SearchRunning == 0) break;
+      if (poll_.now()) {
+        if (pass_.stopRequested()) break;
+        showPlainCounter();
+      }
+      tb_.BottomRec = tb_.CurRec + 1;
+      // The last bottom read is this top: the buffers trade places.
+      bool read = true;
+      if (held == tb_.CurRec)
+        tb_.RecordBuffer.swap(tb_.BottomBuffer);
+      else
+        read = view_.read(tb_.CurRec, tb_.RecordBuffer);
+      read = read && view_.read(tb_.BottomRec, tb_.BottomBuffer);
+      held = read ? tb_.BottomRec : 0;
+      fresh_.read(1);
+      if (!read || tb_.RecordBuffer[0] == '*') {
+        ++tb_.CurRec;
+        continue;
+      }
+      if (!walk(held)) break;
+    }
+  }
+
+ private:
   // The tops from CurRec (live, with its successor read) to the end of its
-  // run of equal sort values. Leaves CurRec on the next top to come; false
-  // when the pass is to stop there (Esc).
-  bool walk() {
+  // run of equal sort values. Leaves CurRec on the next top to come, and
+  // `held` on the record BottomBuffer holds as the table holds it (0 when
+  // it may not); false when the pass is to stop there (Esc).
+  bool walk(int64_t& held) {
     const int64_t s = tb_.CurRec;
     if (!sortFieldEqual()) {
-      // The next record has another sort value: the top's only pair.
-      TESTPAIR(c_, pass_);
+      // The next record has another sort value: the top's only pair,
+      // tested as TESTPAIR tests it.
+      tb_.FieldListShown = 0;
+      pass_.tested();
+      const int status = AUTODELETE(c_, pass_);
+      if (status != NotOffered) fresh_.locked();
       if (c_.search.SearchRunning == 0) return false;
+      // Deleted or judged under the locks: the bottom is what the table holds.
+      if (status != NotOffered && status != Written && status != NoLongerDuplicate) held = 0;
       tb_.CurRec = s + 1;
       return true;
     }
-    view_.refresh();
+    held = 0;
+    fresh_.atRun();
     int64_t e = s + 1;  // the last record with the top's sort value
-    std::string sortValue(static_cast<size_t>(sortLength_), ' '), other = sortValue;
-    view_.readPart(s, sortAt_, sortValue.data(), sortLength_);
+    sortValue_.resize(static_cast<size_t>(sortLength_));
+    other_.resize(static_cast<size_t>(sortLength_));
+    view_.readPart(s, sortAt_, sortValue_.data(), sortLength_);
     while (e < tb_.RecCount) {
-      if (!view_.readPart(e + 1, sortAt_, other.data(), sortLength_)) return literalTop(s, s + 1, true);
-      if (other != sortValue) break;
+      if (!view_.readPart(e + 1, sortAt_, other_.data(), sortLength_)) return literalTop(s, s + 1, true);
+      if (other_ != sortValue_) break;
       ++e;
     }
     const int64_t last = std::min(e + 1, tb_.RecCount);  // the last bottom of every top
+    fresh_.read(static_cast<size_t>(last - s + 1));
     records_.resize(static_cast<size_t>(last - s + 1));
     std::iota(records_.begin(), records_.end(), s);
     if (!groups_.build(pass_.counter(), true, view_, records_, compared_, tb_.RecordLength())) {
@@ -471,8 +599,10 @@ class PlainRun {
       const int64_t top = s + static_cast<int64_t>(i);
       if (i > 0) {
         tb_.CurRec = top;
-        if (pass_.stopRequested()) return leave(false);
-        showPlainCounter();
+        if (poll_.now()) {
+          if (pass_.stopRequested()) return leave(false, held);
+          showPlainCounter();
+        }
       }
       tb_.BottomRec = top + 1;
       if (groups_.state(i) == Groups::Deleted) continue;
@@ -483,6 +613,7 @@ class PlainRun {
           tb_.CurRec = top;
           tb_.BottomRec = records_[q];
           const int status = deleteBottomDuplicate(c_, exclude_, pass_);
+          fresh_.locked();
           if (status == ReportFailed || status == NotJournaled) return false;  // the pass stops at this top
           if (status != Written && status != RecordLocked) {  // changed since it was read
             if (!literalTop(top, records_[q], false)) return false;
@@ -492,7 +623,7 @@ class PlainRun {
           if (status == Written) groups_.markDeleted(q);
           if (++offers % kOffersBetweenPolls == 0 && pass_.stopRequested()) {
             c_.search.SearchRunning = 0;
-            return leave(false);
+            return leave(false, held);
           }
           q = groups_.memberAfter(q, k);
         }
@@ -501,13 +632,13 @@ class PlainRun {
       tb_.BottomRec = last;
     }
     tb_.CurRec = std::min(e + 1, tb_.RecCount);
-    return leave(true);
+    return leave(true, held);
   }
 
   // The bottom buffer as the pairwise walk leaves it: the last bottom it
   // read, as the table holds it now.
-  bool leave(bool goOn) {
-    view_.read(tb_.BottomRec, tb_.BottomBuffer);
+  bool leave(bool goOn, int64_t& held) {
+    held = view_.read(tb_.BottomRec, tb_.BottomBuffer) ? tb_.BottomRec : 0;
     return goOn;
   }
 
@@ -519,6 +650,7 @@ class PlainRun {
   // is to stop.
   bool literalTop(int64_t top, int64_t bottom, bool withFirst) {
     view_.refresh();
+    fresh_.locked();  // it may delete: the view measures again at the next run
     TableState& tb = tb_;
     SearchState& s = c_.search;
     tb.CurRec = top;
@@ -549,7 +681,6 @@ class PlainRun {
     return true;
   }
 
- private:
   bool sortFieldEqual() const {
     return tb_.RecordBuffer.compare(static_cast<size_t>(sortAt_), static_cast<size_t>(sortLength_),
                                     tb_.BottomBuffer, static_cast<size_t>(sortAt_),
@@ -560,10 +691,13 @@ class PlainRun {
   PassView& pass_;
   TableState& tb_;
   RecordView& view_;
+  Freshness fresh_;
+  PollEvery poll_;
   const ExcludeRange* exclude_;
   Compared compared_;
   int sortAt_ = 0;
   int sortLength_ = 0;
+  std::string sortValue_, other_;
   std::vector<int64_t> records_;
   Groups groups_;
 };
@@ -578,9 +712,12 @@ bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second,
   const ExcludeRange* exclude = passExclude(s, tb, c.params);
   CursorRun run;
   Groups groups;
+  Freshness fresh(view);
+  EveryFewEntries entries(pass.counter());
   for (;;) {
     if (s.ReportFailed || pass.stopRequested() || s.PairAction == pair_action::Stop) break;
-    const CursorStep step = Cursor(ix, pass.counter()).nextPair();
+    const CursorStep step = Cursor(ix, entries).nextPair();
+    entries.show();
     first = step.top.value_or(first);
     second = step.bottom.value_or(second);
     pass.progress(ix.foxBase() ? ix.idx.a.page : ix.twi.current,
@@ -594,7 +731,7 @@ bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second,
       break;
     }
     if (CURSORRUN(ix, run) && run.records.front() == first && run.records[run.partner] == second) {
-      RunEnd end = IndexRun(c, pass, view, run, exclude, second, groups).walk(first);
+      RunEnd end = IndexRun(c, pass, view, run, exclude, second, groups, fresh).walk(first);
       if (end == RunEnd::Aborted) return false;
       if (end == RunEnd::Escaped) {
         if (inTable(tb, first)) {
@@ -619,27 +756,14 @@ bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second,
     tb.CurRec = first;
     tb.BottomRec = second;
     TESTPAIR(c, pass);
+    fresh.locked();
   }
   return true;
 }
 
 void automaticPlainLoop(const SearchContext& c, PassView& pass) {
-  TableState& tb = c.table;
-  SearchState& s = c.search;
-  RecordView view(tb);
-  PlainRun runs(c, pass, view, passExclude(s, tb, c.params));
-  const int64_t last = tb.RecCount;
-  while (tb.CurRec < last) {
-    if (s.SearchRunning == 0 || pass.stopRequested()) break;
-    runs.showPlainCounter();
-    tb.BottomRec = tb.CurRec + 1;
-    if (!view.read(tb.CurRec, tb.RecordBuffer) || !view.read(tb.BottomRec, tb.BottomBuffer) ||
-        tb.RecordBuffer[0] == '*') {
-      ++tb.CurRec;
-      continue;
-    }
-    if (!runs.walk()) break;
-  }
+  RecordView view(c.table);
+  PlainRun(c, pass, view, passExclude(c.search, c.table, c.params)).loop();
 }
 
 }  // namespace twinx

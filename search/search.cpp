@@ -274,14 +274,14 @@ const ExcludeRange* passExclude(SearchState& s, const TableState& table, const P
   return &s.Exclude;
 }
 
-void AUTODELETE(const SearchContext& c, PassView& view) {
+int AUTODELETE(const SearchContext& c, PassView& view) {
   TableState& tb = c.table;
   const ExcludeRange* exclude = passExclude(c.search, c.table, c.params);
   // The pair as the pass read it: only a likely duplicate is locked and
   // judged again.
-  if (!recordsEqual(tb.RecordBuffer, tb.BottomBuffer, exclude)) return;
-  if (tb.BottomBuffer.empty() || tb.BottomBuffer[0] == '*' || tb.BottomRec > tb.RecCount) return;
-  deleteBottomDuplicate(c, exclude, view);
+  if (!recordsEqual(tb.RecordBuffer, tb.BottomBuffer, exclude)) return NotOffered;
+  if (tb.BottomBuffer.empty() || tb.BottomBuffer[0] == '*' || tb.BottomRec > tb.RecCount) return NotOffered;
+  return deleteBottomDuplicate(c, exclude, view);
 }
 
 void TESTPAIR(const SearchContext& c, PassView& view) {

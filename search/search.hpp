@@ -42,8 +42,10 @@ void cursorPastTop(IndexState& index, bool newTop);
 void TESTPAIR(const SearchContext& c, PassView& view);
 // Delete the bottom record when both records are equal byte for byte
 // (leaving out the exclude field for "Auto, Exclude..."), count it and
-// report it.
-void AUTODELETE(const SearchContext& c, PassView& view);
+// report it. Returns the status of deleteBottomDuplicate, or NotOffered
+// when the pair as read is no live duplicate (nothing was locked).
+constexpr int NotOffered = -1;
+int AUTODELETE(const SearchContext& c, PassView& view);
 // The deletion of one pair, CurRec (top) and BottomRec (bottom), that the
 // pass found equal: decided again under the record locks on the bytes the
 // table holds then (deleteDuplicate), its report line written before the

@@ -572,6 +572,8 @@ TEST(DifferentialEsc, APassStoppedAndTakenUpAgainDeletesWhatOnePassDeletes) {
       {"TwiLongRuns", Order::Twi, 12000, 2, true, 4, 3, 4, 0.1, 0.02, 0.02},
       {"FoxLongRuns", Order::FoxBase, 12000, 2, true, 4, 3, 4, 0.1, 0.02, 0.02},
       {"PlainLongRuns", Order::Plain, 12000, 2, true, 4, 3, 4, 0.1, 0.02, 0.02},
+      {"TwiShortRuns", Order::Twi, 12000, 5000, false, 14, 7, 8, 0.1, 0.02, 0.02},
+      {"PlainShortRuns", Order::Plain, 12000, 5000, false, 14, 7, 8, 0.1, 0.02, 0.02},
       {"TwiTwoEntries", Order::Twi, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic",
        0, 5, 0.2},
   };
