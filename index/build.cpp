@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "index/entrysort.hpp"
 #include "index/keys.hpp"
 #include "index/twi.hpp"
 #include "platform/console.hpp"
@@ -25,36 +26,25 @@ constexpr int kReadBytes = 12000;
 // (counted as field length + 8 a record), in whole tens of records.
 constexpr int kCounterBytes = 3000;
 constexpr int kBytesPerRecord = 8;
-// Of the sort budget this many bytes are kept back; each entry sorted in
-// memory costs its own bytes and 4 more.
-constexpr int64_t kSortReserve = 6000;
-constexpr int kSortCostPerEntry = 4;
+// What the sort tells: the entries placed so far (b.progress, counted from
+// where it stood) go to `progress`; its stop is asked for from the calling
+// thread.
+class BuildWatch : public twi::SortWatch {
+ public:
+  BuildWatch(IndexBuild& b, Progress& progress, int64_t total)
+      : b_(b), progress_(progress), base_(b.progress), total_(total) {}
+  void placed(int64_t placed, int64_t /*total*/) override {
+    b_.progress = base_ + placed;
+    progress_.advance(b_.progress, total_);
+  }
+  bool stop() override { return progress_.stopRequested(); }
 
-void sortRange(const IndexState& index, IndexBuild& b, Progress& progress, uint8_t* first,
-               int64_t lo, int64_t hi, int64_t total) {
-  if (b.progress == kBuildAbandoned) return;
-  if (b.progressPending) {
-    progress.advance(b.progress, total);
-    b.progressPending = false;
-  }
-  const int e = b.entrySize();
-  const int64_t room = (index.SortMemory - kSortReserve) / (e + kSortCostPerEntry);
-  if (hi - lo + 1 < room) {
-    twi::sortEntries(first + (lo - 1) * e, hi - lo + 1, e);
-    b.progress += hi - lo + 1;
-    b.progressPending = true;
-    return;
-  }
-  int64_t i = 0, j = 0;
-  auto cancelled = [&] {
-    if (progress.stopRequested()) b.progress = kBuildAbandoned;
-    return b.progress == kBuildAbandoned;
-  };
-  if (!twi::partitionEntries(first, e, lo, hi, i, j, cancelled)) return;
-  if (lo < j) sortRange(index, b, progress, first, lo, j, total);
-  if (b.progress == kBuildAbandoned) return;
-  if (i < hi) sortRange(index, b, progress, first, i, hi, total);
-}
+ private:
+  IndexBuild& b_;
+  Progress& progress_;
+  int64_t base_;
+  int64_t total_;
+};
 
 }  // namespace
 
@@ -136,26 +126,41 @@ bool WRITEENTRIES(TableState& table, IndexBuild& b, Progress& progress) {
   return true;
 }
 
-void SORTENTRIES(const IndexState& index, IndexBuild& b, Progress& progress, int64_t lo,
-                 int64_t hi) {
+void SORTENTRIES(IndexBuild& b, Progress& progress, int64_t lo, int64_t hi) {
   if (hi <= lo) {
     if (hi == lo) ++b.progress;
     return;
   }
+  const int e = b.entrySize();
   platform::Mapping map;
-  if (!map.map(b.file.fd()) || map.size() < twi::entryOffset(hi + 1, b.entrySize()))
+  if (!map.map(b.file.fd()) || map.size() < twi::entryOffset(hi + 1, e))
     throw platform::IoFailure(errno, b.name);
+  const int64_t first = twi::entryOffset(lo, e);
+  BuildWatch watch(b, progress, hi);
   // The sort works on a copy that takes the file's place once sorted, so a
   // program killed meanwhile leaves every entry in the file; only where no
   // copy can be made is the file sorted in place.
   platform::ReplacementFile copy;
   const std::string path = platform::osPath(b.name);
-  if (!copy.create(path, map.data(), map.size())) {
-    sortRange(index, b, progress, map.data() + twi::kHeaderSize, lo, hi, hi);
+  if (!copy.create(path, map.size())) {
+    if (!twi::sortEntriesOnCores(map.data() + first, map.data() + first, hi - lo + 1, e, watch))
+      b.progress = kBuildAbandoned;
     return;
   }
-  sortRange(index, b, progress, copy.mapping().data() + twi::kHeaderSize, lo, hi, hi);
-  if (b.progress == kBuildAbandoned) return;  // the file keeps its entries as they were
+  // The entries go from the file into the copy, the bytes around them as
+  // they are; the file's pages are given back as they are read.
+  const int64_t end = twi::entryOffset(hi + 1, e);
+  std::memcpy(copy.mapping().data(), map.data(), static_cast<size_t>(first));
+  std::memcpy(copy.mapping().data() + end, map.data() + end, static_cast<size_t>(map.size() - end));
+  twi::SortOptions options;
+  options.sourceDone = [&map](const uint8_t* bytes, size_t length) {
+    map.dropResident(bytes - map.data(), static_cast<int64_t>(length));
+  };
+  if (!twi::sortEntriesOnCores(map.data() + first, copy.mapping().data() + first, hi - lo + 1, e,
+                               watch, options)) {
+    b.progress = kBuildAbandoned;  // the file keeps its entries as they were
+    return;
+  }
   if (!copy.publish()) {
     std::memcpy(map.data(), copy.mapping().data(), static_cast<size_t>(copy.mapping().size()));
     return;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "index/state.hpp"
 #include "index/twi.hpp"
 #include "platform/files.hpp"
 #include "platform/progress.hpp"
@@ -23,7 +22,6 @@ struct IndexBuild {
   bool alnum = false;
   bool unsorted = false;
   int64_t progress = 0;  // entries placed by the sort; kBuildAbandoned once stopped
-  bool progressPending = false;
   // Built for batch mode: nothing waits for a key or asks, Esc (a signal)
   // abandons at once, keymill runs apart from the terminal and the index
   // is opened without asking.
@@ -44,13 +42,14 @@ void WRITETWIHEADER(const TableState& table, platform::File& file, int field, in
 // before each batch of records read (status 3 written, file closed).
 bool WRITEENTRIES(TableState& table, IndexBuild& b, Progress& progress);
 
-// Sorts entries lo..hi of b.file in place: ranges that fit the sort budget
-// (index.SortMemory) in memory, larger ones by exchange partitions. The
-// entries placed so far are reported to `progress` before each range is
-// taken up; a stop asked for while partitioning sets b.progress to
-// kBuildAbandoned.
-void SORTENTRIES(const IndexState& index, IndexBuild& b, Progress& progress, int64_t lo,
-                 int64_t hi);
+// Sorts entries lo..hi of b.file on every core (on a copy that takes the
+// file's place once sorted). The entries placed so far are added to
+// b.progress and reported to `progress` as they land, the last report at
+// hi; `progress` is asked whether to stop every few milliseconds and once
+// the last entry is placed. A stop sets b.progress to kBuildAbandoned and
+// leaves the file's entries as they were (where no copy could be made, the
+// same entries in some order).
+void SORTENTRIES(IndexBuild& b, Progress& progress, int64_t lo, int64_t hi);
 
 // The name of the file File, Index creates from what the user typed: up to
 // the first "." of its last part, then ".TWI".

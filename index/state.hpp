@@ -74,8 +74,6 @@ struct IdxCursorState {
   bool damaged = false;
 };
 
-constexpr int64_t kDefaultSortMemory = 64 * 1024 * 1024;
-
 struct IndexState {
   platform::File IndexFile;
   std::string IndexName;
@@ -90,9 +88,6 @@ struct IndexState {
   int IndexInUse = 0;
   // Name chosen last time in File, Index (the default of its next question).
   std::string LastBuildName;
-  // Memory twinx's own sort of a built index may use; larger ranges are
-  // partitioned in place first.
-  int64_t SortMemory = kDefaultSortMemory;
 
   TwiCursorState twi;
   IdxCursorState idx;

@@ -31,34 +31,30 @@ Header readHeader(const uint8_t* bytes, size_t size) {
   return h;
 }
 
-namespace {
-
-// Sort item: the first eight bytes of an entry as a big-endian number (zero
-// padded), which orders like the bytes themselves, and the entry's index.
-struct Item {
-  uint64_t prefix;
-  uint32_t index;
-};
-
-}  // namespace
+void EntrySorter::sort(const uint8_t* from, uint8_t* to, int64_t n) {
+  if (n < 2) {
+    if (n == 1 && from != to) std::memcpy(to, from, e_);
+    return;
+  }
+  const size_t m = static_cast<size_t>(n), e = e_;
+  items_.resize(m);
+  for (size_t k = 0; k < m; ++k) items_[k] = {entryPrefix(from + k * e, e), static_cast<uint32_t>(k)};
+  const size_t rest = e > 8 ? e - 8 : 0;
+  std::sort(items_.begin(), items_.end(), [from, rest, e](const Item& a, const Item& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return rest != 0 && std::memcmp(from + a.index * e + 8, from + b.index * e + 8, rest) < 0;
+  });
+  uint8_t* out = to;
+  if (from == to) {
+    buffer_.resize(m * e);
+    out = buffer_.data();
+  }
+  for (size_t k = 0; k < m; ++k) std::memcpy(out + k * e, from + items_[k].index * e, e);
+  if (out != to) std::memcpy(to, out, m * e);
+}
 
 void sortEntries(uint8_t* entries, int64_t n, int entrySize) {
-  if (n < 2) return;
-  const size_t e = static_cast<size_t>(entrySize);
-  std::vector<Item> items(static_cast<size_t>(n));
-  for (int64_t k = 0; k < n; ++k) {
-    items[static_cast<size_t>(k)] = {entryPrefix(entries + k * e, e), static_cast<uint32_t>(k)};
-  }
-  const size_t rest = e > 8 ? e - 8 : 0;
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return rest != 0 && std::memcmp(entries + a.index * e + 8, entries + b.index * e + 8, rest) < 0;
-  });
-  std::vector<uint8_t> sorted(static_cast<size_t>(n) * e);
-  for (size_t k = 0; k < items.size(); ++k) {
-    std::memcpy(sorted.data() + k * e, entries + items[k].index * e, e);
-  }
-  std::memcpy(entries, sorted.data(), sorted.size());
+  EntrySorter(entrySize).sort(entries, entries, n);
 }
 
 }  // namespace twinx::twi

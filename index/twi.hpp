@@ -89,45 +89,27 @@ inline uint64_t entryPrefix(const uint8_t* a, size_t entrySize) {
   return v;
 }
 
-// a < b in the entries' order (unsigned bytes); the first eight bytes,
-// which nearly always decide, are compared as one number.
-inline bool entryLess(const uint8_t* a, const uint8_t* b, size_t e) {
-  if (e < 8) return std::memcmp(a, b, e) < 0;
-  uint64_t pa = entryPrefix(a, e), pb = entryPrefix(b, e);
-  if (pa != pb) return pa < pb;
-  return std::memcmp(a + 8, b + 8, e - 8) < 0;
-}
+// Sorts runs of entries ascending through a list of (first eight bytes,
+// position) items, which nearly always decide a comparison without
+// touching the entries; its lists are kept for the next run.
+class EntrySorter {
+ public:
+  explicit EntrySorter(int entrySize) : e_(static_cast<size_t>(entrySize)) {}
+  // The `n` entries at `from` into `to`, which is `from` (in place) or
+  // does not overlap it.
+  void sort(const uint8_t* from, uint8_t* to, int64_t n);
+
+ private:
+  struct Item {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  size_t e_;
+  std::vector<Item> items_;
+  std::vector<uint8_t> buffer_;
+};
 
 // Sort `n` contiguous entries of `entrySize` bytes in place, ascending.
 void sortEntries(uint8_t* entries, int64_t n, int entrySize);
-
-// One exchange partition of entries lo..hi (1-based; `first` is entry 1)
-// around a copy of entry (lo + hi) / 2. `interrupted()` is asked before each
-// exchange step; when it answers true the partition stops and false is
-// returned. On completion i and j tell the two ranges left to sort: lo..j
-// and i..hi.
-template <class Interrupted>
-bool partitionEntries(uint8_t* first, int entrySize, int64_t lo, int64_t hi, int64_t& i,
-                      int64_t& j, Interrupted&& interrupted) {
-  const size_t e = static_cast<size_t>(entrySize);
-  auto at = [&](int64_t k) { return first + (k - 1) * static_cast<int64_t>(e); };
-  std::vector<uint8_t> pivot(at((lo + hi) / 2), at((lo + hi) / 2) + e);
-  std::vector<uint8_t> spare(e);
-  i = lo;
-  j = hi;
-  do {
-    if (interrupted()) return false;
-    while (entryLess(at(i), pivot.data(), e)) ++i;
-    while (entryLess(pivot.data(), at(j), e)) --j;
-    if (i <= j) {
-      std::memcpy(spare.data(), at(i), e);
-      std::memcpy(at(i), at(j), e);
-      std::memcpy(at(j), spare.data(), e);
-      ++i;
-      --j;
-    }
-  } while (i <= j);
-  return true;
-}
 
 }  // namespace twinx::twi

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "index/entrysort.hpp"
 #include "index/twi.hpp"
 #include "platform/mapping.hpp"
 #include "platform/replacement.hpp"
@@ -18,8 +19,6 @@ using twinx::Ui;
 
 namespace {
 
-constexpr int64_t kAbandoned = -99;
-
 // The numeric value of a word: an optional sign and the digits that follow.
 int wholeNumber(const std::string& word) {
   size_t k = 0;
@@ -31,103 +30,45 @@ int wholeNumber(const std::string& word) {
   return static_cast<int>(negative ? -v : v);
 }
 
-// One run over one file.
-struct Run {
-  Ui& ui;
-  const Options& options;
-  uint8_t* first;  // entry 1
-  int entrySize;
-  int64_t done = 0;  // entries in final place; kAbandoned after "Yes"
-  bool changed = false;
-  uint8_t* at(int64_t k) const { return first + (k - 1) * entrySize; }
+// One run over one file: the count of entries in their final place shown
+// at the progress row, and the keys typed meanwhile taken, Esc asking.
+class Watch : public tw::SortWatch {
+ public:
+  Watch(Ui& ui, const Options& options) : ui_(ui), options_(options) {}
+
+  void placed(int64_t placed, int64_t /*total*/) override {
+    std::string count(1, ' ');
+    count += std::to_string(placed);
+    count += ' ';
+    twinx::PRINTAT(ui_, count, 0, options_.progressRow, 38,
+                   twinx::makeAttr(options_.fore, options_.back));
+  }
+
+  bool stop() override {
+    while (auto key = ui_.console.poll()) {
+      if (platform::isEsc(*key) && askCancel(ui_, options_)) return true;
+    }
+    return false;
+  }
+
+ private:
+  Ui& ui_;
+  const Options& options_;
 };
 
-// A waiting key is taken; Esc asks the question. True when the user
-// abandoned the sort now or before.
-bool abandonedOnEsc(Run& r) {
-  if (r.done == kAbandoned) return true;
-  auto key = r.ui.console.poll();
-  if (key && platform::isEsc(*key) && askCancel(r.ui, r.options)) r.done = kAbandoned;
-  return r.done == kAbandoned;
-}
-
-void showProgress(Run& r) {
-  if (!r.changed) return;
-  std::string count(1, ' ');
-  count += std::to_string(r.done);
-  count += ' ';
-  twinx::PRINTAT(r.ui, count, 0, r.options.progressRow, 38,
-                 twinx::makeAttr(r.options.fore, r.options.back));
-  r.changed = false;
-}
-
-// Reads lo..hi into one list (two when their entries exceed kListBytes),
-// sorts the lists and merges them back into the file.
-void sortInMemory(Run& r, int64_t lo, int64_t hi) {
-  const int64_t n = hi - lo + 1;
-  if (n < 1) return;
-  const size_t e = static_cast<size_t>(r.entrySize);
-  const int64_t firstCount = n * (r.entrySize + kPerEntry) > kListBytes ? (n + 1) / 2 : n;
-  std::vector<uint8_t> lists[2] = {std::vector<uint8_t>(static_cast<size_t>(firstCount) * e),
-                                   std::vector<uint8_t>(static_cast<size_t>(n - firstCount) * e)};
-  for (int64_t k = 0; k < n; ++k) {
-    if (abandonedOnEsc(r)) return;  // the file is unchanged
-    uint8_t* to = k < firstCount ? lists[0].data() + k * e : lists[1].data() + (k - firstCount) * e;
-    std::memcpy(to, r.at(lo + k), e);
+// Sorts the entries of the TWI file at `from` into `to` (the same file, or
+// a copy of it); `original` is given back page by page as it is read.
+bool sortFileEntries(Ui& ui, const Options& options, const uint8_t* from, uint8_t* to, int64_t n,
+                 int entrySize, platform::Mapping* original) {
+  Watch watch(ui, options);
+  tw::SortOptions sort;
+  if (original) {
+    sort.sourceDone = [original](const uint8_t* bytes, size_t length) {
+      original->dropResident(bytes - original->data(), static_cast<int64_t>(length));
+    };
   }
-  tw::sortEntries(lists[0].data(), firstCount, r.entrySize);
-  tw::sortEntries(lists[1].data(), n - firstCount, r.entrySize);
-
-  size_t next[2] = {0, 0};
-  const size_t count[2] = {static_cast<size_t>(firstCount), static_cast<size_t>(n - firstCount)};
-  auto take = [&]() -> const uint8_t* {
-    int from;
-    if (next[1] >= count[1]) {
-      from = 0;
-    } else if (next[0] >= count[0]) {
-      from = 1;
-    } else {
-      from = tw::entryLess(lists[0].data() + next[0] * e, lists[1].data() + next[1] * e, e) ? 0 : 1;
-    }
-    return lists[from].data() + next[from]++ * e;
-  };
-  std::memcpy(r.at(lo), take(), e);
-  int64_t writeAt = lo + 1;
-  std::vector<uint8_t> out;
-  out.reserve(kOutputBytes + e);
-  auto flush = [&] {
-    std::memcpy(r.at(writeAt), out.data(), out.size());
-    writeAt += static_cast<int64_t>(out.size() / e);
-    out.clear();
-  };
-  bool abandoned = false;
-  for (int64_t k = 1; k < n; ++k) {
-    // After "Yes" the merge still puts the whole range back, so that the
-    // abandoned file keeps every entry exactly once.
-    if (!abandoned) abandoned = abandonedOnEsc(r);
-    const uint8_t* entry = take();
-    out.insert(out.end(), entry, entry + e);
-    if (out.size() > kOutputBytes) flush();
-  }
-  flush();
-  if (abandoned) return;
-  r.done += n;
-  r.changed = true;
-}
-
-void sortRange(Run& r, int64_t lo, int64_t hi) {
-  if (r.done == kAbandoned) return;
-  showProgress(r);
-  const int64_t fit = (kBudget - kReserve) / (r.entrySize + kPerEntry);
-  if (hi - lo + 1 < fit) {
-    sortInMemory(r, lo, hi);
-    return;
-  }
-  int64_t i = 0, j = 0;
-  if (!tw::partitionEntries(r.first, r.entrySize, lo, hi, i, j, [&] { return abandonedOnEsc(r); }))
-    return;
-  if (r.done != kAbandoned && lo < j) sortRange(r, lo, j);
-  if (r.done != kAbandoned && i < hi) sortRange(r, i, hi);
+  return tw::sortEntriesOnCores(from + tw::kHeaderSize, to + tw::kHeaderSize, n, entrySize, watch,
+                                sort);
 }
 
 // Draws a button: a frame of eight columns and three rows, the caption
@@ -217,11 +158,10 @@ void writeOutcome(platform::Mapping& file, int status) {
 
 int sortTwiFile(Ui& ui, const Options& options, platform::Mapping& file) {
   if (!isUsableTwi(file)) return kUntouched;
-  uint8_t* bytes = file.data();
-  tw::Header header = tw::readHeader(bytes, static_cast<size_t>(file.size()));
-  Run run{ui, options, bytes + tw::kHeaderSize, header.entrySize()};
-  sortRange(run, 1, tw::entryCount(file.size(), header.entrySize()));
-  const int status = run.done == kAbandoned ? tw::kAbandoned : tw::kSorted;
+  const int e = tw::readHeader(file.data(), static_cast<size_t>(file.size())).entrySize();
+  const bool sorted = sortFileEntries(ui, options, file.data(), file.data(),
+                                  tw::entryCount(file.size(), e), e, nullptr);
+  const int status = sorted ? tw::kSorted : tw::kAbandoned;
   writeOutcome(file, status);
   return status;
 }
@@ -236,14 +176,24 @@ int runSorter(Ui& ui, const Options& options) {
   if (!isUsableTwi(file)) return kUntouched;
   // The sort works on a copy that replaces the file only once it is
   // sorted: killed at any moment, keymill leaves every entry in the file.
+  // The entries go from the file into the copy in their buckets, and the
+  // file's pages are given back as they are read, so that no more than
+  // about one file's worth is resident at a time.
   platform::ReplacementFile copy;
-  if (!copy.create(options.file, file.data(), file.size())) return sortTwiFile(ui, options, file);
-  file.dropResident();
-  const int status = sortTwiFile(ui, options, copy.mapping());
-  if (status == tw::kSorted && copy.publish()) return status;
+  if (!copy.create(options.file, file.size())) return sortTwiFile(ui, options, file);
+  platform::Mapping& sorted = copy.mapping();
+  const int e = tw::readHeader(file.data(), static_cast<size_t>(file.size())).entrySize();
+  const int64_t n = tw::entryCount(file.size(), e);
+  const int64_t end = tw::entryOffset(n + 1, e);
+  std::memcpy(sorted.data(), file.data(), tw::kHeaderSize);
+  std::memcpy(sorted.data() + end, file.data() + end, static_cast<size_t>(file.size() - end));
+  const int status =
+      sortFileEntries(ui, options, file.data(), sorted.data(), n, e, &file) ? tw::kSorted : tw::kAbandoned;
   if (status == tw::kSorted) {
+    writeOutcome(sorted, status);
+    if (copy.publish()) return status;
     // The copy could not take the file's place: its bytes go into the file.
-    std::memcpy(file.data(), copy.mapping().data(), static_cast<size_t>(file.size()));
+    std::memcpy(file.data(), sorted.data(), static_cast<size_t>(file.size()));
     return status;
   }
   // Abandoned: the file keeps its entries as they were.

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace platform {
 
 Mapping::~Mapping() { close(); }
@@ -57,6 +59,14 @@ void Mapping::close() {
 namespace platform {
 void Mapping::dropResident() {
   if (data_ && size_ > 0) ::madvise(data_, static_cast<size_t>(size_), MADV_DONTNEED);
+}
+
+void Mapping::dropResident(int64_t offset, int64_t length) {
+  if (!data_ || offset < 0 || length <= 0 || offset >= size_) return;
+  const int64_t page = ::sysconf(_SC_PAGESIZE);
+  const int64_t first = (offset + page - 1) / page * page;
+  const int64_t end = std::min(offset + length, size_) / page * page;
+  if (end > first) ::madvise(data_ + first, static_cast<size_t>(end - first), MADV_DONTNEED);
 }
 }  // namespace platform
 

@@ -23,6 +23,8 @@ class Mapping {
   // Gives the pages read so far back (the bytes stay in the file and are
   // read again when touched).
   void dropResident();
+  // The same for the whole pages within `length` bytes from `offset`.
+  void dropResident(int64_t offset, int64_t length);
 
   uint8_t* data() { return data_; }
   int64_t size() const { return size_; }

@@ -121,9 +121,8 @@ bool RawConsole::readAvailable(int timeoutMs) {
 }
 
 std::optional<Key> RawConsole::poll() {
-  // A sort polls once per step: the clock is read only every few calls.
-  if (++pollsSkipped_ < kPollsPerClockRead && !decoder_.pending()) return std::nullopt;
-  pollsSkipped_ = 0;
+  // The sorter looks every few milliseconds: each look may read the
+  // terminal, at most every kReadInterval.
   auto now = Clock::now();
   if (now - lastPresent_ >= kPresentInterval) present();
   if (auto k = decoder_.next(now)) return k;

@@ -65,8 +65,6 @@ class RawConsole : public Console {
   bool raw_ = false;
   bool endOfInput_ = false;
   termios saved_{};
-  static constexpr int kPollsPerClockRead = 64;
-  int pollsSkipped_ = 0;
   std::chrono::steady_clock::time_point lastRead_{};
   std::chrono::steady_clock::time_point lastPresent_{};
 };

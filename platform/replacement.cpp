@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include "platform/writeall.hpp"
 
 namespace platform {
 
@@ -30,7 +29,7 @@ void ReplacementFile::discard() {
   fd_ = -1;
 }
 
-bool ReplacementFile::create(const std::string& path, const uint8_t* bytes, int64_t size) {
+bool ReplacementFile::create(const std::string& path, int64_t size) {
   discard();
   char real[PATH_MAX];
   if (!::realpath(path.c_str(), real)) return false;
@@ -41,8 +40,7 @@ bool ReplacementFile::create(const std::string& path, const uint8_t* bytes, int6
   if (fd_ < 0) return false;
   // The space is taken first, so that writing into the mapping cannot meet
   // a full disk.
-  if ((size > 0 && ::posix_fallocate(fd_, 0, size) != 0) || writeAll(fd_, bytes, static_cast<size_t>(size)) != 0 ||
-      !map_.map(fd_)) {
+  if ((size > 0 && ::posix_fallocate(fd_, 0, size) != 0) || !map_.map(fd_) || map_.size() != size) {
     discard();
     return false;
   }

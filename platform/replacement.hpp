@@ -17,11 +17,11 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // A copy of the `size` bytes at `bytes`, to replace the file at the
-  // operating-system path `path` (symbolic links followed), with its
-  // permissions. False when the directory or the file system cannot hold
-  // one (no space, no nameless files there).
-  bool create(const std::string& path, const uint8_t* bytes, int64_t size);
+  // A file of `size` zero bytes, to be filled through mapping(), that is to
+  // replace the file at the operating-system path `path` (symbolic links
+  // followed), with its permissions. False when the directory or the file
+  // system cannot hold one (no space, no nameless files there).
+  bool create(const std::string& path, int64_t size);
   Mapping& mapping() { return map_; }
   // Puts the copy in place of the original; false when that failed (the
   // original is unchanged then).

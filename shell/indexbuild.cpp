@@ -269,7 +269,7 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
   } else if (b.file.size() < kKeymillFrom) {
     PRINTAT(ui, "Internal", 0, top + 6, 39, attr);
     rewriteLength = true;
-    SORTENTRIES(t.index, b, sorting, 1, table.RecCount);
+    SORTENTRIES(b, sorting, 1, table.RecCount);
   } else {
     PRINTAT(ui, "External Shell", 0, top + 6, 39, attr);
     showCursor(ui, false);
@@ -289,7 +289,7 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
         return false;
       }
       rewriteLength = true;
-      SORTENTRIES(t.index, b, sorting, 1, table.RecCount);
+      SORTENTRIES(b, sorting, 1, table.RecCount);
     }
   }
 

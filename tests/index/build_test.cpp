@@ -244,8 +244,7 @@ TEST(BuildIndex, KeymillAndTheInternalSortGiveTheSameFile) {
 
 // Esc while reading the records asks message 11; Esc while sorting asks
 // "Cancel index generation?". "No" changes nothing, "Yes" abandons with
-// status 3 and no index in use. A small sort budget makes the internal
-// sort partition in place, where it looks for Esc.
+// status 3 and no index in use. The sort looks for Esc however small it is.
 TEST(BuildIndex, EscWhileReadingOrSorting) {
   const struct {
     const char* name;
@@ -261,7 +260,6 @@ TEST(BuildIndex, EscWhileReadingOrSorting) {
   for (const auto& c : cases) {
     Harness h;
     openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
-    h.t.index.SortMemory = 6000 + 5 * 13;
     h.keys("\"PEOPLE\" Enter " + downs(6) + "Enter n n " + c.keys);
     h.run([](Twinx& t) { BUILDINDEX(t); });
     if (*c.ending) {
@@ -403,7 +401,7 @@ TEST(BuildIndex, TheEngineReportsToItsProgressAndStopsWhenAsked) {
   ASSERT_FALSE(reading.done.empty());
   EXPECT_EQ(reading.done.back(), h.t.table.RecCount);
   Counting sorting;
-  SORTENTRIES(h.t.index, b, sorting, 1, h.t.table.RecCount);
+  SORTENTRIES(b, sorting, 1, h.t.table.RecCount);
   EXPECT_NE(b.progress, kBuildAbandoned);
   b.file.close();
   EXPECT_EQ(twiEntries(readBytes("ENGINE.TWI")), expectedEntries(h.t, 6, false, false));

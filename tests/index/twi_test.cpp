@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <random>
 
+#include "tests/index/budget_sort.hpp"
+
 namespace twinx::twi {
 namespace {
 
@@ -108,7 +110,7 @@ TEST(TwiOrder, SortAndPartitionAgreeWithByteOrder) {
         auto [lo, hi] = ranges.back();
         ranges.pop_back();
         int64_t i = 0, j = 0;
-        ASSERT_TRUE(partitionEntries(first, entrySize, lo, hi, i, j, [] { return false; }));
+        ASSERT_TRUE(test::budget::partitionEntries(first, entrySize, lo, hi, i, j, [] { return false; }));
         if (lo < j) ranges.push_back({lo, j});
         if (i < hi) ranges.push_back({i, hi});
       }
@@ -121,7 +123,7 @@ TEST(TwiOrder, InterruptedPartitionStops) {
   std::string buf = entry("B", 1) + entry("A", 2);
   int64_t i = 0, j = 0;
   EXPECT_FALSE(
-      partitionEntries(reinterpret_cast<uint8_t*>(buf.data()), 5, 1, 2, i, j, [] { return true; }));
+      test::budget::partitionEntries(reinterpret_cast<uint8_t*>(buf.data()), 5, 1, 2, i, j, [] { return true; }));
   EXPECT_EQ(buf, entry("B", 1) + entry("A", 2));
 }
 

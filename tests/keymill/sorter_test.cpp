@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "index/entrysort.hpp"
 #include "platform/mapping.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"
@@ -37,6 +38,9 @@ std::vector<Entry> byteOrder(std::vector<Entry> entries) {
   return entries;
 }
 
+// Entries enough for the sort to run on workers.
+constexpr int kLong = static_cast<int>(twi::kParallelFrom) + 5000;
+
 keymill::Options options() {
   keymill::Options o;
   o.file = "K.TWI";
@@ -65,10 +69,9 @@ int64_t lengthField(const std::string& image) {
 }
 
 TEST(KeymillSort, SortsEveryEntryIntoByteOrder) {
-  // Counts below and far above what one in-memory step holds (about 4600
-  // entries of 14 bytes), including the on-disk partitions.
-  // Both on the working copy and in place, where no copy can be made.
-  for (bool inPlace : {false, true}) for (int n : {0, 1, 2, 3, 100, 4614, 4615, 30000}) {
+  // Counts sorted on the calling thread alone and by workers, both on the
+  // working copy and in place, where no copy can be made.
+  for (bool inPlace : {false, true}) for (int n : {0, 1, 2, 3, 100, 4614, 4615, 30000, 3 * kLong}) {
     Harness h;
     auto entries = randomEntries(n, 10, static_cast<unsigned>(n));
     writeBytes("K.TWI", twiImage(10, entries) + "xyz");  // and a partial entry
@@ -117,11 +120,20 @@ TEST(KeymillSort, FilesThatAreNoTwiFileAreLeftUntouched) {
   EXPECT_FALSE(std::filesystem::exists("K.TWI"));
 }
 
-// Esc asks the question at each long step: while partitioning (30000
-// entries), while reading a range into memory and while merging it (100
-// entries, each read and each merged entry polls once).
+// The image of a file abandoned: its entries as they were, the status word
+// 3 and the file length in the header.
+std::string abandonedImage(std::string image) {
+  auto* p = reinterpret_cast<uint8_t*>(image.data());
+  twi::putInt16(p + twi::kStatusOffset, twi::kAbandoned);
+  twi::putInt32(p + twi::kFileLengthOffset, static_cast<int64_t>(image.size()));
+  return image;
+}
+
+// While the workers sort, every key typed is taken and Esc asks the
+// question; only "Yes" abandons. Keys typed before the Esc are thrown away.
+// The small file is sorted on the calling thread, which asks all the same.
 TEST(KeymillSort, EscAsksAndOnlyYesAbandons) {
-  const std::string duringMerge = [] {
+  const std::string manyKeys = [] {
     std::string s;
     for (int k = 0; k < 100 + 40; ++k) s += "!x ";
     return s + "!Esc ";
@@ -132,15 +144,15 @@ TEST(KeymillSort, EscAsksAndOnlyYesAbandons) {
     std::string script;
     int status;
   } cases[] = {
-      {"No while partitioning", 30000, "!Esc N", twi::kSorted},
-      {"Esc while partitioning", 30000, "!Esc Esc", twi::kSorted},
-      {"Enter on the preset No", 30000, "!Esc Enter", twi::kSorted},
-      {"Tab then Enter", 30000, "!Esc Tab Enter", twi::kAbandoned},
-      {"Yes while partitioning", 30000, "!Esc y", twi::kAbandoned},
+      {"No while sorting", kLong, "!Esc N", twi::kSorted},
+      {"Esc while sorting", kLong, "!Esc Esc", twi::kSorted},
+      {"Enter on the preset No", kLong, "!Esc Enter", twi::kSorted},
+      {"Tab then Enter", kLong, "!Esc Tab Enter", twi::kAbandoned},
+      {"Yes while sorting", kLong, "!Esc y", twi::kAbandoned},
       {"Left, Right, Space", 100, "!Esc Left Right Space", twi::kSorted},
-      {"Yes while reading", 100, "!x !x !Esc Y", twi::kAbandoned},
-      {"No while merging", 100, duringMerge + "n", twi::kSorted},
-      {"Yes while merging", 100, duringMerge + "Up Enter", twi::kAbandoned},
+      {"Yes on a small file", 100, "!x !x !Esc Y", twi::kAbandoned},
+      {"No after many keys", kLong, manyKeys + "n", twi::kSorted},
+      {"Yes after many keys", kLong, manyKeys + "Up Enter", twi::kAbandoned},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -152,33 +164,34 @@ TEST(KeymillSort, EscAsksAndOnlyYesAbandons) {
     std::string image = readBytes("K.TWI");
     EXPECT_EQ(statusWord(image), c.status) << c.name;
     EXPECT_EQ(lengthField(image), static_cast<int64_t>(image.size())) << c.name;
-    auto after = twiEntries(image);
     if (c.status == twi::kSorted) {
-      EXPECT_EQ(after, byteOrder(entries)) << c.name;
+      EXPECT_EQ(twiEntries(image), byteOrder(entries)) << c.name;
     } else {
-      // Abandoned: the entries are as they were.
-      EXPECT_EQ(after, entries) << c.name;
+      // Abandoned: the file is as it was but for its header's outcome.
+      EXPECT_TRUE(image == abandonedImage(before)) << c.name;
     }
   }
 }
 
-// Sorting in place, "Yes" in the middle of a merge still puts the whole
-// range back: every entry stays in the file exactly once.
-TEST(KeymillSort, AbandonedInPlaceMergeKeepsEveryEntry) {
-  Harness h;
-  auto entries = randomEntries(100, 10, 4);
-  writeBytes("K.TWI", twiImage(10, entries));
-  std::string script;
-  for (int k = 0; k < 100 + 30; ++k) script += "!x ";
-  h.keys(script + "!Esc y");
-  int status = 0;
-  h.run([&](Twinx& t) {
-    platform::Mapping file;
-    ASSERT_TRUE(file.open("K.TWI"));
-    status = keymill::sortTwiFile(t.ui, options(), file);
-  });
-  EXPECT_EQ(status, twi::kAbandoned);
-  EXPECT_EQ(byteOrder(twiEntries(readBytes("K.TWI"))), byteOrder(entries));
+// Sorting in place, "Yes" while the workers move entries about still
+// leaves every entry in the file exactly once.
+TEST(KeymillSort, AbandonedInPlaceKeepsEveryEntry) {
+  for (int n : {100, 3 * kLong}) {
+    Harness h;
+    auto entries = randomEntries(n, 10, 4);
+    writeBytes("K.TWI", twiImage(10, entries));
+    std::string script;
+    for (int k = 0; k < 30; ++k) script += "!x ";
+    h.keys(script + "!Esc y");
+    int status = 0;
+    h.run([&](Twinx& t) {
+      platform::Mapping file;
+      ASSERT_TRUE(file.open("K.TWI"));
+      status = keymill::sortTwiFile(t.ui, options(), file);
+    });
+    EXPECT_EQ(status, twi::kAbandoned) << n;
+    EXPECT_EQ(byteOrder(twiEntries(readBytes("K.TWI"))), byteOrder(entries)) << n;
+  }
 }
 
 TEST(KeymillQuestion, DrawnOverTheProgressBoxAndTakenAwayAgain) {
@@ -199,26 +212,34 @@ TEST(KeymillQuestion, DrawnOverTheProgressBoxAndTakenAwayAgain) {
   EXPECT_ATTR_AT(h, 22, 22, 0x08);             // shadow
   EXPECT_ATTR_AT(h, 12, 62, 0x08);
 
-  Harness again;
-  again.boot();
-  PRINTAT(again.t.ui, "Recs Indexed..: ", 0, 15, 23, 0x5F);
-  const std::string start = again.dump();
-  writeBytes("K.TWI", twiImage(3, {{"BBB", 1}, {"AAA", 2}}));
-  again.keys("!Esc N");
-  again.run([&](Twinx& t) { keymill::runSorter(t.ui, options()); });
-  EXPECT_EQ(again.dump(), start);
+  // Answered "No", the question leaves the screen as a sort without it
+  // leaves it: the box and the final count.
+  std::string screens[2];
+  for (const std::string script : {"", "!Esc N"}) {
+    Harness again;
+    again.boot();
+    PRINTAT(again.t.ui, "Recs Indexed..: ", 0, 15, 23, 0x5F);
+    writeBytes("K.TWI", twiImage(3, {{"BBB", 1}, {"AAA", 2}}));
+    again.keys(script);
+    again.run([&](Twinx& t) { keymill::runSorter(t.ui, options()); });
+    screens[script.empty() ? 0 : 1] = again.dump();
+  }
+  EXPECT_EQ(screens[1], screens[0]);
+  EXPECT_NE(screens[0].find("Recs Indexed..: 2 "), std::string::npos) << screens[0];
 }
 
+// The count of entries in their final place moves as buckets land and
+// ends at the total, a number between blanks from column 38 in the dialog
+// colours.
 TEST(KeymillProgress, DoneCountShownAtTheProgressRow) {
-  Harness h;
-  writeBytes("K.TWI", twiImage(10, randomEntries(30000, 10, 9)));
-  sortWith(h, "");
-  // The last count shown before the final step: a number between blanks
-  // from column 38, in the dialog colours.
-  std::string shown = h.row(15, 38, 10);
-  EXPECT_EQ(shown[0], ' ');
-  EXPECT_NE(shown.find_first_of("0123456789"), std::string::npos);
-  EXPECT_ATTR_AT(h, 15, 39, makeAttr(15, 5));
+  for (int n : {30000, 3 * kLong}) {
+    Harness h;
+    writeBytes("K.TWI", twiImage(10, randomEntries(n, 10, 9)));
+    sortWith(h, "");
+    const std::string shown = " " + std::to_string(n) + " ";
+    EXPECT_EQ(h.row(15, 38, static_cast<int>(shown.size())), shown) << n;
+    EXPECT_ATTR_AT(h, 15, 39, makeAttr(15, 5));
+  }
 }
 
 TEST(KeymillArguments, WordsAfterTheFileAreWholeNumbers) {

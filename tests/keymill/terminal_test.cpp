@@ -110,5 +110,22 @@ TEST(RawConsole, DiscardThrowsAwayEveryWaitingKey) {
   ::close(devnull);
 }
 
+// The sorter looks at the console every few milliseconds while its workers
+// sort: a key waiting is handed out at the first look, not after many.
+TEST(RawConsole, AKeyWaitingIsTakenAtTheFirstLook) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int devnull = ::open("/dev/null", O_WRONLY);
+  {
+    RawConsole console(fds[0], devnull);
+    ASSERT_EQ(::write(fds[1], "y", 1), 1);
+    EXPECT_EQ(console.poll(), std::optional<Key>("y"));
+    EXPECT_EQ(console.poll(), std::nullopt);
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
+  ::close(devnull);
+}
+
 }  // namespace
 }  // namespace platform
