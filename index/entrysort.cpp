@@ -79,8 +79,7 @@ class Splitters {
   int compare(size_t i, const uint8_t* x, uint64_t px) const {
     const uint64_t p = prefix_[i];
     if (p != px) return p < px ? -1 : 1;
-    if (e_ <= 8) return 0;  // the prefix held every byte
-    return std::memcmp(bytes_.data() + i * e_ + 8, x + 8, e_ - 8);
+    return compareAfterPrefix(bytes_.data() + i * e_, x, e_);
   }
 
   size_t e_;

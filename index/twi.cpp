@@ -39,10 +39,9 @@ void EntrySorter::sort(const uint8_t* from, uint8_t* to, int64_t n) {
   const size_t m = static_cast<size_t>(n), e = e_;
   items_.resize(m);
   for (size_t k = 0; k < m; ++k) items_[k] = {entryPrefix(from + k * e, e), static_cast<uint32_t>(k)};
-  const size_t rest = e > 8 ? e - 8 : 0;
-  std::sort(items_.begin(), items_.end(), [from, rest, e](const Item& a, const Item& b) {
+  std::sort(items_.begin(), items_.end(), [from, e](const Item& a, const Item& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return rest != 0 && std::memcmp(from + a.index * e + 8, from + b.index * e + 8, rest) < 0;
+    return compareAfterPrefix(from + a.index * e, from + b.index * e, e) < 0;
   });
   uint8_t* out = to;
   if (from == to) {

@@ -89,6 +89,22 @@ inline uint64_t entryPrefix(const uint8_t* a, size_t entrySize) {
   return v;
 }
 
+// The entries a and b of `entrySize` bytes compared from their ninth byte
+// on (the first eight having been found equal), eight bytes at a time:
+// negative, zero or positive as a is before, equal to or after b.
+inline int compareAfterPrefix(const uint8_t* a, const uint8_t* b, size_t entrySize) {
+  size_t k = 8;
+  for (; k + 8 <= entrySize; k += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + k, 8);
+    std::memcpy(&y, b + k, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  for (; k < entrySize; ++k)
+    if (a[k] != b[k]) return a[k] < b[k] ? -1 : 1;
+  return 0;
+}
+
 // Sorts runs of entries ascending through a list of (first eight bytes,
 // position) items, which nearly always decide a comparison without
 // touching the entries; its lists are kept for the next run.

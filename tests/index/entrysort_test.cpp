@@ -120,19 +120,22 @@ const Way kWays[] = {
     {"as the machine gives, in place", 0, twi::kParallelFrom, true},
 };
 
-std::string sortOnCores(const std::string& entries, int entrySize, const Way& way, Recording& watch) {
+// Sorts `entries` one way into `to`; returns what the sort returned, and
+// checks that the source was only read.
+bool sortOneWay(const std::string& entries, int entrySize, const Way& way, twi::SortWatch& watch,
+                std::string& to) {
   const int64_t n = static_cast<int64_t>(entries.size() / static_cast<size_t>(entrySize));
   twi::SortOptions options;
   options.threads = way.threads;
   options.parallelFrom = way.parallelFrom;
-  std::string to = way.inPlace ? entries : std::string(entries.size(), '\x5a');
+  to = way.inPlace ? entries : std::string(entries.size(), '\x5a');
   const std::string source = entries;
   const uint8_t* from = way.inPlace ? reinterpret_cast<const uint8_t*>(to.data())
                                     : reinterpret_cast<const uint8_t*>(source.data());
-  EXPECT_TRUE(twi::sortEntriesOnCores(from, reinterpret_cast<uint8_t*>(to.data()), n, entrySize,
-                                      watch, options));
-  EXPECT_EQ(source, entries);  // the source is only read
-  return to;
+  const bool sorted = twi::sortEntriesOnCores(from, reinterpret_cast<uint8_t*>(to.data()), n,
+                                              entrySize, watch, options);
+  EXPECT_EQ(source, entries);
+  return sorted;
 }
 
 TEST(SortOnCores, GivesTheBytesOfTheBudgetSort) {
@@ -159,7 +162,8 @@ TEST(SortOnCores, GivesTheBytesOfTheBudgetSort) {
         ASSERT_EQ(viaTwinxBudget, want) << "the two budget sorts differ";
         for (const Way& way : kWays) {
           Recording watch;
-          const std::string got = sortOnCores(entries, size.entrySize, way, watch);
+          std::string got;
+          EXPECT_TRUE(sortOneWay(entries, size.entrySize, way, watch, got));
           ASSERT_TRUE(got == want) << size.entrySize << " bytes, " << n << " entries, " << name(kind)
                                    << ", " << way.name;
           ASSERT_FALSE(watch.reports.empty());
@@ -185,17 +189,9 @@ TEST(SortOnCores, AStopLeavesTheEntriesWhole) {
       for (int64_t stopAt : {int64_t{0}, int64_t{50000}, int64_t{100000}, int64_t{150000}}) {
         Recording watch;
         watch.stopAt = stopAt;
-        twi::SortOptions options;
-        options.threads = way.threads;
-        options.parallelFrom = way.parallelFrom;
-        std::string to = way.inPlace ? entries : std::string(entries.size(), '\0');
-        const std::string source = entries;
-        const uint8_t* from = way.inPlace ? reinterpret_cast<const uint8_t*>(to.data())
-                                          : reinterpret_cast<const uint8_t*>(source.data());
-        EXPECT_FALSE(twi::sortEntriesOnCores(from, reinterpret_cast<uint8_t*>(to.data()), 150000, e,
-                                             watch, options))
+        std::string to;
+        EXPECT_FALSE(sortOneWay(entries, e, way, watch, to))
             << name(kind) << ", " << way.name << ", " << stopAt;
-        EXPECT_EQ(source, entries);
         if (way.inPlace) EXPECT_TRUE(budgetSorted(to, e) == sorted) << name(kind) << ", " << way.name;
       }
     }
