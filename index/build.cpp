@@ -21,7 +21,7 @@ namespace {
 constexpr size_t kWriteBytes = 256 * 1024;
 // The table is read in batches of about this many bytes (one record when
 // a record is longer).
-constexpr int kReadBytes = 12000;
+constexpr int kReadBytes = 256 * 1024;
 // The records read are reported after about this many bytes of entries
 // (counted as field length + 8 a record), in whole tens of records.
 constexpr int kCounterBytes = 3000;
