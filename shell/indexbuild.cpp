@@ -274,7 +274,7 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
     PRINTAT(ui, "External Shell", 0, top + 6, 39, attr);
     showCursor(ui, false);
     b.file.close();
-    runKeymill(t, b, top);
+    const bool started = runKeymill(t, b, top);
     if (!b.file.open(b.name, platform::File::Mode::ReadWrite))
       throw platform::IoFailure(b.file.lastError(), b.name);
     const int status = statusWord(b.file);
@@ -283,8 +283,9 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
     } else if (status == twi::kStarted || status == twi::kWritten || status == twi::kUnderWay) {
       // keymill stopped before it finished: it may have left the entries
       // half rewritten, so they are written again from the table first.
+      // Where it could not be started, they are as written.
       PRINTAT(ui, "Internal      ", 0, top + 6, 39, attr);
-      if (!WRITEENTRIES(table, b, entries)) {
+      if (started && !WRITEENTRIES(table, b, entries)) {
         RESTSCREEN(ui, 1);
         return false;
       }
