@@ -3,6 +3,8 @@
 // screen is intact when keymill ends.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -42,6 +44,16 @@ void writeTable(const std::string& path, int records) {
   test::writeBytes(path, image);
 }
 
+// The first core this process may run on.
+int firstCore() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &set)) return c;
+  return 0;
+}
+
 bool ascending(const std::string& image) {
   const size_t e = 14;
   for (size_t at = 255 + e; at + e <= image.size(); at += e) {
@@ -56,9 +68,13 @@ class Handover : public ::testing::Test {
   // keymill has taken over.
   void buildUntilKeymill() {
     writeTable((dir.path() / "BIG.DBF").string(), 3000000);
-    // keymill is found on PATH here (in the build tree it is not beside twinx).
-    s = std::make_unique<TmuxSession>("PATH=" + binary("keymill") + ":$PATH " + binary("twinx"),
-                                      dir.path().string());
+    // keymill is found on PATH here (in the build tree it is not beside
+    // twinx). Both run on one core, so that keymill, which sorts on every
+    // core it has, is still sorting when the Esc typed reaches it.
+    s = std::make_unique<TmuxSession>(
+        "PATH=" + binary("keymill") + ":$PATH taskset -c " + std::to_string(firstCore()) + " " +
+            binary("twinx"),
+        dir.path().string());
     ASSERT_TRUE(s->waitFor("Hit Any Key")) << s->dump();
     s->send("x");
     ASSERT_TRUE(s->waitFor("File   Search Goto", 25)) << s->dump();
