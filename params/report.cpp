@@ -40,12 +40,15 @@ void REPORTLINE(const std::string& name, platform::File& handle, const std::stri
     error = kReportFailed;
     return;
   }
-  const int64_t before = handle.size();
-  if (!handle.append(line.data(), static_cast<int64_t>(line.size()))) {
+  int64_t written = 0;
+  if (!handle.append(line.data(), static_cast<int64_t>(line.size()), &written)) {
     error = kReportFailed;
     // A line cut short by a full disk is taken out again, so that the
-    // report never names a record that its line did not mean.
-    if (handle.size() > before) handle.truncate(before);
+    // report never names a record that its line did not mean. (The file is
+    // measured only then: a size asked for at every line costs a system
+    // call per deletion.)
+    const int64_t now = handle.size();
+    if (written > 0 && now >= written) handle.truncate(now - written);
   }
 }
 
