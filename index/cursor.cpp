@@ -52,11 +52,13 @@ constexpr int64_t kMaxSkip = int64_t{1} << 40;
 
 int twiEntrySize(const IndexState& ix) { return ix.KeyLenField - 4; }
 
-// Reads entry k into key and rec through the cursor's read-ahead cache.
-bool readTwiEntry(IndexState& ix, int64_t k, std::string& key, int64_t& rec) {
+// Entry k in the cursor's read-ahead cache, read into it when it is not
+// there: its key bytes, the record number behind them; null when it
+// cannot be read. Valid until the next read of an entry.
+const uint8_t* twiEntry(IndexState& ix, int64_t k) {
   TwiCursorState& s = ix.twi;
   const int e = twiEntrySize(ix);
-  if (e <= 4 || k < 1 || k > ix.EntryCount) return false;
+  if (e <= 4 || k < 1 || k > ix.EntryCount) return nullptr;
   if (k < s.cacheFirst || k >= s.cacheFirst + s.cacheCount) {
     int64_t want = std::max<int64_t>(1, static_cast<int64_t>(kCacheBytes) / e);
     want = std::min(want, ix.EntryCount - k + 1);
@@ -64,9 +66,16 @@ bool readTwiEntry(IndexState& ix, int64_t k, std::string& key, int64_t& rec) {
     int64_t got = ix.IndexFile.readAt(twi::entryOffset(k, e), s.cache.data(), want * e);
     s.cacheFirst = k;
     s.cacheCount = got > 0 ? got / e : 0;
-    if (s.cacheCount == 0) return false;
+    if (s.cacheCount == 0) return nullptr;
   }
-  const uint8_t* p = s.cache.data() + (k - s.cacheFirst) * e;
+  return s.cache.data() + (k - s.cacheFirst) * e;
+}
+
+// Reads entry k into key and rec through the cursor's read-ahead cache.
+bool readTwiEntry(IndexState& ix, int64_t k, std::string& key, int64_t& rec) {
+  const uint8_t* p = twiEntry(ix, k);
+  if (p == nullptr) return false;
+  const int e = twiEntrySize(ix);
   key.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(e - 4));
   rec = twi::getInt32(p + e - 4);
   return true;
@@ -77,6 +86,7 @@ void cursorInit(IndexState& ix) {
   s.keyA = ix.FirstKey;
   s.recA = ix.FirstRecNo;
   s.keyB.assign(static_cast<size_t>(std::max(0, ix.KeyLenField - 8)), ' ');
+  s.keyBIsA = false;
   s.recB = 0;
   s.current = 1;
   s.bIndex = 1;
@@ -91,6 +101,8 @@ void cursorInit(IndexState& ix) {
 // exactly where NEXTPAIR would stand had it arrived at c itself.
 bool moveTo(IndexState& ix, int64_t c) {
   TwiCursorState& s = ix.twi;
+  if (s.keyBIsA) s.keyB = s.keyA;  // B's key, kept before A's changes
+  s.keyBIsA = false;
   if (!readTwiEntry(ix, c, s.keyA, s.recA)) return false;
   s.current = c;
   s.bIndex = c;
@@ -100,6 +112,8 @@ bool moveTo(IndexState& ix, int64_t c) {
 CursorStep twiNextPair(IndexState& ix, Progress& progress) {
   TwiCursorState& s = ix.twi;
   CursorStep step;
+  const int e = twiEntrySize(ix);
+  const size_t keyLength = static_cast<size_t>(std::max(0, e - 4));
   for (;;) {
     progress.advance(s.recA, 0);
     if (progress.stopRequested()) {
@@ -108,16 +122,33 @@ CursorStep twiNextPair(IndexState& ix, Progress& progress) {
       return step;
     }
     ++s.bIndex;
-    if (s.bIndex <= ix.EntryCount && readTwiEntry(ix, s.bIndex, s.keyB, s.recB) &&
-        s.keyB == s.keyA) {
-      step.top = s.recA;
-      step.bottom = s.recB;
-      if (s.recA != s.recB) {
-        step.key = s.keyB;
-        return step;
+    // B's key is compared where the cache holds it; it is copied only when
+    // it is A's key (a pair) or is kept as B's, not when it becomes A's.
+    const uint8_t* b = s.bIndex <= ix.EntryCount ? twiEntry(ix, s.bIndex) : nullptr;
+    const char* bKey = nullptr;  // B's key, read now and not yet copied
+    if (b != nullptr) {
+      s.recB = twi::getInt32(b + e - 4);
+      bKey = reinterpret_cast<const char*>(b);
+      if (s.keyA.size() == keyLength && std::memcmp(bKey, s.keyA.data(), keyLength) == 0) {
+        s.keyB.assign(bKey, keyLength);
+        s.keyBIsA = false;
+        bKey = nullptr;
+        step.top = s.recA;
+        step.bottom = s.recB;
+        if (s.recA != s.recB) {
+          step.key = s.keyB;
+          return step;
+        }
       }
     }
     ++s.current;
+    // Unless B becomes A, B's key gets a copy of its own before the cache
+    // or A's key changes.
+    if (s.current > ix.EntryCount || s.bIndex != s.current) {
+      if (bKey != nullptr) s.keyB.assign(bKey, keyLength);
+      else if (s.keyBIsA) s.keyB = s.keyA;
+      s.keyBIsA = false;
+    }
     if (s.current > ix.EntryCount) {
       step.status = CursorStatus::End;
       --s.current;
@@ -126,7 +157,12 @@ CursorStep twiNextPair(IndexState& ix, Progress& progress) {
       return step;
     }
     if (s.bIndex == s.current) {
-      s.keyA = s.keyB;
+      if (bKey != nullptr) {
+        s.keyA.assign(bKey, keyLength);
+        s.keyBIsA = true;
+      } else if (!s.keyBIsA) {
+        s.keyA = s.keyB;
+      }
       s.recA = s.recB;
     } else {
       s.bIndex = s.current;

@@ -33,6 +33,9 @@ struct TwiCursorState {
   std::string keyA;
   int64_t recA = 0;
   std::string keyB;
+  // B's key is the one in keyA (it became A's key without a copy of its
+  // own); keyB is then stale.
+  bool keyBIsA = false;
   int64_t recB = 0;
   int64_t bIndex = 1;  // entry number of B; the next partner read is bIndex + 1
   // Entries read ahead from the file: `cacheCount` entries from entry

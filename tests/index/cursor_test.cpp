@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <tuple>
+
 #include "index/open.hpp"
 #include "index/screens/counter.hpp"
 #include "tests/harness/harness.hpp"
@@ -205,6 +210,132 @@ TEST(Cursors, EscStopsAScanThatThenGoesOn) {
     EXPECT_EQ(step.status, CursorStatus::Escaped) << fox;
     EXPECT_EQ(step.top, 1);
     EXPECT_EQ(allPairs(h), (std::vector<Pair>{{1, 3}, {2, 3}})) << fox;
+  }
+}
+
+// Esc at every stop-th look at the keyboard.
+struct EscEvery final : Progress {
+  explicit EscEvery(unsigned n) : stop(n) {}
+  bool stopRequested() override { return ++looks % stop == 0; }
+  unsigned stop, looks = 0;
+};
+
+// The TWI cursor's pairing as it read every entry into keys of their own:
+// the reference for the cursor, which compares keys where they stand in
+// its read-ahead.
+struct LiteralTwiCursor {
+  const std::vector<Entry>& entries;
+  int64_t current = 1, bIndex = 1;
+  std::string keyA, keyB;
+  int64_t recA = 0, recB = 0;
+
+  bool read(int64_t k, std::string& key, int64_t& rec) const {
+    if (k < 1 || k > static_cast<int64_t>(entries.size())) return false;
+    key = entries[static_cast<size_t>(k - 1)].first;
+    rec = entries[static_cast<size_t>(k - 1)].second;
+    return true;
+  }
+  CursorStep moveTo(int64_t c) {
+    if (!read(c, keyA, recA)) return {CursorStatus::End};
+    current = bIndex = c;
+    CursorStep step;
+    step.top = recA;
+    return step;
+  }
+  CursorStep nextPair(Progress& progress) {
+    const int64_t count = static_cast<int64_t>(entries.size());
+    CursorStep step;
+    for (;;) {
+      if (progress.stopRequested()) {
+        step.status = CursorStatus::Escaped;
+        step.top = recA;
+        return step;
+      }
+      ++bIndex;
+      if (bIndex <= count && read(bIndex, keyB, recB) && keyB == keyA) {
+        step.top = recA;
+        step.bottom = recB;
+        if (recA != recB) {
+          step.key = keyB;
+          return step;
+        }
+      }
+      ++current;
+      if (current > count) {
+        step.status = CursorStatus::End;
+        --current;
+        step.top = recA;
+        step.key = keyB;
+        return step;
+      }
+      if (bIndex == current) {
+        keyA = keyB;
+        recA = recB;
+      } else {
+        bIndex = current;
+        if (!read(current, keyA, recA)) return {CursorStatus::End};
+      }
+    }
+  }
+};
+
+std::string describe(const CursorStep& step) {
+  return std::to_string(static_cast<int>(step.status)) + " " + std::to_string(step.top.value_or(-1)) + " " +
+         std::to_string(step.bottom.value_or(-1)) + " [" + step.key.value_or("-") + "]";
+}
+
+// Random files of runs and moves between the pairs, Esc now and then: the
+// same steps and the same state, B's key included, after every command.
+TEST(TwiCursor, PairsAsACursorThatCopiesEveryKey) {
+  for (uint64_t seed = 1; seed <= 60; ++seed) {
+    std::mt19937_64 rng(seed);
+    // Runs of random length, a record now and then twice in its run.
+    std::vector<Entry> entries;
+    const size_t size = 1 + rng() % 400;
+    for (int key = 0; entries.size() < size; ++key) {
+      const size_t run = rng() % 5 == 0 ? 1 + rng() % 12 : 1 + rng() % 2;
+      for (size_t n = 0; n < run; ++n) {
+        const int64_t rec = n > 0 && rng() % 8 == 0 ? entries.back().second : 1 + static_cast<int64_t>(rng() % 5000);
+        char name[4];
+        std::snprintf(name, sizeof name, "%03d", key % 1000);
+        entries.push_back({name, rec});
+      }
+    }
+    Harness h;
+    useTwi(h, twiImage(3, entries));
+    IndexState& ix = h.t.index;
+    LiteralTwiCursor want{entries, 1, 1, ix.FirstKey, std::string(3, ' '), ix.FirstRecNo, 0};
+    const unsigned escEvery = 5 + static_cast<unsigned>(rng() % 300);
+    EscEvery esc(escEvery), wantEsc(escEvery);
+    for (int k = 0, ends = 0; ends < 4 && k < 100000; ++k) {
+      const unsigned what = static_cast<unsigned>(rng() % 60);
+      CursorStep got, expected;
+      INDEXCURSOR cursor(ix, esc);
+      if (what == 0) {
+        const int64_t n = static_cast<int64_t>(rng() % 7) - 3;
+        got = cursor.skip(n);
+        expected = want.moveTo(std::clamp<int64_t>(want.current + n, 1, static_cast<int64_t>(entries.size())));
+      } else if (what == 1) {
+        got = cursor.nextEntry();
+        expected = want.current >= static_cast<int64_t>(entries.size()) ? CursorStep{CursorStatus::End}
+                                                                         : want.moveTo(want.current + 1);
+      } else if (what == 2) {
+        got = cursor.prevEntry();
+        expected = want.current <= 1 ? CursorStep{CursorStatus::End} : want.moveTo(want.current - 1);
+      } else if (what == 3 && rng() % 4 == 0) {
+        got = cursor.firstEntry();
+        expected = want.moveTo(1);
+      } else {
+        got = cursor.nextPair();
+        expected = want.nextPair(wantEsc);
+        if (got.status == CursorStatus::End) ++ends;
+      }
+      ASSERT_EQ(describe(got), describe(expected)) << "seed " << seed << ", command " << k << " (" << what << ")";
+      const TwiCursorState& s = ix.twi;
+      ASSERT_EQ(std::make_tuple(s.current, s.bIndex, s.keyA, s.recA, s.recB, s.keyBIsA ? s.keyA : s.keyB),
+                std::make_tuple(want.current, want.bIndex, want.keyA, want.recA, want.recB, want.keyB))
+          << "seed " << seed << ", command " << k << " (" << what << ")";
+    }
   }
 }
 
