@@ -566,7 +566,7 @@ class PlainRun {
       // tested as TESTPAIR tests it.
       tb_.FieldListShown = 0;
       pass_.tested();
-      const int status = AUTODELETE(c_, pass_);
+      const int status = AUTODELETE(c_, pass_, exclude_);
       if (status != NotOffered) fresh_.locked();
       if (c_.search.SearchRunning == 0) return false;
       // Deleted or judged under the locks: the bottom is what the table holds.

@@ -275,8 +275,11 @@ const ExcludeRange* passExclude(SearchState& s, const TableState& table, const P
 }
 
 int AUTODELETE(const SearchContext& c, PassView& view) {
+  return AUTODELETE(c, view, passExclude(c.search, c.table, c.params));
+}
+
+int AUTODELETE(const SearchContext& c, PassView& view, const ExcludeRange* exclude) {
   TableState& tb = c.table;
-  const ExcludeRange* exclude = passExclude(c.search, c.table, c.params);
   // The pair as the pass read it: only a likely duplicate is locked and
   // judged again.
   if (!recordsEqual(tb.RecordBuffer, tb.BottomBuffer, exclude)) return NotOffered;

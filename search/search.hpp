@@ -46,6 +46,8 @@ void TESTPAIR(const SearchContext& c, PassView& view);
 // when the pair as read is no live duplicate (nothing was locked).
 constexpr int NotOffered = -1;
 int AUTODELETE(const SearchContext& c, PassView& view);
+// The same with the pass's exclude range (passExclude) in hand.
+int AUTODELETE(const SearchContext& c, PassView& view, const ExcludeRange* exclude);
 // The deletion of one pair, CurRec (top) and BottomRec (bottom), that the
 // pass found equal: decided again under the record locks on the bytes the
 // table holds then (deleteDuplicate), its report line written before the
