@@ -525,15 +525,15 @@ bool twiRun(IndexState& ix, CursorRun& run) {
   TwiCursorState& s = ix.twi;
   if (!s.setUp || s.bIndex <= s.current) return false;
   run.partner = static_cast<size_t>(s.bIndex - s.current);
-  std::string key;
-  int64_t rec = 0;
-  for (int64_t k = s.current; k <= ix.EntryCount; ++k) {
-    if (k == s.current) {
-      rec = s.recA;
-    } else if (!readTwiEntry(ix, k, key, rec) || key != s.keyA) {
-      break;
-    }
-    run.records.push_back(rec);
+  const int e = twiEntrySize(ix);
+  const size_t keyLength = static_cast<size_t>(std::max(0, e - 4));
+  if (s.current > ix.EntryCount) return false;
+  run.records.push_back(s.recA);
+  for (int64_t k = s.current + 1; k <= ix.EntryCount; ++k) {
+    // The key compared where the read-ahead holds it.
+    const uint8_t* p = twiEntry(ix, k);
+    if (p == nullptr || s.keyA.size() != keyLength || std::memcmp(p, s.keyA.data(), keyLength) != 0) break;
+    run.records.push_back(twi::getInt32(p + e - 4));
   }
   return run.partner < run.records.size();
 }

@@ -285,7 +285,8 @@ std::string describe(const CursorStep& step) {
 }
 
 // Random files of runs and moves between the pairs, Esc now and then: the
-// same steps and the same state, B's key included, after every command.
+// same steps and the same state, B's key included, after every command,
+// and the same run read ahead after every pair.
 TEST(TwiCursor, PairsAsACursorThatCopiesEveryKey) {
   for (uint64_t seed = 1; seed <= 60; ++seed) {
     std::mt19937_64 rng(seed);
@@ -329,6 +330,21 @@ TEST(TwiCursor, PairsAsACursorThatCopiesEveryKey) {
         got = cursor.nextPair();
         expected = want.nextPair(wantEsc);
         if (got.status == CursorStatus::End) ++ends;
+        // The run read ahead from the pair: every entry from the top on
+        // while the key is the top's.
+        CursorRun run, wantRun;
+        const bool found = CURSORRUN(ix, run);
+        wantRun.partner = static_cast<size_t>(want.bIndex - want.current);
+        for (int64_t n = want.current; n <= static_cast<int64_t>(entries.size()); ++n) {
+          if (n > want.current && entries[static_cast<size_t>(n - 1)].first != want.keyA) break;
+          wantRun.records.push_back(n == want.current ? want.recA : entries[static_cast<size_t>(n - 1)].second);
+        }
+        const bool wantFound = want.bIndex > want.current && wantRun.partner < wantRun.records.size();
+        ASSERT_EQ(found, wantFound) << "seed " << seed << ", command " << k;
+        if (found) {
+          ASSERT_EQ(run.records, wantRun.records) << "seed " << seed << ", command " << k;
+          ASSERT_EQ(run.partner, wantRun.partner) << "seed " << seed << ", command " << k;
+        }
       }
       ASSERT_EQ(describe(got), describe(expected)) << "seed " << seed << ", command " << k << " (" << what << ")";
       const TwiCursorState& s = ix.twi;
