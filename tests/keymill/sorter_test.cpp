@@ -173,6 +173,51 @@ TEST(KeymillSort, EscAsksAndOnlyYesAbandons) {
   }
 }
 
+// A console on which Esc is typed once the count shown has reached `at`,
+// and "Yes" answers the question.
+class EscAtCount : public platform::Console {
+ public:
+  EscAtCount(int64_t at) : at_(at) {}
+  void watch(const platform::Display& screen) { screen_ = &screen; }
+  std::optional<platform::Key> poll() override {
+    const std::string shown = screen_->text(15, 39, 12);
+    if (typed_ || shown.empty() || !std::isdigit(static_cast<unsigned char>(shown[0])))
+      return std::nullopt;
+    if (std::stoll(shown) < at_) return std::nullopt;
+    typed_ = true;
+    return platform::Key("\x1b");
+  }
+  platform::Key wait() override { return "y"; }
+  void discardWaiting() override {}
+  void bell() override {}
+  void present() override {}
+  void releaseForChild() override {}
+  void reclaimAfterChild() override {}
+  bool typed() const { return typed_; }
+
+ private:
+  const platform::Display* screen_ = nullptr;
+  int64_t at_;
+  bool typed_ = false;
+};
+
+// Abandoned wherever the sort stands, from before the first bucket lands
+// to after the last one: the file is as it was but for its outcome.
+TEST(KeymillSort, AbandonedAtAnyPointLeavesTheFileAsItWas) {
+  TempDir dir;
+  const int n = 3 * kLong;
+  const std::string before = twiImage(10, randomEntries(n, 10, 12));
+  for (int64_t at : {int64_t{0}, int64_t{n / 3}, int64_t{2 * n / 3}, int64_t{n}}) {
+    writeBytes("K.TWI", before);
+    EscAtCount console(at);
+    Ui ui(console, 25);
+    console.watch(ui.screen);
+    EXPECT_EQ(keymill::runSorter(ui, options()), twi::kAbandoned) << at;
+    EXPECT_TRUE(console.typed()) << at;
+    EXPECT_TRUE(readBytes("K.TWI") == abandonedImage(before)) << at;
+  }
+}
+
 // Sorting in place, "Yes" while the workers move entries about still
 // leaves every entry in the file exactly once.
 TEST(KeymillSort, AbandonedInPlaceKeepsEveryEntry) {
