@@ -59,7 +59,7 @@ class Watch : public tw::SortWatch {
 // Sorts the entries of the TWI file at `from` into `to` (the same file, or
 // a copy of it); `original` is given back page by page as it is read.
 bool sortFileEntries(Ui& ui, const Options& options, const uint8_t* from, uint8_t* to, int64_t n,
-                 int entrySize, platform::Mapping* original) {
+                     int entrySize, platform::Mapping* original) {
   Watch watch(ui, options);
   tw::SortOptions sort;
   if (original) {
@@ -160,7 +160,7 @@ int sortTwiFile(Ui& ui, const Options& options, platform::Mapping& file) {
   if (!isUsableTwi(file)) return kUntouched;
   const int e = tw::readHeader(file.data(), static_cast<size_t>(file.size())).entrySize();
   const bool sorted = sortFileEntries(ui, options, file.data(), file.data(),
-                                  tw::entryCount(file.size(), e), e, nullptr);
+                                      tw::entryCount(file.size(), e), e, nullptr);
   const int status = sorted ? tw::kSorted : tw::kAbandoned;
   writeOutcome(file, status);
   return status;
@@ -187,8 +187,8 @@ int runSorter(Ui& ui, const Options& options) {
   const int64_t end = tw::entryOffset(n + 1, e);
   std::memcpy(sorted.data(), file.data(), tw::kHeaderSize);
   std::memcpy(sorted.data() + end, file.data() + end, static_cast<size_t>(file.size() - end));
-  const int status =
-      sortFileEntries(ui, options, file.data(), sorted.data(), n, e, &file) ? tw::kSorted : tw::kAbandoned;
+  const bool done = sortFileEntries(ui, options, file.data(), sorted.data(), n, e, &file);
+  const int status = done ? tw::kSorted : tw::kAbandoned;
   if (status == tw::kSorted) {
     writeOutcome(sorted, status);
     if (copy.publish()) return status;
