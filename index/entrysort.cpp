@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -125,7 +126,14 @@ class Crew {
     };
     try {
       workers.reserve(static_cast<size_t>(threads));
-      for (int t = 0; t < threads; ++t) workers.emplace_back(body, t);
+      int started = 0;
+      try {
+        for (; started < threads; ++started) workers.emplace_back(body, started);
+      } catch (const std::system_error&) {
+        // No more threads to be had (a limit on processes): the calling
+        // thread does the shares of the workers that did not start.
+        for (int t = started; t < threads; ++t) body(t);
+      }
       for (;;) {
         bool finished = false, failed = false;
         {
@@ -138,8 +146,8 @@ class Crew {
         if (finished || stopping()) break;
       }
     } catch (...) {
-      // A watch that throws (or a thread that cannot start): the workers
-      // stop at their next bucket before the failure goes on.
+      // A watch that throws: the workers stop at their next bucket before
+      // the failure goes on.
       stop_ = true;
       joinAll();
       throw;

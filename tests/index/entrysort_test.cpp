@@ -9,6 +9,12 @@
 #include <cmath>
 #include <random>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "index/build.hpp"
 #include "tests/harness/harness.hpp"
@@ -212,6 +218,44 @@ TEST(SortOnCores, WhatTheWatchThrowsReachesTheCaller) {
   auto* p = reinterpret_cast<uint8_t*>(entries.data());
   EXPECT_THROW(twi::sortEntriesOnCores(p, p, 200000, e, watch, options), std::runtime_error);
   EXPECT_TRUE(budgetSorted(entries, e) == sorted);
+}
+
+// Where no thread can be started (a limit on processes), the calling
+// thread does the workers' shares itself, to the same bytes. Run in a child
+// process, whose limit is lowered and, as the super-user, whose user is
+// changed, since the super-user's threads are not limited.
+TEST(SortOnCores, WithoutThreadsTheCallingThreadSortsAlone) {
+  const int e = 14;
+  const std::string entries = makeEntries(Keys::Random, 100000, e, 21);
+  const std::string want = budgetSorted(entries, e);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit one{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &one) != 0 || (geteuid() == 0 && setuid(65534) != 0)) _exit(2);
+    try {
+      std::thread([] {}).join();
+      _exit(2);  // threads still start: nothing to show here
+    } catch (const std::system_error&) {
+    }
+    try {
+      twi::SortWatch watch;
+      twi::SortOptions options;
+      options.threads = 4;
+      std::string to(entries.size(), '\0');
+      const bool sorted =
+          twi::sortEntriesOnCores(reinterpret_cast<const uint8_t*>(entries.data()),
+                                  reinterpret_cast<uint8_t*>(to.data()), 100000, e, watch, options);
+      _exit(sorted && to == want ? 0 : 1);
+    } catch (...) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "threads cannot be limited here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SortOnCores, WorkersFromTheMachineOnlyWhereTheyPay) {
