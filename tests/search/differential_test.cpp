@@ -194,7 +194,7 @@ struct Shape {
   const char* name;
   Order order;
   int records;
-  int keys;               // distinct key values; 1 makes one run of the whole table
+  int keys;               // distinct key values; 1 makes one run of the whole table, 0 a key per record
   bool skewed;            // key k drawn with weight 1 / k
   int names, cities, notes;  // value pools: small pools make equal records by chance
   double planted;         // share of records followed somewhere by an exact copy
@@ -241,7 +241,7 @@ Files makeFiles(const Shape& c, uint64_t seed) {
 
   std::vector<std::vector<std::string>> values;
   while (static_cast<int>(values.size()) < c.records) {
-    int k = keyOf(rng);
+    int k = c.keys == 0 ? static_cast<int>(values.size()) : keyOf(rng);
     std::string key = "K" + std::to_string(k);
     if (c.keyKind != KeyKind::Plain) key = (k % 2 ? "a-" : "A.") + std::to_string(k / 2);
     values.push_back({key, pick(rng, names, c.names), pick(rng, cities, c.cities), pick(rng, notes, c.notes)});
@@ -604,6 +604,25 @@ TEST(DifferentialEsc, APassStoppedAndTakenUpAgainDeletesWhatOnePassDeletes) {
       EXPECT_TRUE(o.table == table) << c.name << " Esc at look " << n;
     }
     EXPECT_TRUE(stoppedEarly) << c.name;
+  }
+}
+
+// A walk that meets no pair still looks at the keyboard as it goes: Esc
+// ends it far from the end, with the counter moved on from the start.
+TEST(DifferentialEsc, EscEndsAWalkThatMeetsNoPair) {
+  for (Order order : {Order::Twi, Order::FoxBase, Order::Plain}) {
+    const Shape c{"NoPairs", order, 20000, 0, false, 14, 7, 8, 0, 0, 0.02};
+    const Files files = makeFiles(c, 4);
+    EscAt console(3, "Enter Enter");
+    Session session(console, c, files);
+    console.screen = &session.t.ui.screen;
+    session.pass(false);
+    const Twinx& t = session.t;
+    const int64_t reached = order == Order::Twi     ? t.index.twi.current
+                            : order == Order::FoxBase ? t.index.idx.a.page * 20
+                                                      : t.table.CurRec;
+    EXPECT_LT(reached, 5000) << static_cast<int>(order) << ": Esc was not seen for " << reached << " entries";
+    EXPECT_GT(console.counters.size(), 1u) << static_cast<int>(order) << ": the counter stood still";
   }
 }
 
