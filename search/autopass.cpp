@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,28 +167,31 @@ class Groups {
     members_.clear();
     begin_.clear();
     std::string& other = bytes_;
-    std::vector<std::pair<std::string, size_t>> representatives;  // bytes, group
-    std::vector<std::vector<size_t>> split;
     for (size_t at = 0; at < live.size();) {
       size_t to = at + 1;
       while (to < live.size() && hash_[live[to]] == hash_[live[at]]) ++to;
       if (to - at == 1) {
-        addGroup({live[at]});
+        addGroup(&live[at], 1);
       } else {
-        representatives.clear();
-        split.clear();
+        // The groups of this hash, their room kept from one hash to the next.
+        size_t groups = 0;
         for (size_t m = at; m < to; ++m) {
           const size_t q = live[m];
           if (!view.read(records[q], other.data())) return false;
           size_t g = 0;
-          while (g < representatives.size() && !compared.equal(representatives[g].first.data(), other.data())) ++g;
-          if (g == representatives.size()) {
-            representatives.emplace_back(other, g);
-            split.emplace_back();
+          while (g < groups && !compared.equal(representatives_[g].data(), other.data())) ++g;
+          if (g == groups) {
+            if (groups == representatives_.size()) {
+              representatives_.emplace_back();
+              split_.emplace_back();
+            }
+            representatives_[g] = other;
+            split_[g].clear();
+            ++groups;
           }
-          split[g].push_back(q);
+          split_[g].push_back(q);
         }
-        for (const std::vector<size_t>& members : split) addGroup(members);
+        for (size_t g = 0; g < groups; ++g) addGroup(split_[g].data(), split_[g].size());
       }
       at = to;
     }
@@ -198,6 +202,9 @@ class Groups {
   }
 
   bool escaped = false;
+  // Room for the index-order pass's positions in record order and its
+  // cuts at entries of one record (sameRecordCuts), kept with the groups.
+  std::vector<size_t> byRecord, cut, firstOfRecord;
 
   State state(size_t q) const { return static_cast<State>(state_[q]); }
 
@@ -225,10 +232,10 @@ class Groups {
   bool hasGroup(size_t q) const { return group_[q] != kNone; }
 
  private:
-  void addGroup(const std::vector<size_t>& members) {
+  void addGroup(const size_t* members, size_t count) {
     const size_t g = begin_.size();
     begin_.push_back(members_.size());
-    for (size_t q : members) {
+    for (const size_t q : std::span(members, count)) {
       group_[q] = g;
       slot_[q] = members_.size();
       members_.push_back(q);
@@ -247,6 +254,10 @@ class Groups {
   }
 
   std::string bytes_;          // a record read
+  // While the records of one hash are split: the bytes of each group's
+  // first member and the members of each group.
+  std::vector<std::string> representatives_;
+  std::vector<std::vector<size_t>> split_;
   std::vector<size_t> live_;   // the live positions, in hash order
   std::vector<char> state_;
   std::vector<uint64_t> hash_;
@@ -498,9 +509,10 @@ class IndexRun {
   Compared compared_;
   int64_t& second_;
   Groups& groups_;  // kept from run to run, so that its room is reused
-  std::vector<size_t> byRecord_;
-  std::vector<size_t> cut_;
-  std::vector<size_t> firstOfRecord_;
+  // Of sameRecordCuts; the groups' room.
+  std::vector<size_t>& byRecord_ = groups_.byRecord;
+  std::vector<size_t>& cut_ = groups_.cut;
+  std::vector<size_t>& firstOfRecord_ = groups_.firstOfRecord;
 };
 
 void readSplitTop(TableState& tb) {
