@@ -121,7 +121,7 @@ bool ReadView::map(int fd, int64_t size) {
   data_ = static_cast<const uint8_t*>(p);
   size_ = size;
   broken_ = false;
-  resident_ = copies_ = scattered_ = givenBack_ = 0;
+  resident_ = givenBack_ = 0;
   lastPage_ = -2;
   return true;
 }
@@ -156,32 +156,24 @@ namespace {
 constexpr int64_t kPageBytes = 4096;
 // A copy this near the one before it reads on through the file.
 constexpr int64_t kNearPages = 16;
-// Pages are given back only when at most one copy in this many was
-// scattered.
-constexpr int64_t kScatteredShare = 16;
 }  // namespace
 
 void ReadView::countPages(int64_t offset, int64_t size) {
+  if (residentLimit_ <= 0) return;
   const int64_t first = offset / kPageBytes;
   const int64_t last = (offset + std::max<int64_t>(size, 1) - 1) / kPageBytes;
-  ++copies_;
   if (lastPage_ >= 0 && first >= lastPage_ - kNearPages && first <= lastPage_ + kNearPages) {
     // Reading on: only the pages past the furthest one read count.
     resident_ += std::max<int64_t>(0, last - lastPage_) * kPageBytes;
     lastPage_ = std::max(lastPage_, last);
   } else {
-    ++scattered_;
     resident_ += (last - first + 1) * kPageBytes;
     lastPage_ = last;
   }
   if (resident_ <= residentLimit_) return;
-  if (scattered_ * kScatteredShare <= copies_) {
-    ::madvise(const_cast<uint8_t*>(data_), static_cast<size_t>(size_), MADV_DONTNEED);
-    ++givenBack_;
-  }
+  ::madvise(const_cast<uint8_t*>(data_), static_cast<size_t>(size_), MADV_DONTNEED);
+  ++givenBack_;
   resident_ = 0;
-  copies_ = 0;
-  scattered_ = 0;
 }
 
 }  // namespace platform

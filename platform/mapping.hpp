@@ -47,18 +47,18 @@ namespace platform {
 // read of a page that no longer exists is caught and reported as a failed
 // read (and every later read fails too), never as a crash.
 //
-// The pages a pass has read stay mapped into the process until they are
-// given back, and each counts in its resident size: a pass reading a table
-// of gigabytes front to back would end up holding all of it. So while the
-// copies run on through the file (each near the one before), the view
-// counts the pages they bring in and gives them all back once that passes
-// kResidentLimit; they stay in the system's cache. Copies scattered over
-// the file (an index order) keep their pages: each one given back would
-// cost a page fault when it is read again, several times the copy itself.
+// The pages read stay mapped into the process, and each counts in its
+// resident size. A view made with a resident limit (a pass that reads the
+// file once, front to back) counts the pages its copies bring in and gives
+// them all back whenever that passes the limit; they stay in the system's
+// cache. A view without one keeps them: a pass that comes back to the same
+// pages (the runs of an index, each read in record order) would otherwise
+// take a page fault for each of them again, several times a copy's cost.
 class ReadView {
  public:
   static constexpr int64_t kResidentLimit = int64_t{64} << 20;
-  explicit ReadView(int64_t residentLimit = kResidentLimit) : residentLimit_(residentLimit) {}
+  // `residentLimit` 0: every page read is kept.
+  explicit ReadView(int64_t residentLimit = 0) : residentLimit_(residentLimit) {}
   ~ReadView();
   ReadView(const ReadView&) = delete;
   ReadView& operator=(const ReadView&) = delete;
@@ -83,9 +83,7 @@ class ReadView {
   int64_t size_ = 0;
   bool broken_ = false;
   int64_t resident_ = 0;   // bytes brought in since the pages were last given back
-  int64_t copies_ = 0;     // copies since then
-  int64_t scattered_ = 0;  // of them, copies far from the one before
-  int64_t lastPage_ = -2;  // the last page a copy touched
+  int64_t lastPage_ = -2;  // the furthest page the copies have reached since
   int64_t givenBack_ = 0;
 };
 

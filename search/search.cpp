@@ -73,7 +73,8 @@ bool readBottomRecord(TableState& tb, int64_t n, bool split) {
 // the next top; its own deletions are kept in step.
 class PassReader {
  public:
-  PassReader(TableState& table, bool automatic) : tb_(table), keep_(automatic), view_(table) {}
+  PassReader(TableState& table, bool automatic)
+      : tb_(table), keep_(automatic), view_(table, ViewPages::GivenBack) {}
   bool top(int64_t n) {
     TableState& tb = tb_;
     if (!fetch(n, tb.RecordBuffer)) return false;

@@ -6,7 +6,8 @@
 
 namespace twinx {
 
-RecordView::RecordView(TableState& table) : table_(table) {
+RecordView::RecordView(TableState& table, ViewPages pages)
+    : table_(table), view_(pages == ViewPages::GivenBack ? platform::ReadView::kResidentLimit : 0) {
   if (!table.TableFile.isOpen()) return;
   limit_ = table.TableFile.size();
   view_.map(table.TableFile.fd(), limit_);

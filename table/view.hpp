@@ -11,10 +11,15 @@
 
 namespace twinx {
 
+// How a pass reads the table: once from front to back, giving the pages it
+// has read back as it goes, or coming back to the same pages (the runs of
+// an index), which are then kept.
+enum class ViewPages { GivenBack, Kept };
+
 class RecordView {
  public:
   // Maps the table as it stands now.
-  explicit RecordView(TableState& table);
+  explicit RecordView(TableState& table, ViewPages pages = ViewPages::Kept);
   // Record n into `buffer`, record-length bytes, as readRecord reads it:
   // false when the table does not hold it whole (the bytes not read are
   // blanks).

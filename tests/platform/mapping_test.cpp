@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 
 #include "platform/mapping.hpp"
@@ -57,17 +56,6 @@ TEST_F(ReadViewPages, ReadingOnThroughTheFileGivesThePagesBackAndStillReadsEvery
   EXPECT_GE(view.pagesGivenBack(), 7);
   EXPECT_LE(view.pagesGivenBack(), 9);
   EXPECT_EQ(read(view, 7), recordText(7));  // read again after they were given back
-}
-
-TEST_F(ReadViewPages, ScatteredReadsKeepTheirPages) {
-  ReadView view(kLimit);
-  ASSERT_TRUE(view.map(fd_, kRecords * kRecord));
-  std::mt19937 random(7);
-  for (int k = 0; k < 20000; ++k) {
-    const int64_t n = static_cast<int64_t>(random() % kRecords);
-    ASSERT_EQ(read(view, n), recordText(n));
-  }
-  EXPECT_EQ(view.pagesGivenBack(), 0);
 }
 
 }  // namespace
