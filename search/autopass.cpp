@@ -143,6 +143,7 @@ class Groups {
     std::string& bytes = bytes_;
     std::vector<size_t>& live = live_;
     live.clear();
+    byHash_.clear();
     // In record order when given: the table is then read front to back.
     for (size_t n = 0; n < k; ++n) {
       const size_t q = readOrder ? (*readOrder)[n] : n;
@@ -156,12 +157,14 @@ class Groups {
       } else if (bytes[0] == ' ') {
         state_[q] = Live;
         hash_[q] = compared.hash(bytes.data());
-        live.push_back(q);
+        byHash_.emplace_back(hash_[q], q);
       }
     }
-    std::sort(live.begin(), live.end(), [this](size_t a, size_t b) {
-      return hash_[a] != hash_[b] ? hash_[a] < hash_[b] : a < b;
-    });
+    // By hash, then position; sorted as pairs side by side, which is much
+    // quicker over a long run than a sort of positions that looks up their
+    // hashes.
+    std::sort(byHash_.begin(), byHash_.end());
+    for (const auto& [hash, q] : byHash_) live.push_back(q);
     // Members of one group stand together in position order; equal hashes
     // are split by the bytes themselves.
     members_.clear();
@@ -205,6 +208,7 @@ class Groups {
   // Room for the index-order pass's positions in record order and its
   // cuts at entries of one record (sameRecordCuts), kept with the groups.
   std::vector<size_t> byRecord, cut, firstOfRecord;
+  std::vector<uint64_t> packed;
 
   State state(size_t q) const { return static_cast<State>(state_[q]); }
 
@@ -259,6 +263,7 @@ class Groups {
   std::vector<std::string> representatives_;
   std::vector<std::vector<size_t>> split_;
   std::vector<size_t> live_;   // the live positions, in hash order
+  std::vector<std::pair<uint64_t, size_t>> byHash_;  // (hash, position) of each live one
   std::vector<char> state_;
   std::vector<uint64_t> hash_;
   std::vector<size_t> group_;    // per position: its group, kNone when not live
@@ -272,12 +277,25 @@ class Groups {
 // the next one holding the same record (the pairwise walk's top stops
 // there; the run's length when none) and the first one.
 void sameRecordCuts(const std::vector<int64_t>& records, std::vector<size_t>& order, std::vector<size_t>& cut,
-                    std::vector<size_t>& first) {
+                    std::vector<size_t>& first, std::vector<uint64_t>& packed) {
   const size_t k = records.size();
   order.resize(k);
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(),
-            [&records](size_t a, size_t b) { return records[a] != records[b] ? records[a] < records[b] : a < b; });
+  constexpr uint64_t kLow = 0xFFFFFFFFull;
+  const bool packs = k <= kLow && std::all_of(records.begin(), records.end(), [](int64_t r) {
+                       return r >= 0 && static_cast<uint64_t>(r) <= kLow;
+                     });
+  if (packs) {
+    // Record number and position in one word each: the same order, sorted
+    // without looking anything up.
+    packed.resize(k);
+    for (size_t q = 0; q < k; ++q) packed[q] = static_cast<uint64_t>(records[q]) << 32 | q;
+    std::sort(packed.begin(), packed.end());
+    for (size_t n = 0; n < k; ++n) order[n] = static_cast<size_t>(packed[n] & kLow);
+  } else {
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&records](size_t a, size_t b) { return records[a] != records[b] ? records[a] < records[b] : a < b; });
+  }
   cut.assign(k, k);
   first.resize(k);
   for (size_t n = 0; n < k; ++n) {
@@ -346,7 +364,7 @@ class IndexRun {
     fresh_.read(k_);
     for (int64_t rec : r_)
       if (!inTable(tb_, rec)) return literal(0, partner_, k_, first);
-    sameRecordCuts(r_, byRecord_, cut_, firstOfRecord_);
+    sameRecordCuts(r_, byRecord_, cut_, firstOfRecord_, groups_.packed);
     // A FoxBase cursor cannot be taken back to the top's first pair: Esc
     // pressed while a long run is read ends the pass after its first top.
     const bool fox = c_.index.foxBase();
@@ -774,7 +792,7 @@ bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second,
 }
 
 void automaticPlainLoop(const SearchContext& c, PassView& pass) {
-  RecordView view(c.table);
+  RecordView view(c.table, ViewPages::GivenBack);
   PlainRun(c, pass, view, passExclude(c.search, c.table, c.params)).loop();
 }
 
