@@ -60,15 +60,21 @@ while [ $# -ge 2 ]; do
   awk -v small="$1" -v large="$2" '
     FNR == 1 { file++ }
     /^twinx / {
-      name = substr($0, 1, 50); sub(/ +$/, "", name)
-      split(substr($0, 51), f, " ")
-      if (file == 1) a[name] = f[2]; else b[name] = f[2]
+      # The name runs into the figures when it is longer than its column:
+      # it ends where the records/s, wall, CPU and peak columns begin.
+      if (!match($0, / +[0-9]+ +[0-9.]+ +[0-9.]+ +[0-9.]+/)) next
+      name = substr($0, 1, RSTART - 1); sub(/ +$/, "", name)
+      split(substr($0, RSTART), f, " ")
+      if (file == 1) a[name] = f[2]; else { b[name] = f[2]; order[++n] = name }
     }
     END {
       nlogn = (large * log(large)) / (small * log(small))
       printf "\n-- growth from %d to %d records (n log n: %.2f)\n", small, large, nlogn
-      for (name in b) if (a[name] > 0)
-        printf "%-50s %6.2f  %s\n", name, b[name] / a[name], b[name] / a[name] <= nlogn * 1.1 ? "" : "worse than n log n"
+      for (k = 1; k <= n; ++k) {
+        name = order[k]
+        if (a[name] > 0)
+          printf "%-55s %6.2f  %s\n", name, b[name] / a[name], b[name] / a[name] <= nlogn * 1.1 ? "" : "worse than n log n"
+      }
     }' "$results/$1" "$results/$2"
   shift
 done
