@@ -133,12 +133,14 @@ void ReadView::close() {
   broken_ = false;
 }
 
-bool ReadView::copy(int64_t offset, void* buffer, int64_t size) {
-  if (data_ == nullptr || broken_ || offset < 0 || size < 0 || offset > size_ - size) return false;
+bool ReadView::copyConcurrently(int64_t offset, void* buffer, int64_t size) const {
+  if (data_ == nullptr || broken_.load(std::memory_order_relaxed) || offset < 0 || size < 0 ||
+      offset > size_ - size)
+    return false;
   sigjmp_buf jump;
   if (sigsetjmp(jump, 0) != 0) {
     copyJump = nullptr;
-    broken_ = true;
+    broken_.store(true, std::memory_order_relaxed);
     return false;
   }
   // The fences keep the copy between the two stores, which the compiler
@@ -148,6 +150,11 @@ bool ReadView::copy(int64_t offset, void* buffer, int64_t size) {
   std::memcpy(buffer, data_ + offset, static_cast<size_t>(size));
   std::atomic_signal_fence(std::memory_order_seq_cst);
   copyJump = nullptr;
+  return true;
+}
+
+bool ReadView::copy(int64_t offset, void* buffer, int64_t size) {
+  if (!copyConcurrently(offset, buffer, size)) return false;
   countPages(offset, size);
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A whole file mapped into memory for reading and writing, so that sorting
 // it in place touches its bytes without a system call per entry.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -67,11 +68,16 @@ class ReadView {
   // stays the caller's). False when it cannot be mapped.
   bool map(int fd, int64_t size);
   void close();
-  bool isOpen() const { return data_ != nullptr && !broken_; }
+  bool isOpen() const { return data_ != nullptr && !broken_.load(std::memory_order_relaxed); }
   int64_t size() const { return size_; }
   // Copies `size` bytes from `offset`; false when they lie outside the
   // mapping or the file no longer holds them.
   bool copy(int64_t offset, void* buffer, int64_t size);
+  // The same, safe to call from several threads at once: the pages it
+  // brings in are not counted (see countRead).
+  bool copyConcurrently(int64_t offset, void* buffer, int64_t size) const;
+  // Counts the pages of `size` bytes from `offset` as read, as copy does.
+  void countRead(int64_t offset, int64_t size) { countPages(offset, size); }
 
   // How often the view has given its pages back.
   int64_t pagesGivenBack() const { return givenBack_; }
@@ -81,7 +87,7 @@ class ReadView {
   int64_t residentLimit_;
   const uint8_t* data_ = nullptr;
   int64_t size_ = 0;
-  bool broken_ = false;
+  mutable std::atomic<bool> broken_{false};
   int64_t resident_ = 0;   // bytes brought in since the pages were last given back
   int64_t lastPage_ = -2;  // the furthest page the copies have reached since
   int64_t givenBack_ = 0;

@@ -2,10 +2,15 @@
 #include "search/pass.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <numeric>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -119,6 +124,46 @@ class PollEvery {
   size_t calls_ = kTopsBetweenPolls - 1;
 };
 
+// Records of a run each reading thread is given at least: a shorter run is
+// read on the calling thread alone.
+constexpr size_t kRecordsPerReader = 4096;
+constexpr unsigned kMostReaders = 16;
+
+unsigned readerThreads(size_t records) {
+  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<size_t>({cores, kMostReaders, records / kRecordsPerReader}));
+}
+
+// work(t) for t = 0 .. threads - 1, work(0) on the calling thread and the
+// others each on a thread of its own; returns when all are done. A thread
+// that cannot be started (a limit on processes) leaves its share to the
+// calling thread. An exception of any share is thrown here once all are
+// done.
+template <class Work>
+void runOnThreads(unsigned threads, Work&& work) {
+  std::vector<std::thread> workers;
+  std::mutex m;
+  std::exception_ptr failure;
+  auto body = [&](unsigned t) {
+    try {
+      work(t);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(m);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  workers.reserve(threads);
+  unsigned started = 1;
+  try {
+    for (; started < threads; ++started) workers.emplace_back(body, started);
+  } catch (const std::system_error&) {
+  }
+  body(0);
+  for (unsigned t = started; t < threads; ++t) body(t);
+  for (auto& w : workers) w.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 // The groups of equal records among the records of a run, found from the
 // bytes the view reads now. Each position is live (a blank delete mark),
 // deleted ("*") or inert (any other mark: it can never be deleted, so it
@@ -140,30 +185,19 @@ class Groups {
     group_.assign(k, kNone);
     slot_.assign(k, kNone);
     bytes_.assign(static_cast<size_t>(length), ' ');
-    std::string& bytes = bytes_;
     std::vector<size_t>& live = live_;
     live.clear();
     byHash_.clear();
-    // In record order when given: the table is then read front to back.
-    for (size_t n = 0; n < k; ++n) {
-      const size_t q = readOrder ? (*readOrder)[n] : n;
-      if (n % kRecordsBetweenPolls == kRecordsBetweenPolls - 1 && !escaped && keys.stopRequested()) {
-        escaped = true;
-        if (mayStop) return false;
-      }
-      if (!view.read(records[q], bytes.data())) return false;
-      if (bytes[0] == '*') {
-        state_[q] = Deleted;
-      } else if (bytes[0] == ' ') {
-        state_[q] = Live;
-        hash_[q] = compared.hash(bytes.data());
-        byHash_.emplace_back(hash_[q], q);
-      }
+    const unsigned threads = readerThreads(k);
+    if (threads >= 2) {
+      if (!readOnThreads(threads, keys, mayStop, view, records, compared, length, readOrder)) return false;
+    } else {
+      if (!readHere(keys, mayStop, view, records, compared, readOrder)) return false;
+      // By hash, then position; sorted as pairs side by side, which is
+      // much quicker over a long run than a sort of positions that looks
+      // up their hashes.
+      std::sort(byHash_.begin(), byHash_.end());
     }
-    // By hash, then position; sorted as pairs side by side, which is much
-    // quicker over a long run than a sort of positions that looks up their
-    // hashes.
-    std::sort(byHash_.begin(), byHash_.end());
     for (const auto& [hash, q] : byHash_) live.push_back(q);
     // Members of one group stand together in position order; equal hashes
     // are split by the bytes themselves.
@@ -173,9 +207,7 @@ class Groups {
     for (size_t at = 0; at < live.size();) {
       size_t to = at + 1;
       while (to < live.size() && hash_[live[to]] == hash_[live[at]]) ++to;
-      if (to - at == 1) {
-        addGroup(&live[at], 1);
-      } else {
+      if (to - at > 1) {
         // The groups of this hash, their room kept from one hash to the next.
         size_t groups = 0;
         for (size_t m = at; m < to; ++m) {
@@ -194,7 +226,8 @@ class Groups {
           }
           split_[g].push_back(q);
         }
-        for (size_t g = 0; g < groups; ++g) addGroup(split_[g].data(), split_[g].size());
+        for (size_t g = 0; g < groups; ++g)
+          if (split_[g].size() > 1) addGroup(split_[g].data(), split_[g].size());
       }
       at = to;
     }
@@ -230,12 +263,116 @@ class Groups {
     return s < last && members_[s] < end ? members_[s] : kNone;
   }
   void markDeleted(size_t q) {
-    if (state_[q] == Live) next_[slot_[q]] = slot_[q] + 1;
+    if (state_[q] == Live && slot_[q] != kNone) next_[slot_[q]] = slot_[q] + 1;
     state_[q] = Deleted;
   }
+  // Whether q has equal records in the run (a group of two or more).
   bool hasGroup(size_t q) const { return group_[q] != kNone; }
 
  private:
+  // The state and hash of each record, read on this thread in `readOrder`
+  // (or position order), with the live ones in byHash_.
+  bool readHere(Progress& keys, bool mayStop, RecordView& view, const std::vector<int64_t>& records,
+                const Compared& compared, const std::vector<size_t>* readOrder) {
+    std::string& bytes = bytes_;
+    const size_t k = records.size();
+    for (size_t n = 0; n < k; ++n) {
+      const size_t q = readOrder ? (*readOrder)[n] : n;
+      if (n % kRecordsBetweenPolls == kRecordsBetweenPolls - 1 && !escaped && keys.stopRequested()) {
+        escaped = true;
+        if (mayStop) return false;
+      }
+      if (!view.read(records[q], bytes.data())) return false;
+      note(q, bytes.data(), compared);
+      if (state_[q] == Live) byHash_.emplace_back(hash_[q], q);
+    }
+    return true;
+  }
+
+  void note(size_t q, const char* record, const Compared& compared) {
+    if (record[0] == '*') {
+      state_[q] = Deleted;
+    } else if (record[0] == ' ') {
+      state_[q] = Live;
+      hash_[q] = compared.hash(record);
+    }
+  }
+
+  // The same over a long run, on `threads` threads: each reads and hashes
+  // a share of the records through the view (which only reads the
+  // mapping), then the live ones are put in hash order, split by the
+  // hash's top bits into buckets that are sorted side by side. Only the
+  // calling thread looks at the keyboard, as readHere does over its share.
+  // The result is readHere's, byHash_ sorted.
+  bool readOnThreads(unsigned threads, Progress& keys, bool mayStop, RecordView& view,
+                     const std::vector<int64_t>& records, const Compared& compared, int length,
+                     const std::vector<size_t>* readOrder) {
+    const size_t k = records.size();
+    const unsigned bucketBits = 8;
+    const size_t buckets = size_t{1} << bucketBits;
+    auto bucketOf = [&](uint64_t hash) { return static_cast<size_t>(hash >> (64 - bucketBits)); };
+    std::vector<size_t> counts(static_cast<size_t>(threads) * buckets, 0);
+    std::atomic<bool> stop{false}, failed{false};
+    auto share = [&](unsigned t) { return k * t / threads; };
+    // As many looks at the keyboard for the records of the run as readHere
+    // takes.
+    const size_t pollEvery = std::max<size_t>(1, kRecordsBetweenPolls / threads);
+    runOnThreads(threads, [&](unsigned t) {
+      std::string bytes(static_cast<size_t>(length), ' ');
+      size_t* count = counts.data() + static_cast<size_t>(t) * buckets;
+      for (size_t n = share(t), end = share(t + 1), done = 0; n < end; ++n, ++done) {
+        if (done % 1024 == 1023 && stop.load(std::memory_order_relaxed)) return;
+        if (t == 0 && done % pollEvery == pollEvery - 1 && !escaped && keys.stopRequested()) {
+          escaped = true;
+          if (mayStop) {
+            stop = true;
+            return;
+          }
+        }
+        const size_t q = readOrder ? (*readOrder)[n] : n;
+        if (!view.readConcurrently(records[q], bytes.data())) {
+          failed = true;
+          stop = true;
+          return;
+        }
+        note(q, bytes.data(), compared);
+        if (state_[q] == Live) ++count[bucketOf(hash_[q])];
+      }
+    });
+    if (stop) return false;
+    // The pages of the span read, counted as readHere counts them (the
+    // records come in record order).
+    view.countRead(records[readOrder ? readOrder->front() : 0], records[readOrder ? readOrder->back() : k - 1]);
+    // Where each thread's share of each bucket goes.
+    std::vector<size_t> bucketStart(buckets + 1, 0);
+    size_t at = 0;
+    for (size_t b = 0; b < buckets; ++b) {
+      bucketStart[b] = at;
+      for (unsigned t = 0; t < threads; ++t) {
+        size_t& c = counts[static_cast<size_t>(t) * buckets + b];
+        const size_t n = c;
+        c = at;
+        at += n;
+      }
+    }
+    bucketStart[buckets] = at;
+    byHash_.resize(at);
+    runOnThreads(threads, [&](unsigned t) {
+      size_t* next = counts.data() + static_cast<size_t>(t) * buckets;
+      for (size_t n = share(t), end = share(t + 1); n < end; ++n) {
+        const size_t q = readOrder ? (*readOrder)[n] : n;
+        if (state_[q] == Live) byHash_[next[bucketOf(hash_[q])]++] = {hash_[q], q};
+      }
+    });
+    std::atomic<size_t> nextBucket{0};
+    runOnThreads(threads, [&](unsigned) {
+      for (size_t b; (b = nextBucket.fetch_add(1)) < buckets;)
+        std::sort(byHash_.begin() + static_cast<ptrdiff_t>(bucketStart[b]),
+                  byHash_.begin() + static_cast<ptrdiff_t>(bucketStart[b + 1]));
+    });
+    return true;
+  }
+
   void addGroup(const size_t* members, size_t count) {
     const size_t g = begin_.size();
     begin_.push_back(members_.size());
@@ -284,7 +421,10 @@ void sameRecordCuts(const std::vector<int64_t>& records, std::vector<size_t>& or
   const bool packs = k <= kLow && std::all_of(records.begin(), records.end(), [](int64_t r) {
                        return r >= 0 && static_cast<uint64_t>(r) <= kLow;
                      });
-  if (packs) {
+  if (std::is_sorted(records.begin(), records.end())) {
+    // Entries of equal keys stand in record order already.
+    std::iota(order.begin(), order.end(), size_t{0});
+  } else if (packs) {
     // Record number and position in one word each: the same order, sorted
     // without looking anything up.
     packed.resize(k);

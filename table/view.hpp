@@ -27,6 +27,12 @@ class RecordView {
   bool read(int64_t n, char* buffer);
   // `size` bytes of record n from its byte `at` (0: the delete mark).
   bool readPart(int64_t n, int at, char* buffer, int size);
+  // Record n as read does it, safe to call from several threads at once
+  // while nothing else uses the view: the pages it reads are not counted
+  // until countRead is told of them.
+  bool readConcurrently(int64_t n, char* buffer) const;
+  // Records `first` to `last` were read by readConcurrently.
+  void countRead(int64_t first, int64_t last);
   // Takes the length of the file again: a record the file no longer holds
   // whole is then read by a positioned read (which comes up short), not
   // from the mapping, whose last page would show it as zero bytes. A pass
@@ -35,6 +41,7 @@ class RecordView {
   TableState& table() { return table_; }
 
  private:
+  bool readBytes(int64_t n, int at, char* buffer, int size, bool& mapped) const;
   TableState& table_;
   platform::ReadView view_;
   int64_t limit_ = 0;  // bytes of the file as last measured

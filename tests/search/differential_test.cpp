@@ -471,6 +471,7 @@ const Shape kShapes[] = {
     {"FoxShortRuns", Order::FoxBase, 3000, 1000, false, 14, 7, 8, 0.05, 0.03, 0.02},
     {"FoxSkewed", Order::FoxBase, 4000, 200, true, 3, 3, 3, 0.05, 0.05, 0.05},
     {"FoxLongRun", Order::FoxBase, kLong / 2, 2, false, 14, 7, 8, 0.1, 0.05, 0.03},
+    {"FoxOneLongRun", Order::FoxBase, kLong, 1, false, 14, 7, 8, 0.1, 0.05, 0.03},
     {"FoxSoundexExclude", Order::FoxBase, 3000, 40, true, 14, 3, 8, 0.05, 0.1, 0.02, KeyKind::Soundex, 2,
      "Auto, Exclude...", 3},
     {"FoxLockedTwice", Order::FoxBase, 2000, 30, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic", 0,
@@ -572,6 +573,10 @@ TEST(DifferentialEsc, APassStoppedAndTakenUpAgainDeletesWhatOnePassDeletes) {
       {"TwiLongRuns", Order::Twi, 12000, 2, true, 4, 3, 4, 0.1, 0.02, 0.02},
       {"FoxLongRuns", Order::FoxBase, 12000, 2, true, 4, 3, 4, 0.1, 0.02, 0.02},
       {"PlainLongRuns", Order::Plain, 12000, 2, true, 4, 3, 4, 0.1, 0.02, 0.02},
+      // One run read on two threads.
+      {"TwiOneLongRun", Order::Twi, 9000, 1, false, 4, 3, 4, 0.1, 0.02, 0.02},
+      {"FoxOneLongRun", Order::FoxBase, 9000, 1, false, 4, 3, 4, 0.1, 0.02, 0.02},
+      {"PlainOneLongRun", Order::Plain, 9000, 1, false, 4, 3, 4, 0.1, 0.02, 0.02},
       {"TwiShortRuns", Order::Twi, 12000, 5000, false, 14, 7, 8, 0.1, 0.02, 0.02},
       {"PlainShortRuns", Order::Plain, 12000, 5000, false, 14, 7, 8, 0.1, 0.02, 0.02},
       {"TwiTwoEntries", Order::Twi, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic",
