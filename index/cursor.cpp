@@ -567,6 +567,44 @@ bool idxRun(IndexState& ix, CursorRun& run) {
 
 }  // namespace
 
+void TWIRUNSAHEAD(IndexState& ix, int64_t from, size_t mostRecords, int64_t mostEntries, size_t longestRun,
+                  RunsAhead& ahead) {
+  ahead.records.clear();
+  ahead.entry.clear();
+  ahead.start.assign(1, 0);
+  const int e = twiEntrySize(ix);
+  if (ix.foxBase() || !ix.twi.setUp || e <= 4 || from < 1) return;
+  const size_t keyLength = static_cast<size_t>(e - 4);
+  std::string key;
+  int64_t runFirst = from;  // the first entry of the run being read
+  std::vector<int64_t> run;
+  // The run read so far is whole: it is kept when it has a pair.
+  auto endRun = [&] {
+    if (run.size() >= 2) {
+      ahead.entry.push_back(runFirst);
+      ahead.records.insert(ahead.records.end(), run.begin(), run.end());
+      ahead.start.push_back(ahead.records.size());
+    }
+    run.clear();
+  };
+  for (int64_t k = from; k <= ix.EntryCount; ++k) {
+    const uint8_t* p = twiEntry(ix, k);
+    if (p == nullptr) return;  // the run in hand is not known to be whole
+    if (run.empty() || std::memcmp(p, key.data(), keyLength) != 0) {
+      endRun();
+      if (ahead.records.size() >= mostRecords || k - from >= mostEntries) return;
+      key.assign(reinterpret_cast<const char*>(p), keyLength);
+      runFirst = k;
+    }
+    if (run.size() >= longestRun) {
+      run.clear();
+      return;
+    }
+    run.push_back(twi::getInt32(p + e - 4));
+  }
+  endRun();
+}
+
 bool CURSORRUN(IndexState& ix, CursorRun& run) {
   run.records.clear();
   run.partner = 0;

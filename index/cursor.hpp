@@ -113,6 +113,21 @@ struct CursorRun {
 };
 bool CURSORRUN(IndexState& ix, CursorRun& run);
 
+// The runs of two or more equal keys among the entries of the TWI index in
+// use from entry `from` on, read through the cursor's read-ahead without
+// moving the cursor: the records of each run one after the other, each
+// run's first entry and where its records start. Reading ends at the end
+// of a run once `mostRecords` records are held or `mostEntries` entries
+// were read, before a run of more than `longestRun` entries (which is left
+// out), or at the end of the index; a run cut short by that is left out.
+struct RunsAhead {
+  std::vector<int64_t> records;
+  std::vector<int64_t> entry;  // per run: its first entry
+  std::vector<size_t> start;   // per run: its first record; one more at the end
+};
+void TWIRUNSAHEAD(IndexState& ix, int64_t from, size_t mostRecords, int64_t mostEntries, size_t longestRun,
+                  RunsAhead& ahead);
+
 // True when the last command of the FoxBase cursor ended because a
 // neighbour pointer led to no leaf node of the file (a damaged index, not
 // the end of it).

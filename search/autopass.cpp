@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -164,6 +166,41 @@ void runOnThreads(unsigned threads, Work&& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
+// The records the pass has deleted since a moment: a set, with a filter of
+// bits in front that answers most questions about records not in it
+// without a look at the set.
+class DeletedSince {
+ public:
+  void insert(int64_t record) {
+    bits_[slot(record)] = true;
+    records_.insert(record);
+  }
+  bool contains(int64_t record) const { return bits_[slot(record)] && records_.count(record) != 0; }
+  bool empty() const { return records_.empty(); }
+  void clear() {
+    if (records_.empty()) return;
+    bits_.reset();
+    records_.clear();
+  }
+
+ private:
+  static constexpr size_t kBits = size_t{1} << 16;
+  static size_t slot(int64_t record) {
+    return static_cast<size_t>((static_cast<uint64_t>(record) * 0x9E3779B97F4A7C15ull) >> 48);
+  }
+  std::bitset<kBits> bits_;
+  std::unordered_set<int64_t> records_;
+};
+
+// The delete mark and hash of each record of a run, read before the run
+// was reached (ReadAhead), and the records the pass has deleted since.
+struct HeldRun {
+  static constexpr char kUnreadable = 3;  // a state: the record could not be read whole
+  const char* state;
+  const uint64_t* hash;
+  const DeletedSince* deletedSince;
+};
+
 // The groups of equal records among the records of a run, found from the
 // bytes the view reads now. Each position is live (a blank delete mark),
 // deleted ("*") or inert (any other mark: it can never be deleted, so it
@@ -176,8 +213,10 @@ class Groups {
   // stop while the records were read and `mayStop` (`escaped` then says
   // so; without `mayStop` the stop is kept in `escaped` and the groups are
   // built all the same).
+  // With `held`, the states and hashes come from it instead of the view.
   bool build(Progress& keys, bool mayStop, RecordView& view, const std::vector<int64_t>& records,
-             const Compared& compared, int length, const std::vector<size_t>* readOrder = nullptr) {
+             const Compared& compared, int length, const std::vector<size_t>* readOrder = nullptr,
+             const HeldRun* held = nullptr) {
     escaped = false;
     const size_t k = records.size();
     state_.assign(k, Inert);
@@ -188,11 +227,12 @@ class Groups {
     std::vector<size_t>& live = live_;
     live.clear();
     byHash_.clear();
-    const unsigned threads = readerThreads(k);
+    const unsigned threads = held ? 1 : readerThreads(k);
     if (threads >= 2) {
       if (!readOnThreads(threads, keys, mayStop, view, records, compared, length, readOrder)) return false;
     } else {
-      if (!readHere(keys, mayStop, view, records, compared, readOrder)) return false;
+      if (held ? !takeHeld(keys, mayStop, records, *held) : !readHere(keys, mayStop, view, records, compared, readOrder))
+        return false;
       // By hash, then position; sorted as pairs side by side, which is
       // much quicker over a long run than a sort of positions that looks
       // up their hashes.
@@ -285,6 +325,26 @@ class Groups {
       if (!view.read(records[q], bytes.data())) return false;
       note(q, bytes.data(), compared);
       if (state_[q] == Live) byHash_.emplace_back(hash_[q], q);
+    }
+    return true;
+  }
+
+  // The same from what was read ahead: a record the pass has deleted
+  // since is deleted now.
+  bool takeHeld(Progress& keys, bool mayStop, const std::vector<int64_t>& records, const HeldRun& held) {
+    for (size_t q = 0; q < records.size(); ++q) {
+      if (q % kRecordsBetweenPolls == kRecordsBetweenPolls - 1 && !escaped && keys.stopRequested()) {
+        escaped = true;
+        if (mayStop) return false;
+      }
+      char state = held.state[q];
+      if (state == HeldRun::kUnreadable) return false;
+      if (state == Live && held.deletedSince->contains(records[q])) state = Deleted;
+      state_[q] = state;
+      if (state == Live) {
+        hash_[q] = held.hash[q];
+        byHash_.emplace_back(hash_[q], q);
+      }
     }
     return true;
   }
@@ -447,6 +507,88 @@ void sameRecordCuts(const std::vector<int64_t>& records, std::vector<size_t>& or
 
 // ---- index order ----
 
+// The short runs of a TWI index read ahead of the pass, a few thousand
+// records at a time: the records of runs lying scattered over the table
+// are each a wait for memory, which several threads then wait out side by
+// side. What a run's records held when read ahead stands for what they
+// hold when the run is reached, but for the records the pass deleted
+// meanwhile, which are noted; anything else the pass meets out of the
+// ordinary (a pair changed under its locks, a pair walk) drops what was
+// read ahead. Each deletion is still decided on the pair read under its
+// locks.
+class ReadAhead {
+ public:
+  // Records read ahead at a time, at most.
+  static constexpr size_t kRecords = 65536;
+  // Entries looked at ahead at a time, at most.
+  static constexpr int64_t kEntries = int64_t{1} << 20;
+  // Records each reading thread is given at least.
+  static constexpr size_t kRecordsPerThread = 1024;
+
+  // The run of `records` whose first entry is `entry`, as read ahead;
+  // null when it was not.
+  const HeldRun* find(int64_t entry, const std::vector<int64_t>& records) {
+    while (next_ < runs_.entry.size() && runs_.entry[next_] < entry) ++next_;
+    if (next_ >= runs_.entry.size() || runs_.entry[next_] != entry) return nullptr;
+    const size_t from = runs_.start[next_], to = runs_.start[next_ + 1];
+    if (to - from != records.size() ||
+        !std::equal(records.begin(), records.end(), runs_.records.begin() + static_cast<ptrdiff_t>(from)))
+      return nullptr;
+    held_ = {state_.data() + from, hash_.data() + from, &deletedSince_};
+    return &held_;
+  }
+
+  // Reads ahead the runs from entry `entry` on (runs shorter than
+  // `longestRun`), when there are enough records for several threads.
+  void fill(IndexState& ix, int64_t entry, size_t longestRun, const RecordView& view, const Compared& compared,
+            int length) {
+    drop();
+    TWIRUNSAHEAD(ix, entry, kRecords, kEntries, longestRun, runs_);
+    const size_t n = runs_.records.size();
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = static_cast<unsigned>(std::min<size_t>({cores, kMostReaders, n / kRecordsPerThread}));
+    if (threads < 2) {
+      drop();
+      return;
+    }
+    state_.assign(n, Groups::Inert);
+    hash_.assign(n, 0);
+    runOnThreads(threads, [&](unsigned t) {
+      std::string bytes(static_cast<size_t>(length), ' ');
+      for (size_t p = n * t / threads, end = n * (t + 1) / threads; p < end; ++p) {
+        if (!view.readConcurrently(runs_.records[p], bytes.data())) {
+          state_[p] = HeldRun::kUnreadable;
+        } else if (bytes[0] == '*') {
+          state_[p] = Groups::Deleted;
+        } else if (bytes[0] == ' ') {
+          state_[p] = Groups::Live;
+          hash_[p] = compared.hash(bytes.data());
+        }
+      }
+    });
+  }
+
+  // The pass deleted `record`.
+  void deleted(int64_t record) {
+    if (!runs_.entry.empty()) deletedSince_.insert(record);
+  }
+  void drop() {
+    runs_.entry.clear();
+    runs_.records.clear();
+    runs_.start.assign(1, 0);
+    deletedSince_.clear();
+    next_ = 0;
+  }
+
+ private:
+  RunsAhead runs_;
+  std::vector<char> state_;
+  std::vector<uint64_t> hash_;
+  DeletedSince deletedSince_;
+  size_t next_ = 0;
+  HeldRun held_{};
+};
+
 // Index entries the cursor steps over between two draws of the record
 // counter and two looks at the keyboard.
 constexpr unsigned kEntriesBetweenLooks = 256;
@@ -485,7 +627,7 @@ enum class RunEnd { Done, Escaped, EscapedAfterPair, Aborted };
 class IndexRun {
  public:
   IndexRun(const SearchContext& c, PassView& pass, RecordView& view, const CursorRun& run,
-           const ExcludeRange* exclude, int64_t& second, Groups& groups, Freshness& fresh)
+           const ExcludeRange* exclude, int64_t& second, Groups& groups, Freshness& fresh, ReadAhead* ahead)
       : c_(c),
         pass_(pass),
         tb_(c.table),
@@ -497,7 +639,8 @@ class IndexRun {
         exclude_(exclude),
         compared_(static_cast<size_t>(c.table.RecordLength()), exclude),
         second_(second),
-        groups_(groups) {}
+        groups_(groups),
+        ahead_(ahead) {}
 
   RunEnd walk(int64_t& first) {
     fresh_.atRun();
@@ -508,7 +651,17 @@ class IndexRun {
     // A FoxBase cursor cannot be taken back to the top's first pair: Esc
     // pressed while a long run is read ends the pass after its first top.
     const bool fox = c_.index.foxBase();
-    if (!groups_.build(pass_.counter(), !fox, view_, r_, compared_, tb_.RecordLength(), &byRecord_)) {
+    const HeldRun* held = nullptr;
+    if (ahead_ && !fox && readerThreads(k_) < 2) {
+      // The cursor's top entry is the run's first.
+      const int64_t entry = c_.index.twi.current;
+      held = ahead_->find(entry, r_);
+      if (!held) {
+        ahead_->fill(c_.index, entry, kRecordsPerReader * 2, view_, compared_, tb_.RecordLength());
+        held = ahead_->find(entry, r_);
+      }
+    }
+    if (!groups_.build(pass_.counter(), !fox, view_, r_, compared_, tb_.RecordLength(), &byRecord_, held)) {
       if (!groups_.escaped) return literal(0, partner_, k_, first);
       // Back to the top's first pair, where the pairwise walk stands when
       // it has just come to this top.
@@ -556,7 +709,10 @@ class IndexRun {
             second_ = r_[q];
             return literal(i, q + 1, i + 1, first);
           }
-          if (status == Written) markRecordDeleted(q);
+          if (status == Written) {
+            markRecordDeleted(q);
+            if (ahead_) ahead_->deleted(r_[q]);
+          }
           if (++offers % kOffersBetweenPolls == 0 && pass_.stopRequested()) {
             second_ = r_[q];
             return stopAfter(i, q);
@@ -610,6 +766,7 @@ class IndexRun {
   // of them from its pair with entry `from0` on. When it stops short of
   // the run's end, the cursor is left on the next top.
   RunEnd literal(size_t i0, size_t from0, size_t topEnd, int64_t& first) {
+    if (ahead_) ahead_->drop();
     view_.refresh();
     fresh_.locked();  // it may delete: the view measures again at the next run
     int pairs = 0;
@@ -667,6 +824,7 @@ class IndexRun {
   Compared compared_;
   int64_t& second_;
   Groups& groups_;  // kept from run to run, so that its room is reused
+  ReadAhead* ahead_;
   // Of sameRecordCuts; the groups' room.
   std::vector<size_t>& byRecord_ = groups_.byRecord;
   std::vector<size_t>& cut_ = groups_.cut;
@@ -882,6 +1040,7 @@ bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second,
   const ExcludeRange* exclude = passExclude(s, tb, c.params);
   CursorRun run;
   Groups groups;
+  ReadAhead ahead;
   Freshness fresh(view);
   EveryFewEntries entries(pass.counter());
   for (;;) {
@@ -901,7 +1060,7 @@ bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second,
       break;
     }
     if (CURSORRUN(ix, run) && run.records.front() == first && run.records[run.partner] == second) {
-      RunEnd end = IndexRun(c, pass, view, run, exclude, second, groups, fresh).walk(first);
+      RunEnd end = IndexRun(c, pass, view, run, exclude, second, groups, fresh, ix.foxBase() ? nullptr : &ahead).walk(first);
       if (end == RunEnd::Aborted) return false;
       if (end == RunEnd::Escaped) {
         if (inTable(tb, first)) {
@@ -925,6 +1084,7 @@ bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second,
     }
     tb.CurRec = first;
     tb.BottomRec = second;
+    ahead.drop();
     TESTPAIR(c, pass);
     fresh.locked();
   }
