@@ -1,8 +1,14 @@
 #include "index/build.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "index/entrysort.hpp"
@@ -69,7 +75,9 @@ void WRITETWIHEADER(const TableState& table, platform::File& file, int field, in
   file.writeAt(0, image.data(), static_cast<int64_t>(image.size()));
 }
 
-bool WRITEENTRIES(TableState& table, IndexBuild& b, Progress& progress) {
+namespace {
+
+bool writeEntriesHere(TableState& table, IndexBuild& b, Progress& progress) {
   const int64_t recCount = table.RecCount;
   const int recLen = table.RecordLength();
   const int e = b.entrySize();
@@ -124,6 +132,143 @@ bool WRITEENTRIES(TableState& table, IndexBuild& b, Progress& progress) {
   flush();
   writeTwiStatus(b.file, twi::kWritten);
   return true;
+}
+
+// Records each writing thread is given at least.
+constexpr int64_t kRecordsPerWriter = 16384;
+constexpr unsigned kMostWriters = 16;
+// How often the calling thread moves the count and looks at the keyboard
+// while the writers work.
+constexpr auto kWatchInterval = std::chrono::milliseconds(4);
+
+// The same on `threads` threads: each takes the next batch of records,
+// reads it, makes its entries and writes them where they belong (an entry
+// per record, in record order, so every batch has its place in the file).
+// The calling thread reports the records done and looks at the keyboard;
+// after a stop the file keeps the entries of the batches done in one
+// stretch from the first.
+bool writeEntriesOnThreads(TableState& table, IndexBuild& b, Progress& progress, unsigned threads) {
+  const int64_t recCount = table.RecCount;
+  const int recLen = table.RecordLength();
+  const int e = b.entrySize();
+  const int64_t outputBatch = std::max<int64_t>(
+      1, std::min<int64_t>((kCounterBytes / (b.fieldLen + kBytesPerRecord)) / 10 * 10, recCount));
+  const int64_t readBatch = std::min<int64_t>(std::max(1, kReadBytes / std::max(1, recLen)), recCount);
+  const int64_t batches = (recCount + readBatch - 1) / readBatch;
+  // Per batch: done, its entries out of order, and its first and last entry.
+  std::vector<char> done(static_cast<size_t>(batches), 0), unsorted(static_cast<size_t>(batches), 0);
+  std::vector<uint8_t> firstAndLast(static_cast<size_t>(batches) * 2 * static_cast<size_t>(e));
+  std::atomic<int64_t> next{0}, recordsDone{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int> failure{0};
+  std::mutex m;
+  std::condition_variable ended;
+  unsigned running = 0;
+
+  auto work = [&] {
+    std::vector<char> records(static_cast<size_t>(readBatch * recLen));
+    std::vector<uint8_t> out(static_cast<size_t>(readBatch * e));
+    for (int64_t c; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < batches;) {
+      const int64_t r0 = c * readBatch + 1, batch = std::min(readBatch, recCount - r0 + 1);
+      const int64_t want = batch * recLen;
+      const int64_t got = table.TableFile.readAt(SEEKRECORD(table, r0) - 1, records.data(), want);
+      // Bytes the file no longer holds read as blanks.
+      std::fill(records.begin() + std::max<int64_t>(got, 0), records.begin() + want, ' ');
+      for (int64_t k = 0; k < batch; ++k) {
+        uint8_t* entry = out.data() + k * e;
+        makeKeyInto(records.data() + k * recLen, recLen, b.fieldPos, b.fieldLen, b.soundex, b.alnum,
+                    reinterpret_cast<char*>(entry));
+        twi::putInt32(entry + b.fieldLen, r0 + k);
+        if (k > 0 && std::memcmp(entry, entry - e, static_cast<size_t>(e)) < 0) unsorted[c] = 1;
+      }
+      const int64_t bytes = batch * e;
+      if (b.file.writeAt(twi::kHeaderSize + (r0 - 1) * e, out.data(), bytes) != bytes) {
+        failure = b.file.lastError() ? b.file.lastError() : EIO;
+        stop = true;
+        break;
+      }
+      uint8_t* ends = firstAndLast.data() + static_cast<size_t>(c) * 2 * e;
+      std::memcpy(ends, out.data(), static_cast<size_t>(e));
+      std::memcpy(ends + e, out.data() + bytes - e, static_cast<size_t>(e));
+      done[c] = 1;
+      recordsDone += batch;
+    }
+    std::lock_guard<std::mutex> lock(m);
+    if (--running == 0) ended.notify_all();
+  };
+
+  std::vector<std::thread> writers;
+  writers.reserve(threads);
+  try {
+    for (unsigned t = 0; t < threads; ++t) {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        ++running;
+      }
+      try {
+        writers.emplace_back(work);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(m);
+        --running;
+        throw;
+      }
+    }
+  } catch (const std::system_error&) {
+    // No more threads to be had (a limit on processes): those started do
+    // the work; with none, this thread does it alone.
+    if (writers.empty()) return writeEntriesHere(table, b, progress);
+  }
+
+  int64_t shown = 0;
+  bool stopped = false;
+  try {
+    for (;;) {
+      const int64_t now = recordsDone.load() / outputBatch * outputBatch;
+      if (now > shown && now < recCount) progress.advance(shown = now, recCount);
+      if (!stopped && progress.stopRequested()) {
+        stopped = true;
+        stop = true;
+      }
+      std::unique_lock<std::mutex> lock(m);
+      if (ended.wait_for(lock, kWatchInterval, [&] { return running == 0; })) break;
+    }
+  } catch (...) {
+    // The watch failed (the console, say): the writers stop first.
+    stop = true;
+    for (auto& w : writers) w.join();
+    throw;
+  }
+  for (auto& w : writers) w.join();
+  if (failure != 0) throw platform::IoFailure(failure, b.name);
+  if (stopped || next.load() < batches) {
+    // The entries of the first batches done one after the other stay.
+    int64_t whole = 0;
+    while (whole < batches && done[static_cast<size_t>(whole)]) ++whole;
+    const int64_t kept = std::min(whole * readBatch, recCount);
+    if (kept < recCount) b.file.truncate(twi::kHeaderSize + kept * e);
+    writeTwiStatus(b.file, twi::kAbandoned);
+    b.file.close();
+    return false;
+  }
+  for (int64_t c = 0; c < batches && !b.unsorted; ++c) {
+    const uint8_t* ends = firstAndLast.data() + static_cast<size_t>(c) * 2 * e;
+    if (unsorted[c] || (c > 0 && std::memcmp(ends, ends - e, static_cast<size_t>(e)) < 0)) b.unsorted = true;
+  }
+  progress.advance(recCount, recCount);
+  writeTwiStatus(b.file, twi::kWritten);
+  return true;
+}
+
+}  // namespace
+
+bool WRITEENTRIES(TableState& table, IndexBuild& b, Progress& progress, unsigned threads) {
+  if (threads == 0) {
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(
+        std::min<int64_t>({int64_t{cores}, int64_t{kMostWriters}, table.RecCount / kRecordsPerWriter}));
+  }
+  if (threads < 2) return writeEntriesHere(table, b, progress);
+  return writeEntriesOnThreads(table, b, progress, threads);
 }
 
 void SORTENTRIES(IndexBuild& b, Progress& progress, int64_t lo, int64_t hi) {

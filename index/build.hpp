@@ -40,7 +40,11 @@ void WRITETWIHEADER(const TableState& table, platform::File& file, int field, in
 // about every 3000 bytes of entries, and at the last record), then writes
 // status 2; sets b.unsorted. False when `progress` asked to stop, polled
 // before each batch of records read (status 3 written, file closed).
-bool WRITEENTRIES(TableState& table, IndexBuild& b, Progress& progress);
+// A large table is read on several threads (`threads`, 0: as many as the
+// machine has cores, one for each few thousand records): the count then
+// moves every few milliseconds, and after a stop the file keeps the
+// entries of the first records, up to the first batch not done.
+bool WRITEENTRIES(TableState& table, IndexBuild& b, Progress& progress, unsigned threads = 0);
 
 // Sorts entries lo..hi of b.file on every core (on a copy that takes the
 // file's place once sorted). The entries placed so far are added to

@@ -422,3 +422,85 @@ TEST(BuildIndex, TheEngineReportsToItsProgressAndStopsWhenAsked) {
 
 }  // namespace
 }  // namespace twinx::test
+
+namespace twinx::test {
+namespace {
+
+// A large table is read on several threads: the file holds the bytes one
+// thread writes, unsorted or sorted (the check across the threads'
+// batches), Soundex keys too; stopped, it keeps the entries of the first
+// records in one stretch, the rest cut off.
+TEST(BuildIndex, EntriesWrittenOnSeveralThreadsAreTheEntriesOfOne) {
+  struct Counting : Progress {
+    std::vector<int64_t> done;
+    int looksBeforeStop = -1;
+    void advance(int64_t d, int64_t /*total*/) override { done.push_back(d); }
+    bool stopRequested() override { return looksBeforeStop >= 0 && looksBeforeStop-- == 0; }
+  };
+  for (const bool sorted : {false, true}) {
+    TableImage image;
+    image.fields = {{"NAME", 'C', 12}, {"CITY", 'C', 9}};
+    const int64_t n = 40000;
+    for (int64_t r = 0; r < n; ++r) {
+      const int64_t v = sorted ? r : (r * 7919) % 4099;
+      // Sorted: one name, numbered up.
+      if (sorted) {
+        char name[13];
+        std::snprintf(name, sizeof name, "Ma%06lld", static_cast<long long>(v));
+        image.records.push_back(std::string(name) + std::string(12 - std::strlen(name), ' ') + "ROME     ");
+        continue;
+      }
+      char name[13];
+      std::snprintf(name, sizeof name, "%s%06lld", v % 3 ? "Ng" : "Ma", static_cast<long long>(v));
+      image.records.push_back(std::string(name) + std::string(12 - std::strlen(name), ' ') + "ROME     ");
+    }
+    Harness h;
+    openImage(h, image, "BIG.DBF");
+    for (const bool soundex : {false, true}) {
+      std::string want;
+      for (const unsigned threads : {1u, 3u}) {
+        IndexBuild b;
+        b.name = "BIG" + std::to_string(threads) + ".TWI";
+        b.field = 1;
+        b.fieldPos = fieldPosition(h.t.table, 1);
+        b.fieldLen = 12;
+        b.soundex = soundex;
+        ASSERT_TRUE(b.file.open(b.name, platform::File::Mode::Create));
+        WRITETWIHEADER(h.t.table, b.file, b.field, b.fieldLen + 8);
+        Counting reading;
+        ASSERT_TRUE(WRITEENTRIES(h.t.table, b, reading, threads));
+        if (sorted && !soundex) EXPECT_FALSE(b.unsorted) << threads;
+        if (!sorted) EXPECT_TRUE(b.unsorted) << threads;
+        ASSERT_FALSE(reading.done.empty());
+        EXPECT_EQ(reading.done.back(), n);
+        EXPECT_TRUE(std::is_sorted(reading.done.begin(), reading.done.end()));
+        b.file.close();
+        const std::string bytes = readBytes(b.name);
+        if (threads == 1) want = bytes;
+        EXPECT_TRUE(bytes == want) << "sorted " << sorted << " soundex " << soundex << " threads " << threads;
+      }
+      if (soundex || !sorted) continue;
+      // Stopped at the first look at the keyboard.
+      IndexBuild stopped;
+      stopped.name = "STOP.TWI";
+      stopped.field = 1;
+      stopped.fieldPos = fieldPosition(h.t.table, 1);
+      stopped.fieldLen = 12;
+      ASSERT_TRUE(stopped.file.open(stopped.name, platform::File::Mode::Create));
+      WRITETWIHEADER(h.t.table, stopped.file, stopped.field, stopped.fieldLen + 8);
+      Counting asked;
+      asked.looksBeforeStop = 0;
+      EXPECT_FALSE(WRITEENTRIES(h.t.table, stopped, asked, 3));
+      const std::string kept = readBytes("STOP.TWI");
+      EXPECT_EQ(statusOf(kept), twi::kAbandoned);
+      const size_t entryBytes = kept.size() - twi::kHeaderSize;
+      EXPECT_EQ(entryBytes % 16, 0u);
+      EXPECT_LT(entryBytes, static_cast<size_t>(n) * 16);
+      // Every entry kept is the one a whole build writes there.
+      EXPECT_EQ(kept.substr(twi::kHeaderSize), want.substr(twi::kHeaderSize, entryBytes));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace twinx::test
