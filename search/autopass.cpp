@@ -699,8 +699,10 @@ class IndexRun {
         for (size_t q = groups_.nextMember(i, from, end); q != kNone;) {
           tb_.CurRec = r_[i];
           tb_.BottomRec = r_[q];
-          const int status = deleteBottomDuplicate(c_, exclude_, pass_);
-          fresh_.locked();
+          // Read again through the view, which measures the file under the
+          // locks; a record that was locked was not read.
+          const int status = deleteBottomDuplicate(c_, exclude_, pass_, &view_);
+          if (status == RecordLocked) fresh_.locked();
           if (status == ReportFailed || status == NotJournaled) {  // the pass stops after this pair
             second_ = r_[q];
             return stopAfter(i, q);
@@ -940,8 +942,10 @@ class PlainRun {
         for (size_t q = groups_.nextMember(i, i + 1, k); q != kNone;) {
           tb_.CurRec = top;
           tb_.BottomRec = records_[q];
-          const int status = deleteBottomDuplicate(c_, exclude_, pass_);
-          fresh_.locked();
+          // Read again through the view, which measures the file under the
+          // locks; a record that was locked was not read.
+          const int status = deleteBottomDuplicate(c_, exclude_, pass_, &view_);
+          if (status == RecordLocked) fresh_.locked();
           if (status == ReportFailed || status == NotJournaled) return false;  // the pass stops at this top
           if (status != Written && status != RecordLocked) {  // changed since it was read
             if (!literalTop(top, records_[q], false)) return false;

@@ -235,7 +235,7 @@ std::string searchParameters(const TableState& table, const ParamState& params,
   return text;
 }
 
-int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, PassView& view) {
+int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, PassView& view, RecordView* records) {
   TableState& tb = c.table;
   // "None" is the one destination without lines; a report file may well
   // be named NIGHTLY.DEL.
@@ -250,7 +250,7 @@ int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, P
     return c.params.ReportError == 0;
   };
   std::string bottomNow;
-  const int status = deleteDuplicate(tb, tb.CurRec, tb.BottomRec, stillDuplicate, report, bottomNow);
+  const int status = deleteDuplicate(tb, tb.CurRec, tb.BottomRec, stillDuplicate, report, bottomNow, records);
   // The buffer stays what the table holds.
   if (status == Written || status == NoLongerDuplicate || status == ReportFailed || status == NotJournaled)
     tb.BottomBuffer = bottomNow;

@@ -13,6 +13,8 @@
 
 namespace twinx {
 
+class RecordView;
+
 // What a pass works on: the table and its pair buffers, the index and its
 // cursor, the search's own state (SearchState) and the parameters (the
 // report handle and its error among them, which the report lines write).
@@ -55,8 +57,10 @@ int AUTODELETE(const SearchContext& c, PassView& view, const ExcludeRange* exclu
 // cannot be written deletes nothing and stops the pass (ReportFailed, and
 // SearchRunning 0); so does a journal entry that cannot be written, told
 // to the view with the journal's failure. BottomBuffer is left what the
-// table holds. Returns the status of deleteDuplicate.
-int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, PassView& view);
+// table holds. Returns the status of deleteDuplicate. With `records`, the
+// pair is read again through the pass's view of the table.
+int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, PassView& view,
+                          RecordView* records = nullptr);
 // The exclude range of "Auto, Exclude..." (computed at its first use in a
 // pass and kept in `search`); null for the other search types.
 const ExcludeRange* passExclude(SearchState& search, const TableState& table, const ParamState& params);

@@ -51,6 +51,7 @@
 
 #include "platform/console.hpp"
 #include "platform/text.hpp"
+#include "table/view.hpp"
 
 namespace twinx {
 
@@ -164,6 +165,15 @@ bool readPair(TableState& table, int64_t top, int64_t bottom, std::string& topNo
       whole = false;
   }
   return whole;
+}
+
+// The same through the view of a pass, which first takes the file's length
+// as it is now (under the locks): a record the file holds whole is copied
+// from the view's mapping, which shows the file's bytes as they are; one
+// it does not hold is read as readRecord reads it.
+bool readPairThrough(RecordView& view, int64_t top, int64_t bottom, std::string& topNow, std::string& bottomNow) {
+  view.refresh();
+  return view.read(top, topNow) && view.read(bottom, bottomNow);
 }
 
 // Releases the locks of records at positions `a` and `b` with one request
@@ -472,7 +482,7 @@ int recallDeleted(TableState& table, int64_t n) { return writeMark(table, n, ' '
 
 int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
                     const std::function<bool(const std::string&, const std::string&)>& stillDuplicate,
-                    const std::function<bool()>& report, std::string& bottomNow) {
+                    const std::function<bool()>& report, std::string& bottomNow, RecordView* records) {
   // A record is never deleted as a duplicate of itself.
   if (top < 1 || bottom < 1 || top == bottom || !table.TableFile.isOpen()) return NoRecordStart;
   if (table.BeforeLock) table.BeforeLock(bottom);
@@ -490,7 +500,8 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
   std::string topNow;
   int status = Written;
   bool markLost = false;
-  if (!readPair(table, top, bottom, topNow, bottomNow))
+  if (!(records ? readPairThrough(*records, top, bottom, topNow, bottomNow)
+                : readPair(table, top, bottom, topNow, bottomNow)))
     status = NoRecordStart;
   else if (bottomNow[0] != ' ' && bottomNow[0] != '*')
     status = NoRecordStart;

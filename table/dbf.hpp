@@ -10,6 +10,8 @@
 
 namespace twinx {
 
+class RecordView;
+
 // Table statuses of OPENDBF.
 constexpr int TableOpened = 0;
 constexpr int NotATable = 1;
@@ -113,10 +115,12 @@ int recallDeleted(TableState& table, int64_t n);
 // no deletion is ever left unreported or unjournaled. Both locks are
 // released before the return. After 0, 1, -97 and -99, `bottomNow` holds
 // the bottom record as the table holds it. Returns 0 (deleted), 1, 85,
-// -97, -98 or -99.
+// -97, -98 or -99. With `records`, the view of the pass, the file's length
+// is measured once both locks are held and the pair read through the view
+// (from its mapping, without a read call, where the file holds both whole).
 int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
                     const std::function<bool(const std::string&, const std::string&)>& stillDuplicate,
-                    const std::function<bool()>& report, std::string& bottomNow);
+                    const std::function<bool()>& report, std::string& bottomNow, RecordView* records = nullptr);
 
 // How moveField moves field f between a pair of records.
 enum class FieldMove { ToBottom = 1, ToTop, Swap };

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "table/dbf.hpp"
+#include "table/view.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/table/table_files.hpp"
 
@@ -200,8 +201,10 @@ TEST(Writers, APairNoLongerEqualUnderTheLocksIsLeftAlone) {
       {"a pair far apart", 1, 4, [](std::string&, size_t, size_t) {}, true, Written},
       {"the report line not written", 1, 2, [](std::string&, size_t, size_t) {}, false, ReportFailed},
   };
+  for (const bool throughView : {false, true})
   for (const Case& c : cases) {
     OpenSample s(pairs());
+    RecordView view(s.table);
     const size_t bottomAt = s.at(static_cast<int>(c.bottom));
     std::string changed;
     s.table.BeforeLock = [&](int64_t n) {
@@ -215,7 +218,7 @@ TEST(Writers, APairNoLongerEqualUnderTheLocksIsLeftAlone) {
     const int status = deleteDuplicate(s.table, c.top, c.bottom, sameBytes, [&] {
       ++reports;
       return c.reportWritten;
-    }, bottomNow);
+    }, bottomNow, throughView ? &view : nullptr);
     EXPECT_EQ(status, c.status) << c.what;
     EXPECT_EQ(reports, status == Written || status == ReportFailed ? 1 : 0) << c.what;
     if (changed.empty()) changed = s.before;  // refused before the lock
@@ -227,7 +230,8 @@ TEST(Writers, APairNoLongerEqualUnderTheLocksIsLeftAlone) {
 
 // A pair is read under its locks as two reads of a record would read it,
 // whether the records stand side by side, far apart or in either order,
-// and whether another program cut the table inside or between them.
+// and whether another program cut the table inside or between them; so it
+// is through a pass's view, which was mapped before the cut.
 TEST(Writers, APairIsJudgedOnWhatTheTableHoldsOfEachRecord) {
   TableImage image;
   image.fields = {{"NAME", 'C', 10}, {"CITY", 'C', 8}};
@@ -253,8 +257,11 @@ TEST(Writers, APairIsJudgedOnWhatTheTableHoldsOfEachRecord) {
       {"the top cut off, far apart", 1400, 2, 900, 5, NoRecordStart},
       {"the bottom cut short, far apart", 2, 1400, 1400, 18, NoRecordStart},
   };
+  for (const bool throughView : {false, true})
   for (const Case& c : cases) {
     OpenSample s(image);
+    // The pass's view, mapped before the cut.
+    RecordView view(s.table);
     std::string cut;
     s.table.BeforeLock = [&](int64_t) {
       if (c.cutInside == 0) return;
@@ -263,8 +270,9 @@ TEST(Writers, APairIsJudgedOnWhatTheTableHoldsOfEachRecord) {
     };
     std::string bottomNow;
     int reports = 0;
-    const int status = deleteDuplicate(s.table, c.top, c.bottom, sameBytes, [&] { return ++reports > 0; }, bottomNow);
-    EXPECT_EQ(status, c.status) << c.what;
+    const int status = deleteDuplicate(s.table, c.top, c.bottom, sameBytes, [&] { return ++reports > 0; }, bottomNow,
+                                       throughView ? &view : nullptr);
+    EXPECT_EQ(status, c.status) << c.what << (throughView ? ", through the view" : "");
     std::string expected = cut.empty() ? s.before : cut;
     if (c.status == Written) {
       expected[s.at(static_cast<int>(c.bottom))] = '*';
