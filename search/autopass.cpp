@@ -83,8 +83,9 @@ constexpr size_t kRecordsBetweenRefreshes = 4096;
 
 // When the view takes the length of the file again. That length matters
 // only once another program has cut the table short. The pass meets other
-// programs at its deletions, whose locks may have made it wait for them:
-// the view measures again at the first run after the pass took a lock, and
+// programs at its deletions: a deletion through the view measures the file
+// once it holds its locks; after a lock refused, or a pair tested as the
+// pairwise walk tests it, the view measures again at the next run; and
 // otherwise after every few thousand records, so that a cut made at any
 // moment is seen within milliseconds. Meanwhile a record past the cut
 // reads as zero bytes (no delete mark: it is never offered) or as a short
