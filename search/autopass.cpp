@@ -177,7 +177,6 @@ class DeletedSince {
     records_.insert(record);
   }
   bool contains(int64_t record) const { return bits_[slot(record)] && records_.count(record) != 0; }
-  bool empty() const { return records_.empty(); }
   void clear() {
     if (records_.empty()) return;
     bits_.reset();
@@ -232,8 +231,9 @@ class Groups {
     if (threads >= 2) {
       if (!readOnThreads(threads, keys, mayStop, view, records, compared, length, readOrder)) return false;
     } else {
-      if (held ? !takeHeld(keys, mayStop, records, *held) : !readHere(keys, mayStop, view, records, compared, readOrder))
-        return false;
+      const bool read = held ? takeHeld(keys, mayStop, records, *held)
+                             : readHere(keys, mayStop, view, records, compared, readOrder);
+      if (!read) return false;
       // By hash, then position; sorted as pairs side by side, which is
       // much quicker over a long run than a sort of positions that looks
       // up their hashes.
@@ -547,7 +547,8 @@ class ReadAhead {
     TWIRUNSAHEAD(ix, entry, kRecords, kEntries, longestRun, runs_);
     const size_t n = runs_.records.size();
     static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = static_cast<unsigned>(std::min<size_t>({cores, kMostReaders, n / kRecordsPerThread}));
+    const unsigned threads =
+        static_cast<unsigned>(std::min<size_t>({cores, kMostReaders, n / kRecordsPerThread}));
     if (threads < 2) {
       drop();
       return;
@@ -1065,7 +1066,8 @@ bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second,
       break;
     }
     if (CURSORRUN(ix, run) && run.records.front() == first && run.records[run.partner] == second) {
-      RunEnd end = IndexRun(c, pass, view, run, exclude, second, groups, fresh, ix.foxBase() ? nullptr : &ahead).walk(first);
+      ReadAhead* readAhead = ix.foxBase() ? nullptr : &ahead;
+      RunEnd end = IndexRun(c, pass, view, run, exclude, second, groups, fresh, readAhead).walk(first);
       if (end == RunEnd::Aborted) return false;
       if (end == RunEnd::Escaped) {
         if (inTable(tb, first)) {
