@@ -199,6 +199,10 @@ struct HeldRun {
   const char* state;
   const uint64_t* hash;
   const DeletedSince* deletedSince;
+  // The (hash, position) of each record live when read, in order.
+  const std::pair<uint64_t, size_t>* byHash;
+  size_t live;
+  bool repeats;  // some record has two entries in the run
 };
 
 // The groups of equal records among the records of a run, found from the
@@ -227,13 +231,13 @@ class Groups {
     std::vector<size_t>& live = live_;
     live.clear();
     byHash_.clear();
-    const unsigned threads = held ? 1 : readerThreads(k);
-    if (threads >= 2) {
+    const unsigned threads = readerThreads(k);
+    if (held) {
+      if (!takeHeld(keys, mayStop, records, *held)) return false;
+    } else if (threads >= 2) {
       if (!readOnThreads(threads, keys, mayStop, view, records, compared, length, readOrder)) return false;
     } else {
-      const bool read = held ? takeHeld(keys, mayStop, records, *held)
-                             : readHere(keys, mayStop, view, records, compared, readOrder);
-      if (!read) return false;
+      if (!readHere(keys, mayStop, view, records, compared, readOrder)) return false;
       // By hash, then position; sorted as pairs side by side, which is
       // much quicker over a long run than a sort of positions that looks
       // up their hashes.
@@ -330,8 +334,8 @@ class Groups {
     return true;
   }
 
-  // The same from what was read ahead: a record the pass has deleted
-  // since is deleted now.
+  // The same from what was read ahead, byHash_ sorted already: a record
+  // the pass has deleted since is deleted now.
   bool takeHeld(Progress& keys, bool mayStop, const std::vector<int64_t>& records, const HeldRun& held) {
     for (size_t q = 0; q < records.size(); ++q) {
       if (q % kRecordsBetweenPolls == kRecordsBetweenPolls - 1 && !escaped && keys.stopRequested()) {
@@ -342,11 +346,10 @@ class Groups {
       if (state == HeldRun::kUnreadable) return false;
       if (state == Live && held.deletedSince->contains(records[q])) state = Deleted;
       state_[q] = state;
-      if (state == Live) {
-        hash_[q] = held.hash[q];
-        byHash_.emplace_back(hash_[q], q);
-      }
+      if (state == Live) hash_[q] = held.hash[q];
     }
+    for (size_t i = 0; i < held.live; ++i)
+      if (state_[held.byHash[i].second] == Live) byHash_.push_back(held.byHash[i]);
     return true;
   }
 
@@ -535,7 +538,8 @@ class ReadAhead {
     if (to - from != records.size() ||
         !std::equal(records.begin(), records.end(), runs_.records.begin() + static_cast<ptrdiff_t>(from)))
       return nullptr;
-    held_ = {state_.data() + from, hash_.data() + from, &deletedSince_};
+    held_ = {state_.data() + from, hash_.data() + from, &deletedSince_, byHash_.data() + from, live_[next_],
+             repeats_[next_] != 0};
     return &held_;
   }
 
@@ -553,19 +557,43 @@ class ReadAhead {
       drop();
       return;
     }
+    const size_t runs = runs_.entry.size();
     state_.assign(n, Groups::Inert);
     hash_.assign(n, 0);
+    byHash_.resize(n);
+    live_.assign(runs, 0);
+    repeats_.assign(runs, 0);
+    // Each thread takes the runs that start in its share of the records:
+    // it reads and hashes them, puts each run's live records in hash order
+    // and sees whether a record stands in it twice, as the pass would.
     runOnThreads(threads, [&](unsigned t) {
       std::string bytes(static_cast<size_t>(length), ' ');
-      for (size_t p = n * t / threads, end = n * (t + 1) / threads; p < end; ++p) {
-        if (!view.readConcurrently(runs_.records[p], bytes.data())) {
-          state_[p] = HeldRun::kUnreadable;
-        } else if (bytes[0] == '*') {
-          state_[p] = Groups::Deleted;
-        } else if (bytes[0] == ' ') {
-          state_[p] = Groups::Live;
-          hash_[p] = compared.hash(bytes.data());
+      std::vector<int64_t> sorted;
+      const auto startOf = [&](size_t share) {
+        return static_cast<size_t>(std::lower_bound(runs_.start.begin(), runs_.start.end() - 1, share) -
+                                   runs_.start.begin());
+      };
+      for (size_t r = startOf(n * t / threads), last = startOf(n * (t + 1) / threads); r < last; ++r) {
+        const size_t from = runs_.start[r], to = runs_.start[r + 1];
+        size_t live = 0;
+        for (size_t p = from; p < to; ++p) {
+          if (!view.readConcurrently(runs_.records[p], bytes.data())) {
+            state_[p] = HeldRun::kUnreadable;
+          } else if (bytes[0] == '*') {
+            state_[p] = Groups::Deleted;
+          } else if (bytes[0] == ' ') {
+            state_[p] = Groups::Live;
+            hash_[p] = compared.hash(bytes.data());
+            byHash_[from + live++] = {hash_[p], p - from};
+          }
         }
+        std::sort(byHash_.begin() + static_cast<ptrdiff_t>(from),
+                  byHash_.begin() + static_cast<ptrdiff_t>(from + live));
+        live_[r] = live;
+        sorted.assign(runs_.records.begin() + static_cast<ptrdiff_t>(from),
+                      runs_.records.begin() + static_cast<ptrdiff_t>(to));
+        std::sort(sorted.begin(), sorted.end());
+        repeats_[r] = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
       }
     });
   }
@@ -586,6 +614,9 @@ class ReadAhead {
   RunsAhead runs_;
   std::vector<char> state_;
   std::vector<uint64_t> hash_;
+  std::vector<std::pair<uint64_t, size_t>> byHash_;  // per run: its live records in hash order
+  std::vector<size_t> live_;                         // per run: how many
+  std::vector<char> repeats_;                        // per run: a record stands in it twice
   DeletedSince deletedSince_;
   size_t next_ = 0;
   HeldRun held_{};
@@ -649,7 +680,6 @@ class IndexRun {
     fresh_.read(k_);
     for (int64_t rec : r_)
       if (!inTable(tb_, rec)) return literal(0, partner_, k_, first);
-    sameRecordCuts(r_, byRecord_, cut_, firstOfRecord_, groups_.packed);
     // A FoxBase cursor cannot be taken back to the top's first pair: Esc
     // pressed while a long run is read ends the pass after its first top.
     const bool fox = c_.index.foxBase();
@@ -662,6 +692,14 @@ class IndexRun {
         ahead_->fill(c_.index, entry, kRecordsPerReader * 2, view_, compared_, tb_.RecordLength());
         held = ahead_->find(entry, r_);
       }
+    }
+    if (held && !held->repeats) {
+      // Every record stands in the run once: no top stops at its own record.
+      cut_.assign(k_, k_);
+      firstOfRecord_.resize(k_);
+      std::iota(firstOfRecord_.begin(), firstOfRecord_.end(), size_t{0});
+    } else {
+      sameRecordCuts(r_, byRecord_, cut_, firstOfRecord_, groups_.packed);
     }
     if (!groups_.build(pass_.counter(), !fox, view_, r_, compared_, tb_.RecordLength(), &byRecord_, held)) {
       if (!groups_.escaped) return literal(0, partner_, k_, first);
