@@ -183,7 +183,10 @@ bool writeEntriesOnThreads(TableState& table, IndexBuild& b, Progress& progress,
       }
       const int64_t bytes = batch * e;
       if (b.file.writeAt(twi::kHeaderSize + (r0 - 1) * e, out.data(), bytes) != bytes) {
-        failure = b.file.lastError() ? b.file.lastError() : EIO;
+        // This thread's own errno: the file's last error may be another
+        // thread's at the same moment.
+        const int error = errno;
+        failure = error ? error : EIO;
         stop = true;
         break;
       }
