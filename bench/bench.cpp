@@ -411,6 +411,10 @@ void startLauncher() {
 
 Outcome measure(const std::vector<std::string>& argv, const fs::path& dir,
                 const std::vector<std::string>& env = {}, const std::string& input = "") {
+  // What the operations before wrote (their tables, indexes and the copies
+  // kept of them) is on disk before this one is timed, so that its
+  // write-back does not run inside the figure.
+  ::sync();
   sendList(launcherFd, argv);
   sendList(launcherFd, env);
   sendString(launcherFd, dir.string());
