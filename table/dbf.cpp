@@ -218,7 +218,7 @@ int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false)
     const std::string before(1, record[0]);
     record[0] = mark;
     if (!journalChange(table, mark == '*' ? ChangeKind::Delete : ChangeKind::Undelete, n, p - 1, before,
-                       std::string(1, mark), recordCrc(record)))
+                       std::string(1, mark), journaling(table.Journal) ? recordCrc(record) : 0))
       status = NotJournaled;
   }
   const int64_t written = status == Written ? table.TableFile.writeAt(p - 1, &mark, 1) : 1;
@@ -508,7 +508,7 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
   else if (bottomNow[0] == '*' || topNow[0] != ' ' || !stillDuplicate(topNow, bottomNow))
     status = NoLongerDuplicate;
   else if (locks && !journalChange(table, ChangeKind::Delete, bottom, bottomAt - 1, " ", "*",
-                                   markedCrc(bottomNow, '*')))
+                                   journaling(table.Journal) ? markedCrc(bottomNow, '*') : 0))
     status = NotJournaled;
   else if (!report())
     status = ReportFailed;

@@ -75,19 +75,34 @@ namespace twinx {
 
 namespace journal {
 
+// Eight bytes a step (slicing by 8): table k holds the CRC of a byte
+// followed by k zero bytes, so that the eight lookups of one step can be
+// made side by side. The result is the one of the byte-at-a-time loop.
 uint32_t crc32(const void* data, size_t size) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
+  using Tables = std::array<std::array<uint32_t, 256>, 8>;
+  static const Tables t = [] {
+    Tables s{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      s[0][i] = c;
     }
-    return t;
+    for (size_t k = 1; k < 8; ++k)
+      for (size_t i = 0; i < 256; ++i) s[k][i] = (s[k - 1][i] >> 8) ^ s[0][s[k - 1][i] & 0xFF];
+    return s;
   }();
-  uint32_t c = 0xFFFFFFFFu;
   const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+  const auto le32 = [](const uint8_t* q) {
+    return static_cast<uint32_t>(q[0]) | static_cast<uint32_t>(q[1]) << 8 | static_cast<uint32_t>(q[2]) << 16 |
+           static_cast<uint32_t>(q[3]) << 24;
+  };
+  uint32_t c = 0xFFFFFFFFu;
+  for (; size >= 8; size -= 8, p += 8) {
+    const uint32_t lo = le32(p) ^ c, hi = le32(p + 4);
+    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][hi & 0xFF] ^
+        t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+  }
+  for (; size > 0; --size) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -178,21 +193,20 @@ std::string headerProblem(const TableState& table, const std::string& header) {
   return {};
 }
 
-std::string withChecksum(std::string entry) {
+// Fills in the entry's length and appends its checksum.
+void seal(std::string& entry) {
   uint32_t length = static_cast<uint32_t>(entry.size() + 4);
   entry[0] = static_cast<char>(length & 0xFF);
   entry[1] = static_cast<char>((length >> 8) & 0xFF);
   entry[2] = static_cast<char>((length >> 16) & 0xFF);
   entry[3] = static_cast<char>((length >> 24) & 0xFF);
   put32(entry, crc32(entry.data(), entry.size()));
-  return entry;
 }
 
-std::string entryStart(char type, uint32_t action) {
-  std::string e(4, '\0');
+void startEntry(std::string& e, char type, uint32_t action) {
+  e.assign(4, '\0');
   e += type;
   put32(e, action);
-  return e;
 }
 
 std::string failureText(const JournalState& j, int error) {
@@ -380,14 +394,15 @@ bool writeActionEntry(TableState& table) {
     j.KnownEnd = scan.end;
   }
   const uint32_t number = j.Highest + 1;
-  std::string entry = entryStart('A', number);
+  std::string entry;
+  startEntry(entry, 'A', number);
   put64(entry, now());
   entry += static_cast<char>(j.Kind);
   put32(entry, j.Undoes);
   std::string text = j.Parameters.substr(0, 65535);
   put16(entry, static_cast<uint32_t>(text.size()));
   entry += text;
-  entry = withChecksum(entry);
+  seal(entry);
   const int64_t before = j.File.size();
   int64_t written = 0;
   if (!j.File.append(entry.data(), static_cast<int64_t>(entry.size()), &written)) {
@@ -446,8 +461,9 @@ bool journalChange(TableState& table, ChangeKind kind, int64_t n, int64_t offset
   if (j.Name.empty()) j.Name = journalName(table.TableName);
   if (!openJournal(table)) return false;
   if (j.Number == 0 && !writeActionEntry(table)) return false;
-  std::string entry = entryStart('C', j.Number);
-  entry.reserve(static_cast<size_t>(kEntryFixed + kChangeFixed) + 2 * before.size());
+  // Built in the journal's own buffer, kept from one change to the next.
+  std::string& entry = j.Entry;
+  startEntry(entry, 'C', j.Number);
   put64(entry, now());
   entry += static_cast<char>(kind);
   put64(entry, n);
@@ -456,7 +472,7 @@ bool journalChange(TableState& table, ChangeKind kind, int64_t n, int64_t offset
   put32(entry, static_cast<uint32_t>(before.size()));
   entry += before;
   entry += after;
-  entry = withChecksum(entry);
+  seal(entry);
   int64_t written = 0;
   if (!j.File.append(entry.data(), static_cast<int64_t>(entry.size()), &written)) {
     j.Failure = failureText(j, j.File.lastError());

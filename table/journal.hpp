@@ -46,7 +46,12 @@ struct JournalState {
   int64_t KnownEnd = 0;
   uint32_t Highest = 0;
   std::string Failure;  // why the last entry could not be written
+  std::string Entry;    // the change entry being built (its buffer is kept)
 };
+
+// True when the changes made now are journaled: callers skip computing
+// what journalChange would only throw away.
+inline bool journaling(const JournalState& j) { return j.Enabled; }
 
 // "CUSTZIP.TWJ" for "CUSTZIP.dbf": the table's name with .TWJ for its
 // extension, in the table's directory.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "table/dbf.hpp"
 #include "table/journal.hpp"
@@ -325,6 +326,29 @@ TEST(Journal, OffOrUnwritable) {
     EXPECT_EQ(j.now(), table) << "a change that cannot be journaled is not made";
     EXPECT_NE(j.table.Journal.Failure.find("T.TWJ cannot be written"), std::string::npos) << j.table.Journal.Failure;
   }
+}
+
+TEST(Journal, ChecksumIsTheStandardCrc32AtEveryLengthAndAlignment) {
+  EXPECT_EQ(journal::crc32("", 0), 0u);
+  EXPECT_EQ(journal::crc32("a", 1), 0xE8B7BE43u);
+  EXPECT_EQ(journal::crc32("123456789", 9), 0xCBF43926u);
+  EXPECT_EQ(journal::crc32("The quick brown fox jumps over the lazy dog", 43), 0x414FA339u);
+  // Against the byte-at-a-time definition, over the lengths and start
+  // offsets where the eight-byte steps and the tail meet.
+  const auto bitwise = [](const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+      c ^= p[i];
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  std::vector<uint8_t> bytes(200);
+  uint32_t seed = 12345;
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  for (size_t at = 0; at < 8; ++at)
+    for (size_t n = 0; n + at <= bytes.size(); n += (n < 40 ? 1 : 13))
+      ASSERT_EQ(journal::crc32(bytes.data() + at, n), bitwise(bytes.data() + at, n)) << "at " << at << " n " << n;
 }
 
 TEST(Journal, NameBesideTheTable) {
