@@ -245,6 +245,13 @@ int runOperation(const std::string& op) {
     s.t.params.Params[twinx::ReportParam] = "R.DEL";
     phase("search", [&] { s.menu(plain ? "s Enter x" : "s x"); });
     std::fprintf(report, "info deleted %d\n", s.t.search.AutoDeleted);
+  } else if (op == "search-index") {
+    // The index-order search alone, on NAMES.TWI built beforehand.
+    useTable(s, "T.DBF");
+    openIndex(s, "NAMES.TWI");
+    setSearchType(s, "Automatic");
+    phase("search", [&] { s.menu("s x"); });
+    std::fprintf(report, "info deleted %d\n", s.t.search.AutoDeleted);
   } else if (op == "search-exclude") {
     useTable(s, "T.DBF");
     openIndex(s, "NAMES.TWI");

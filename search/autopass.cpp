@@ -113,6 +113,49 @@ class Freshness {
   size_t read_ = 0;
 };
 
+// How long a gathered deletion waits at most, its records locked, before
+// it is written: other programs may be waiting for them.
+constexpr int64_t kGatheredNanos = 20'000'000;
+
+// The deletions of an automatic pass, gathered while it runs
+// (gatherDeletions) where nothing but a journal entry and a mark is written
+// per deletion: the pass writes no report lines, and its view no line per
+// deletion. The pass looks at them whenever it looks at the keyboard.
+class Gathered {
+ public:
+  Gathered(const SearchContext& c, PassView& pass)
+      : c_(c),
+        pass_(pass),
+        on_(c.params.Params[ReportParam] == "None" && !c.table.ReadOnly && !pass.showsEachDeletion()) {
+    if (on_) gatherDeletions(c.table, true);
+  }
+  // Nothing gathered is written after the pass: an exception that ends it
+  // lets the rest go.
+  ~Gathered() {
+    if (on_) gatherDeletions(c_.table, false);
+  }
+  Gathered(const Gathered&) = delete;
+  Gathered& operator=(const Gathered&) = delete;
+  // Deletions that have waited long enough are written. False when the
+  // pass is to stop: the journal gave some of them up.
+  bool poll() {
+    if (!on_ || !deletionsWaiting(c_.table, kGatheredNanos)) return true;
+    flushDeletions(c_.table);
+    return settleGathered(c_, pass_);
+  }
+  // The pass ends: every deletion is written.
+  void finish() {
+    if (!on_) return;
+    flushDeletions(c_.table);
+    settleGathered(c_, pass_);
+  }
+
+ private:
+  const SearchContext& c_;
+  PassView& pass_;
+  const bool on_;
+};
+
 // Every kTopsBetweenPolls-th call is true: the pass then looks at the
 // keyboard and moves the record counter. The first call is true.
 class PollEvery {
@@ -635,13 +678,15 @@ constexpr unsigned kEntriesBetweenLooks = 256;
 // pass works on a pair or ends.
 class EveryFewEntries final : public Progress {
  public:
-  explicit EveryFewEntries(Progress& counter) : counter_(counter) {}
+  EveryFewEntries(Progress& counter, Gathered& gathered) : counter_(counter), gathered_(gathered) {}
   void advance(int64_t record, int64_t total) override {
     record_ = record;
     shown_ = ++advances_ % kEntriesBetweenLooks == 1;
     if (shown_) counter_.advance(record, total);
   }
-  bool stopRequested() override { return ++looks_ % kEntriesBetweenLooks == 0 && counter_.stopRequested(); }
+  bool stopRequested() override {
+    return ++looks_ % kEntriesBetweenLooks == 0 && (!gathered_.poll() || counter_.stopRequested());
+  }
   void show() {
     if (!shown_) counter_.advance(record_, 0);
     shown_ = true;
@@ -649,6 +694,7 @@ class EveryFewEntries final : public Progress {
 
  private:
   Progress& counter_;
+  Gathered& gathered_;
   int64_t record_ = 0;
   bool shown_ = true;
   unsigned advances_ = 0;
@@ -660,9 +706,11 @@ enum class RunEnd { Done, Escaped, EscapedAfterPair, Aborted };
 class IndexRun {
  public:
   IndexRun(const SearchContext& c, PassView& pass, RecordView& view, const CursorRun& run,
-           const ExcludeRange* exclude, int64_t& second, Groups& groups, Freshness& fresh, ReadAhead* ahead)
+           const ExcludeRange* exclude, int64_t& second, Groups& groups, Freshness& fresh, ReadAhead* ahead,
+           Gathered& gathered)
       : c_(c),
         pass_(pass),
+        gathered_(gathered),
         tb_(c.table),
         view_(view),
         fresh_(fresh),
@@ -718,7 +766,7 @@ class IndexRun {
       const size_t from = i == 0 ? partner_ : i + 1;
       if (i % kTopsBetweenPolls == 0 && i > 0) {
         pass_.counter().advance(r_[i], 0);
-        if (std::exchange(groups_.escaped, false) || pass_.stopRequested()) {
+        if (std::exchange(groups_.escaped, false) || !gathered_.poll() || pass_.stopRequested()) {
           place(i, kNone);
           first = r_[i];
           return RunEnd::Escaped;
@@ -856,6 +904,7 @@ class IndexRun {
 
   const SearchContext& c_;
   PassView& pass_;
+  Gathered& gathered_;
   TableState& tb_;
   RecordView& view_;
   Freshness& fresh_;
@@ -882,9 +931,10 @@ void readSplitTop(TableState& tb) {
 
 class PlainRun {
  public:
-  PlainRun(const SearchContext& c, PassView& pass, RecordView& view, const ExcludeRange* exclude)
+  PlainRun(const SearchContext& c, PassView& pass, RecordView& view, const ExcludeRange* exclude, Gathered& gathered)
       : c_(c),
         pass_(pass),
+        gathered_(gathered),
         tb_(c.table),
         view_(view),
         fresh_(view),
@@ -903,7 +953,7 @@ class PlainRun {
     while (tb_.CurRec < last) {
       if (s.SearchRunning == 0) break;
       if (poll_.now()) {
-        if (pass_.stopRequested()) break;
+        if (!gathered_.poll() || pass_.stopRequested()) break;
         showPlainCounter();
       }
       tb_.BottomRec = tb_.CurRec + 1;
@@ -970,7 +1020,7 @@ class PlainRun {
       if (i > 0) {
         tb_.CurRec = top;
         if (poll_.now()) {
-          if (pass_.stopRequested()) return leave(false, held);
+          if (!gathered_.poll() || pass_.stopRequested()) return leave(false, held);
           showPlainCounter();
         }
       }
@@ -1061,6 +1111,7 @@ class PlainRun {
 
   const SearchContext& c_;
   PassView& pass_;
+  Gathered& gathered_;
   TableState& tb_;
   RecordView& view_;
   Freshness fresh_;
@@ -1074,21 +1125,22 @@ class PlainRun {
   Groups groups_;
 };
 
-}  // namespace
-
-bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second, bool& damaged, PassView& pass) {
+// The index-order pass of automaticIndexLoop.
+bool indexLoop(const SearchContext& c, int64_t& first, int64_t& second, bool& damaged, PassView& pass,
+               RecordView& view, Gathered& gathered) {
   TableState& tb = c.table;
   SearchState& s = c.search;
   IndexState& ix = c.index;
-  RecordView view(tb);
   const ExcludeRange* exclude = passExclude(s, tb, c.params);
   CursorRun run;
   Groups groups;
   ReadAhead ahead;
   Freshness fresh(view);
-  EveryFewEntries entries(pass.counter());
+  EveryFewEntries entries(pass.counter(), gathered);
+  PollEvery poll;
   for (;;) {
     if (s.ReportFailed || pass.stopRequested() || s.PairAction == pair_action::Stop) break;
+    if (poll.now() && !gathered.poll()) break;
     const CursorStep step = Cursor(ix, entries).nextPair();
     entries.show();
     first = step.top.value_or(first);
@@ -1105,7 +1157,7 @@ bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second,
     }
     if (CURSORRUN(ix, run) && run.records.front() == first && run.records[run.partner] == second) {
       ReadAhead* readAhead = ix.foxBase() ? nullptr : &ahead;
-      RunEnd end = IndexRun(c, pass, view, run, exclude, second, groups, fresh, readAhead).walk(first);
+      RunEnd end = IndexRun(c, pass, view, run, exclude, second, groups, fresh, readAhead, gathered).walk(first);
       if (end == RunEnd::Aborted) return false;
       if (end == RunEnd::Escaped) {
         if (inTable(tb, first)) {
@@ -1136,9 +1188,21 @@ bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second,
   return true;
 }
 
+}  // namespace
+
+bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second, bool& damaged, PassView& pass) {
+  RecordView view(c.table);
+  Gathered gathered(c, pass);
+  const bool done = indexLoop(c, first, second, damaged, pass, view, gathered);
+  gathered.finish();
+  return done;
+}
+
 void automaticPlainLoop(const SearchContext& c, PassView& pass) {
   RecordView view(c.table, ViewPages::GivenBack);
-  PlainRun(c, pass, view, passExclude(c.search, c.table, c.params)).loop();
+  Gathered gathered(c, pass);
+  PlainRun(c, pass, view, passExclude(c.search, c.table, c.params), gathered).loop();
+  gathered.finish();
 }
 
 }  // namespace twinx

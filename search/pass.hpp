@@ -54,6 +54,10 @@ class PassView {
   // An automatic search marked BottomRec deleted, the count-th deletion of
   // the pass (its report line is written).
   virtual void deleted(int count) = 0;
+  // True when the view writes something for every deletion as it is
+  // made (a line of a run's output): the pass then writes each deletion
+  // at once, never gathering them (see gatherDeletions).
+  virtual bool showsEachDeletion() const { return false; }
   // A deletion was refused because its journal entry could not be written
   // (`failure` says why); the pass stops.
   virtual void journalRefused(const std::string& failure) = 0;

@@ -1,6 +1,7 @@
 #include "search/search.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "index/cursor.hpp"
 #include "index/keys.hpp"
@@ -251,6 +252,7 @@ int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, P
   };
   std::string bottomNow;
   const int status = deleteDuplicate(tb, tb.CurRec, tb.BottomRec, stillDuplicate, report, bottomNow, records);
+  if (!settleGathered(c, view)) return status;  // NotJournaled: the pass has stopped
   // The buffer stays what the table holds.
   if (status == Written || status == NoLongerDuplicate || status == ReportFailed || status == NotJournaled)
     tb.BottomBuffer = bottomNow;
@@ -264,6 +266,15 @@ int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, P
   ++c.search.AutoDeleted;
   view.deleted(c.search.AutoDeleted);
   return status;
+}
+
+bool settleGathered(const SearchContext& c, PassView& view) {
+  const int64_t dropped = std::exchange(c.table.Pending.Dropped, 0);
+  if (dropped == 0) return true;
+  c.search.AutoDeleted -= static_cast<int>(dropped);
+  view.deleted(c.search.AutoDeleted);
+  stopForJournal(c, view);
+  return false;
 }
 
 const ExcludeRange* passExclude(SearchState& s, const TableState& table, const ParamState& params) {

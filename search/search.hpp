@@ -61,6 +61,11 @@ int AUTODELETE(const SearchContext& c, PassView& view, const ExcludeRange* exclu
 // pair is read again through the pass's view of the table.
 int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, PassView& view,
                           RecordView* records = nullptr);
+// The deletions an automatic pass gathers (gatherDeletions) that a write
+// of their journal entries gave up: taken off AutoDeleted, told to the
+// view, and the pass stops as at a deletion refused by the journal. False
+// when there were any.
+bool settleGathered(const SearchContext& c, PassView& view);
 // The exclude range of "Auto, Exclude..." (computed at its first use in a
 // pass and kept in `search`); null for the other search types.
 const ExcludeRange* passExclude(SearchState& search, const TableState& table, const ParamState& params);

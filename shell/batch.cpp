@@ -243,6 +243,7 @@ class BatchView final : public PassView {
                   : "Record " + numText(top) + " ~ Record " + numText(bottom) + ". Shown for review");
     return {pair_action::Continue, false};
   }
+  bool showsEachDeletion() const override { return o_.dryRun || o_.json; }
   void deleted(int) override {
     ++acted;
     const int64_t top = t_.table.CurRec, bottom = t_.table.BottomRec;

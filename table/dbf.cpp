@@ -45,6 +45,7 @@
 #include "table/dbf.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -103,15 +104,6 @@ void patchReadAhead(TableState& table, int64_t n, const char* bytes, size_t size
 
 constexpr int64_t kReadAheadBytes = 64 * 1024;
 
-// The marks a read-only table holds in memory, over records read from the
-// file: `count` records of record n on at `bytes`.
-void overlayHeldMarks(const TableState& table, int64_t n, char* bytes, int64_t count) {
-  if (table.HeldMarks.empty()) return;
-  for (int64_t k = 0; k < count; ++k) {
-    auto held = table.HeldMarks.find(n + k);
-    if (held != table.HeldMarks.end()) bytes[k * table.RecordLength()] = held->second;
-  }
-}
 
 bool fillReadAhead(TableState& table, int64_t n) {
   const int64_t length = table.RecordLength();
@@ -121,7 +113,7 @@ bool fillReadAhead(TableState& table, int64_t n) {
   int64_t got = table.TableFile.readAt(SEEKRECORD(table, n) - 1, table.ReadAhead.data(), count * length);
   table.ReadAheadFirst = n;
   table.ReadAheadCount = got > 0 ? got / length : 0;
-  overlayHeldMarks(table, n, table.ReadAhead.data(), table.ReadAheadCount);
+  overlayUnwrittenMarks(table, n, table.ReadAhead.data(), table.ReadAheadCount);
   return table.ReadAheadCount > 0;
 }
 
@@ -160,7 +152,7 @@ bool readPair(TableState& table, int64_t top, int64_t bottom, std::string& topNo
     now->assign(static_cast<size_t>(length), ' ');
     std::copy_n(bytes.data() + at, part, now->data());
     if (part == length)
-      overlayHeldMarks(table, n, now->data(), 1);
+      overlayUnwrittenMarks(table, n, now->data(), 1);
     else
       whole = false;
   }
@@ -191,7 +183,7 @@ void unlockPair(TableState& table, int64_t a, int64_t b) {
 int holdMark(TableState& table, int64_t n, char mark) {
   char current = 0;
   if (table.TableFile.readAt(SEEKRECORD(table, n) - 1, &current, 1) != 1) return NoRecordStart;
-  overlayHeldMarks(table, n, &current, 1);
+  overlayUnwrittenMarks(table, n, &current, 1);
   if (current != '*' && current != ' ') return NoRecordStart;
   table.HeldMarks[n] = mark;
   patchReadAhead(table, n, &mark, 1);
@@ -390,7 +382,7 @@ bool readRecord(TableState& table, int64_t n, std::string& buffer) {
     got = table.TableFile.readAt(SEEKRECORD(table, n) - 1, buffer.data(), static_cast<int64_t>(length));
   if (got < 0) got = 0;
   if (static_cast<size_t>(got) == length) {
-    overlayHeldMarks(table, n, buffer.data(), 1);
+    overlayUnwrittenMarks(table, n, buffer.data(), 1);
     return true;
   }
   std::fill(buffer.begin() + got, buffer.end(), ' ');
@@ -480,20 +472,172 @@ int CLEARDELETED(TableState& table, int64_t n) { return writeMark(table, n, ' ')
 
 int recallDeleted(TableState& table, int64_t n) { return writeMark(table, n, ' ', true); }
 
+void overlayUnwrittenMarks(const TableState& table, int64_t n, char* bytes, int64_t count) {
+  const PendingDeletions& pending = table.Pending;
+  if (!pending.List.empty()) {
+    for (int64_t k = 0; k < count; ++k) {
+      if (!pending.mayHold(n + k)) continue;
+      for (const PendingDeletions::Deletion& d : pending.List)
+        if (d.bottom == n + k) bytes[k * table.RecordLength()] = '*';
+    }
+  }
+  if (table.HeldMarks.empty()) return;
+  for (int64_t k = 0; k < count; ++k) {
+    auto held = table.HeldMarks.find(n + k);
+    if (held != table.HeldMarks.end()) bytes[k * table.RecordLength()] = held->second;
+  }
+}
+
+namespace {
+
+int64_t steadyNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+uint64_t filterBit(int64_t n) { return static_cast<uint64_t>(n) % PendingDeletions::kFilterBits; }
+
+bool gatheredAsBottom(const PendingDeletions& pending, int64_t n) {
+  if (!pending.mayHold(n)) return false;
+  for (const PendingDeletions::Deletion& d : pending.List)
+    if (d.bottom == n) return true;
+  return false;
+}
+
+bool gatheredAsTop(const PendingDeletions& pending, int64_t n) {
+  for (const PendingDeletions::Deletion& d : pending.List)
+    if (d.top == n) return true;
+  return false;
+}
+
+// A deletion decided and journaled into table.Pending waits there, with
+// the locks of its pair, to be written with the others.
+void gather1(TableState& table, RecordView* records, int64_t top, int64_t bottom, int64_t topAt, int64_t bottomAt,
+             const std::string& judged) {
+  PendingDeletions& pending = table.Pending;
+  pending.Judged += judged;
+  if (pending.List.empty()) {
+    pending.Since = steadyNanos();
+    pending.View = records;
+    pending.LowestLock = std::min(topAt, bottomAt);
+    pending.HighestLock = std::max(topAt, bottomAt);
+  }
+  pending.List.push_back({top, bottom, pending.Entries.size()});
+  const uint64_t bit = filterBit(bottom);
+  pending.Filter[bit / 64] |= uint64_t{1} << (bit % 64);
+  pending.LowestLock = std::min({pending.LowestLock, topAt, bottomAt});
+  pending.HighestLock = std::max({pending.HighestLock, topAt, bottomAt});
+}
+
+// Forgets the deletions gathered and releases their locks with one
+// request; `written` tells for each whether its mark was written.
+void releaseGathered(TableState& table, const std::vector<bool>& written) {
+  PendingDeletions& pending = table.Pending;
+  if (pending.List.empty()) return;
+  // This program's locks in the span are all the gathered ones: a writer
+  // holds its own only for its write, and the program has one thread;
+  // another program's locks are not touched by an unlock.
+  if (table.TableFile.isOpen())
+    table.TableFile.unlockRange(pending.LowestLock, pending.HighestLock - pending.LowestLock + table.RecordLength());
+  bool unmarked = false;
+  for (size_t i = 0; i < pending.List.size(); ++i) {
+    const uint64_t bit = filterBit(pending.List[i].bottom);
+    pending.Filter[bit / 64] &= ~(uint64_t{1} << (bit % 64));
+    unmarked = unmarked || !written[i];
+  }
+  pending.List.clear();
+  pending.Entries.clear();
+  pending.Judged.clear();
+  pending.View = nullptr;
+  // The records read ahead showed their marks: they are read again.
+  if (unmarked) forgetReadAhead(table);
+}
+
+}  // namespace
+
+void gatherDeletions(TableState& table, bool on) {
+  // What is still gathered when gathering ends was never written: it is
+  // let go, and its records stay as the file holds them.
+  if (!on) releaseGathered(table, std::vector<bool>(table.Pending.List.size(), false));
+  table.Pending.Gathering = on;
+}
+
+bool deletionsWaiting(const TableState& table, int64_t nanos) {
+  return !table.Pending.List.empty() && steadyNanos() - table.Pending.Since >= nanos;
+}
+
+int64_t flushDeletions(TableState& table) {
+  PendingDeletions& pending = table.Pending;
+  if (pending.List.empty()) return 0;
+  // The entries first: a mark is written only once its entry is in the
+  // journal.
+  const size_t journaled = writeJournalEntries(table, pending.Entries);
+  std::vector<bool> written(pending.List.size(), false);
+  bool markLost = false;
+  int64_t dropped = 0;
+  // The locks are held, but a program that ignores them may have cut the
+  // table short or rewritten it since: a mark goes only onto the record
+  // judged, and never past the file's end.
+  if (pending.View) pending.View->refresh();
+  const size_t length = static_cast<size_t>(table.RecordLength());
+  std::string now;
+  for (size_t i = 0; i < pending.List.size(); ++i) {
+    const PendingDeletions::Deletion& d = pending.List[i];
+    if (d.entryEnd > journaled) {
+      ++dropped;
+      continue;
+    }
+    const char* judged = pending.Judged.data() + i * length;
+    RecordView::Mark mark;
+    if (pending.View) {
+      mark = pending.View->writeMarkOver(d.bottom, '*', judged);
+    } else if (!readRecord(table, d.bottom, now)) {
+      mark = RecordView::Mark::Gone;
+    } else if (now.compare(1, std::string::npos, judged + 1, length - 1) != 0) {
+      mark = RecordView::Mark::Changed;
+    } else {
+      mark = table.TableFile.writeAt(SEEKRECORD(table, d.bottom) - 1, "*", 1) == 1 ? RecordView::Mark::Made
+                                                                                   : RecordView::Mark::Failed;
+    }
+    if (mark == RecordView::Mark::Changed) {
+      ++dropped;
+      continue;
+    }
+    written[i] = true;
+    markLost = markLost || mark == RecordView::Mark::Failed;
+  }
+  releaseGathered(table, written);
+  pending.Dropped += dropped;
+  if (markLost) writeFailed(table.TableFile);
+  return dropped;
+}
+
 int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
                     const std::function<bool(const std::string&, const std::string&)>& stillDuplicate,
                     const std::function<bool()>& report, std::string& bottomNow, RecordView* records) {
   // A record is never deleted as a duplicate of itself.
   if (top < 1 || bottom < 1 || top == bottom || !table.TableFile.isOpen()) return NoRecordStart;
+  // A read-only table takes no locks: it holds its marks in memory.
+  const bool locks = !table.ReadOnly;
+  PendingDeletions& pending = table.Pending;
+  const bool gather = pending.Gathering && records && locks;
+  // The deletions gathered are written first unless this one joins them:
+  // a record of theirs is locked again only once they are written (the top
+  // of one may be the top of the next, whose read lock it already holds).
+  if (!pending.List.empty() &&
+      (!gather || pending.List.size() >= kMostGathered || gatheredAsBottom(pending, top) ||
+       gatheredAsBottom(pending, bottom) || gatheredAsTop(pending, bottom)) &&
+      flushDeletions(table) > 0)
+    return NotJournaled;
   if (table.BeforeLock) table.BeforeLock(bottom);
   const int64_t length = table.RecordLength();
   const int64_t bottomAt = SEEKRECORD(table, bottom), topAt = SEEKRECORD(table, top);
-  // A read-only table takes no locks: it holds its marks in memory.
-  const bool locks = !table.ReadOnly;
+  // The top's read lock, when a gathered deletion holds it too, stays.
+  const bool topHeld = gather && gatheredAsTop(pending, top);
   if (locks && !lockRecord(table, bottomAt)) return RecordLocked;
   // The read lock keeps other programs from changing the top record while
   // the pair is judged; other readers may share it.
-  if (locks && table.TableFile.lockRangeShared(topAt, length) == platform::LockResult::Violation) {
+  if (locks && !topHeld && table.TableFile.lockRangeShared(topAt, length) == platform::LockResult::Violation) {
     table.TableFile.unlockRange(bottomAt, length);
     return RecordLocked;
   }
@@ -507,16 +651,31 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
     status = NoRecordStart;
   else if (bottomNow[0] == '*' || topNow[0] != ' ' || !stillDuplicate(topNow, bottomNow))
     status = NoLongerDuplicate;
-  else if (locks && !journalChange(table, ChangeKind::Delete, bottom, bottomAt - 1, " ", "*",
-                                   journaling(table.Journal) ? markedCrc(bottomNow, '*') : 0))
+  else if (gather) {
+    const uint32_t crc = journaling(table.Journal) ? markedCrc(bottomNow, '*') : 0;
+    if (!journalChangeInto(table, pending.Entries, ChangeKind::Delete, bottom, bottomAt - 1, " ", "*", crc))
+      status = NotJournaled;
+    else if (!report())
+      status = ReportFailed;
+  } else if (locks && !journalChange(table, ChangeKind::Delete, bottom, bottomAt - 1, " ", "*",
+                                     journaling(table.Journal) ? markedCrc(bottomNow, '*') : 0))
     status = NotJournaled;
   else if (!report())
     status = ReportFailed;
   else if (!locks)
     table.HeldMarks[bottom] = '*';
   else
-    markLost = table.TableFile.writeAt(bottomAt - 1, "*", 1) != 1;
-  if (locks) unlockPair(table, topAt, bottomAt);
+    markLost = records ? !records->writeMark(bottom, '*') : table.TableFile.writeAt(bottomAt - 1, "*", 1) != 1;
+  if (gather && status == Written) {
+    gather1(table, records, top, bottom, topAt, bottomAt, bottomNow);
+  } else if (gather && !pending.List.empty()) {
+    // Gathered deletions hold locks inside this pair's span: each of its
+    // own is released by itself.
+    table.TableFile.unlockRange(bottomAt, length);
+    if (!topHeld) table.TableFile.unlockRange(topAt, length);
+  } else if (locks) {
+    unlockPair(table, topAt, bottomAt);
+  }
   if (markLost) writeFailed(table.TableFile);
   if (status == Written) bottomNow[0] = '*';
   // What was read under the locks is what the table holds.

@@ -116,11 +116,37 @@ int recallDeleted(TableState& table, int64_t n);
 // released before the return. After 0, 1, -97 and -99, `bottomNow` holds
 // the bottom record as the table holds it. Returns 0 (deleted), 1, 85,
 // -97, -98 or -99. With `records`, the view of the pass, the file's length
-// is measured once both locks are held and the pair read through the view
-// (from its mapping, without a read call, where the file holds both whole).
+// is measured once both locks are held, the pair read through the view
+// (from its mapping, without a read call, where the file holds both whole)
+// and the mark written through it (stored through the mapping the same
+// way).
 int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
                     const std::function<bool(const std::string&, const std::string&)>& stillDuplicate,
                     const std::function<bool()>& report, std::string& bottomNow, RecordView* records = nullptr);
+
+// Gathered deletions. While an automatic pass gathers them, a deletion that
+// deleteDuplicate makes through the pass's view is decided under its locks
+// as always, but its journal entry is kept in table.Pending and its mark
+// and locks wait: flushDeletions writes the entries gathered with one
+// write, then their marks, then releases all their locks with one request.
+// Every read of the table in this program shows a gathered deletion's mark
+// meanwhile; other programs cannot lock its records. A deletion is written
+// before anything else is written into the table, before either of its
+// records is locked again, and once kMostGathered are waiting. Report lines
+// are never gathered: a pass that writes them does not gather.
+constexpr size_t kMostGathered = 32;
+void gatherDeletions(TableState& table, bool on);
+// Writes the deletions gathered. Returns how many were given up because
+// their journal entries did not reach the journal whole (its Failure says
+// why; the records stay as they were); they are added to
+// table.Pending.Dropped too.
+int64_t flushDeletions(TableState& table);
+// True when deletions have been waiting for `nanos` nanoseconds or more.
+bool deletionsWaiting(const TableState& table, int64_t nanos);
+// The marks this program holds for records the file does not show yet:
+// those of a read-only table and the gathered deletions, over `count`
+// records of record n on at `bytes` (each record-length long).
+void overlayUnwrittenMarks(const TableState& table, int64_t n, char* bytes, int64_t count);
 
 // How moveField moves field f between a pair of records.
 enum class FieldMove { ToBottom = 1, ToTop, Swap };

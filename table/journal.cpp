@@ -454,16 +454,12 @@ void endAction(TableState& table) {
   beginAction(table, ActionKind::Session, "");
 }
 
-bool journalChange(TableState& table, ChangeKind kind, int64_t n, int64_t offset, const std::string& before,
-                   const std::string& after, uint32_t recordCrc) {
-  JournalState& j = table.Journal;
-  if (!j.Enabled || before == after) return true;
-  if (j.Name.empty()) j.Name = journalName(table.TableName);
-  if (!openJournal(table)) return false;
-  if (j.Number == 0 && !writeActionEntry(table)) return false;
-  // Built in the journal's own buffer, kept from one change to the next.
-  std::string& entry = j.Entry;
-  startEntry(entry, 'C', j.Number);
+namespace {
+
+// The entry of a change, built into `entry` (which it replaces).
+void changeEntry(std::string& entry, uint32_t action, ChangeKind kind, int64_t n, int64_t offset,
+                 const std::string& before, const std::string& after, uint32_t recordCrc) {
+  startEntry(entry, 'C', action);
   put64(entry, now());
   entry += static_cast<char>(kind);
   put64(entry, n);
@@ -473,6 +469,55 @@ bool journalChange(TableState& table, ChangeKind kind, int64_t n, int64_t offset
   entry += before;
   entry += after;
   seal(entry);
+}
+
+// The journal is open and the action's entry written: a change may follow.
+bool readyForChange(TableState& table) {
+  JournalState& j = table.Journal;
+  if (j.Name.empty()) j.Name = journalName(table.TableName);
+  if (!openJournal(table)) return false;
+  return j.Number != 0 || writeActionEntry(table);
+}
+
+}  // namespace
+
+bool journalChangeInto(TableState& table, std::string& entries, ChangeKind kind, int64_t n, int64_t offset,
+                       const std::string& before, const std::string& after, uint32_t recordCrc) {
+  JournalState& j = table.Journal;
+  if (!j.Enabled || before == after) return true;
+  if (!readyForChange(table)) return false;
+  changeEntry(j.Entry, j.Number, kind, n, offset, before, after, recordCrc);
+  entries += j.Entry;
+  return true;
+}
+
+size_t writeJournalEntries(TableState& table, const std::string& entries) {
+  JournalState& j = table.Journal;
+  if (entries.empty()) return 0;
+  int64_t written = 0;
+  if (j.File.append(entries.data(), static_cast<int64_t>(entries.size()), &written)) return entries.size();
+  j.Failure = failureText(j, j.File.lastError());
+  // The entries that reached the file whole stay; the cut part of the next
+  // is taken back.
+  size_t whole = 0;
+  while (whole + 4 <= entries.size()) {
+    const size_t length = get32(entries.data() + whole);
+    if (length == 0 || whole + length > static_cast<size_t>(std::max<int64_t>(written, 0))) break;
+    whole += length;
+  }
+  const int64_t cut = std::max<int64_t>(written, 0) - static_cast<int64_t>(whole);
+  if (cut > 0) j.File.truncate(j.File.size() - cut);
+  return whole;
+}
+
+bool journalChange(TableState& table, ChangeKind kind, int64_t n, int64_t offset, const std::string& before,
+                   const std::string& after, uint32_t recordCrc) {
+  JournalState& j = table.Journal;
+  if (!j.Enabled || before == after) return true;
+  if (!readyForChange(table)) return false;
+  // Built in the journal's own buffer, kept from one change to the next.
+  std::string& entry = j.Entry;
+  changeEntry(entry, j.Number, kind, n, offset, before, after, recordCrc);
   int64_t written = 0;
   if (!j.File.append(entry.data(), static_cast<int64_t>(entry.size()), &written)) {
     j.Failure = failureText(j, j.File.lastError());

@@ -75,6 +75,17 @@ void endAction(TableState& table);
 bool journalChange(TableState& table, ChangeKind kind, int64_t n, int64_t offset, const std::string& before,
                    const std::string& after, uint32_t recordCrc);
 
+// journalChange with the change's entry added to the end of `entries`
+// instead of written (the action's own entry, when it is the action's
+// first change, is written at once). writeJournalEntries writes them.
+bool journalChangeInto(TableState& table, std::string& entries, ChangeKind kind, int64_t n, int64_t offset,
+                       const std::string& before, const std::string& after, uint32_t recordCrc);
+// Appends the entries gathered in `entries` with one write. Returns how
+// many of their bytes are in the journal: all of them, or, when the write
+// failed (Failure then says why), the entries that reached it whole; the
+// cut part of the next is taken back, so that no cut entry is left.
+size_t writeJournalEntries(TableState& table, const std::string& entries);
+
 // One change as read back.
 struct JournalChange {
   uint32_t action = 0;

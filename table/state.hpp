@@ -45,6 +45,38 @@ struct FieldDescriptor {
   int decimals() const { return type() == 'C' ? 0 : bytes[kFieldDecimalsAt]; }
 };
 
+class RecordView;
+
+// Deletions an automatic pass has decided under their locks and not yet
+// written: their journal entries are gathered here and the locks of their
+// pairs stay held, so that one write journals them all and one request
+// releases every lock (see gatherDeletions in table/dbf.hpp).
+struct PendingDeletions {
+  struct Deletion {
+    int64_t top = 0, bottom = 0;
+    size_t entryEnd = 0;  // the end of its journal entry in Entries
+  };
+  // The bottom records as they were judged, one after the other.
+  std::string Judged;
+  // Records n with bit n % kFilterBits set may be pending (a bottom):
+  // most reads are told they are not without a search of List.
+  static constexpr size_t kFilterBits = 4096;
+  bool Gathering = false;  // deletions through a pass's view are gathered
+  std::vector<Deletion> List;
+  std::string Entries;
+  std::array<uint64_t, kFilterBits / 64> Filter{};
+  int64_t LowestLock = 0, HighestLock = 0;  // positions of the locks held
+  int64_t Since = 0;  // when the first was gathered (steady clock, ns)
+  RecordView* View = nullptr;  // the view their marks are written through
+  // Deletions a write of the gathered entries gave up since the pass last
+  // asked: their entries did not reach the journal, so nothing was marked.
+  int64_t Dropped = 0;
+  bool mayHold(int64_t n) const {
+    const uint64_t bit = static_cast<uint64_t>(n) % kFilterBits;
+    return !List.empty() && ((Filter[bit / 64] >> (bit % 64)) & 1) != 0;
+  }
+};
+
 struct TableState {
   // The open table.
   platform::File TableFile;
@@ -102,6 +134,7 @@ struct TableState {
 
   // The journal of every change written into the table.
   JournalState Journal;
+  PendingDeletions Pending;
 };
 
 }  // namespace twinx

@@ -7,10 +7,35 @@
 namespace twinx {
 
 RecordView::RecordView(TableState& table, ViewPages pages)
-    : table_(table), view_(pages == ViewPages::GivenBack ? platform::ReadView::kResidentLimit : 0) {
+    : table_(table), view_(pages == ViewPages::GivenBack ? platform::FileView::kResidentLimit : 0) {
   if (!table.TableFile.isOpen()) return;
   limit_ = table.TableFile.size();
-  view_.map(table.TableFile.fd(), limit_);
+  view_.map(table.TableFile.fd(), limit_, !table.ReadOnly);
+}
+
+RecordView::Mark RecordView::writeMarkOver(int64_t n, char mark, const char* judged) {
+  if (n < 1 || !table_.TableFile.isOpen()) return Mark::Gone;
+  const int length = table_.RecordLength();
+  const int64_t offset = SEEKRECORD(table_, n) - 1;
+  std::string now(static_cast<size_t>(length), ' ');
+  // The bytes as the file holds them, without the marks this program holds.
+  const bool whole = (offset <= limit_ - length && view_.copyConcurrently(offset, now.data(), length)) ||
+                     table_.TableFile.readAt(offset, now.data(), length) == length;
+  if (!whole) return Mark::Gone;
+  if (now[0] != ' ' || now.compare(1, std::string::npos, judged + 1, static_cast<size_t>(length - 1)) != 0)
+    return Mark::Changed;
+  return writeMark(n, mark) ? Mark::Made : Mark::Failed;
+}
+
+RecordView::~RecordView() {
+  if (table_.Pending.View == this) table_.Pending.View = nullptr;
+}
+
+bool RecordView::writeMark(int64_t n, char mark) {
+  if (n < 1 || !table_.TableFile.isOpen()) return false;
+  const int64_t offset = SEEKRECORD(table_, n) - 1;
+  if (view_.writable() && offset < limit_ && offset < view_.size()) return view_.store(offset, &mark, 1);
+  return table_.TableFile.writeAt(offset, &mark, 1) == 1;
 }
 
 void RecordView::refresh() {
@@ -42,11 +67,10 @@ void RecordView::countRead(int64_t first, int64_t last) {
 bool RecordView::readBytes(int64_t n, int at, char* buffer, int size, bool& mapped) const {
   if (n < 1 || at < 0 || size < 0 || at + size > table_.RecordLength()) return false;
   const int64_t offset = SEEKRECORD(table_, n) - 1 + at;
-  // A read-only table's marks held in memory show over the file's.
+  // The marks this program holds and the file does not show yet show over
+  // the file's.
   auto held = [&] {
-    if (at != 0 || size < 1 || table_.HeldMarks.empty()) return true;
-    auto mark = table_.HeldMarks.find(n);
-    if (mark != table_.HeldMarks.end()) buffer[0] = mark->second;
+    if (at == 0 && size >= 1) overlayUnwrittenMarks(table_, n, buffer, 1);
     return true;
   };
   if (offset <= limit_ - size && view_.copyConcurrently(offset, buffer, size)) {

@@ -1,8 +1,9 @@
 #pragma once
-// The records of the open table as a pass reads them: through a read-only
-// mapping of the file, so that reading a record costs no system call, and
-// through positioned reads where the file cannot be mapped, was extended
-// after the mapping was made, or has been shortened since.
+// The records of the open table as a pass reads them: through a shared
+// mapping of the file, so that reading a record (or writing its delete
+// mark) costs no system call, and through positioned reads and writes where
+// the file cannot be mapped, was extended after the mapping was made, or
+// has been shortened since.
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,9 @@ class RecordView {
  public:
   // Maps the table as it stands now.
   explicit RecordView(TableState& table, ViewPages pages = ViewPages::Kept);
+  ~RecordView();
+  RecordView(const RecordView&) = delete;
+  RecordView& operator=(const RecordView&) = delete;
   // Record n into `buffer`, record-length bytes, as readRecord reads it:
   // false when the table does not hold it whole (the bytes not read are
   // blanks).
@@ -33,6 +37,19 @@ class RecordView {
   bool readConcurrently(int64_t n, char* buffer) const;
   // Records `first` to `last` were read by readConcurrently.
   void countRead(int64_t first, int64_t last);
+  // Writes `mark` as record n's first byte: stored through the view's
+  // mapping where it is writable and the file held the record when its
+  // length was last taken, which costs no system call; else written with a
+  // positioned write. False when the byte could not be written (the file
+  // was shortened under the store, or the write failed).
+  bool writeMark(int64_t n, char mark);
+  // writeMark for a record judged earlier, under locks held since: only
+  // while the file still holds record n whole and live, with the bytes
+  // `judged` (record-length) after its mark. Gone when the file no longer
+  // holds it whole (another program cut the table short), Changed when it
+  // holds anything else; nothing is written then.
+  enum class Mark { Made, Gone, Changed, Failed };
+  Mark writeMarkOver(int64_t n, char mark, const char* judged);
   // Takes the length of the file again: a record the file no longer holds
   // whole is then read by a positioned read (which comes up short), not
   // from the mapping, whose last page would show it as zero bytes. A pass
@@ -43,7 +60,7 @@ class RecordView {
  private:
   bool readBytes(int64_t n, int at, char* buffer, int size, bool& mapped) const;
   TableState& table_;
-  platform::ReadView view_;
+  platform::FileView view_;
   int64_t limit_ = 0;  // bytes of the file as last measured
 };
 

@@ -102,12 +102,11 @@ TEST(Faults, WriteFailuresNeverDamageTheTable) {
          SAVEPARAMS(t);
        },
        "went on, message 10, report error 0"},
-      {"delete marks past the end of the disk", 300, 2000,
-       [](Headless& h) {
-         Twinx& t = h.t;
-         t.params.Params[SearchTypeParam] = "Automatic";
-         PLAINSEARCH(t);
-       },
+      // An automatic search stores its marks through its mapping of the
+      // table, over bytes the file holds, which a file size limit does not
+      // stop; a mark written on its own is a write.
+      {"a delete mark past the end of the disk", 300, 2000,
+       [](Headless& h) { MARKDELETED(h.t.table, 800); },
        "failure handler: end 1 after message 29"},
       {"a whole record past the end of the disk", 300, 2000,
        [](Headless& h) {
@@ -168,10 +167,13 @@ TEST(Faults, AJournalThatFillsTheDiskStopsTheSearch) {
     h.t.params.SortFieldNo = 1;
     h.t.params.Params[SearchTypeParam] = "Automatic";
     h.t.table.CurRec = 1;
-    return underFailureHandler(h, [&] { PLAINSEARCH(h.t); });
+    const std::string outcome = underFailureHandler(h, [&] { PLAINSEARCH(h.t); });
+    return outcome + ", counted " + std::to_string(h.t.search.AutoDeleted);
   });
-  EXPECT_EQ(outcome, "went on, message 0, report error 0") << "no \"search complete\" after the journal's message";
   const auto changes = test::compareTables(table, test::readBytes("T.DBF"), kHeader, kRecordLength);
+  // The count shown is that of the deletions the table holds.
+  EXPECT_EQ(outcome, "went on, message 0, report error 0, counted " + std::to_string(changes.deleted.size()))
+      << "no \"search complete\" after the journal's message";
   EXPECT_TRUE(changes.damaged.empty());
   ASSERT_FALSE(changes.deleted.empty());
   EXPECT_LT(changes.deleted.size(), 600u) << "the search stopped when the journal was full";

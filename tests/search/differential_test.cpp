@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "shell/session.hpp"
 #include "shell/startup.hpp"
 #include "table/dbf.hpp"
+#include "table/journal.hpp"
 #include "table/screens/open.hpp"
 #include "table/screens/records.hpp"
 #include "table/view.hpp"
@@ -318,13 +320,14 @@ Files makeFiles(const Shape& c, uint64_t seed) {
 // What a pass leaves behind.
 struct Outcome {
   std::string table, report, screen, state;
+  std::string journal;  // the changes journaled: kind and record of each
 };
 
 // A program state on its own console, in a temporary directory, with the
 // table, its index and the report open as the shape wants them.
 class Session {
  public:
-  Session(platform::Console& console, const Shape& c, const Files& files) : c_(c), t(console) {
+  Session(platform::Console& console, const Shape& c, const Files& files, bool report = true) : c_(c), t(console) {
     t.ui.dataDirs = {std::filesystem::path(TWINX_SOURCE_DIR) / "data"};
     CommandLine none;
     ScreenChoice choice = decideScreen(DETECTDISPLAY(25, true), none);
@@ -340,8 +343,10 @@ class Session {
     p.Params[SearchTypeParam] = c.type;
     p.ExcludeFieldNo = c.exclude;
     t.table.CurRec = 1;
-    EXPECT_TRUE(p.ReportFile.open("R.DEL", platform::File::Mode::Append));
-    p.Params[ReportParam] = "R.DEL";
+    if (report) {
+      EXPECT_TRUE(p.ReportFile.open("R.DEL", platform::File::Mode::Append));
+      p.Params[ReportParam] = "R.DEL";
+    }
     IndexState& ix = t.index;
     if (c.order != Order::Plain) {
       const bool fox = c.order == Order::FoxBase;
@@ -406,7 +411,18 @@ class Session {
     t.params.ReportFile.close();
     Outcome o;
     o.table = test::readBytes("T.DBF");
-    o.report = test::readBytes("R.DEL");
+    if (std::filesystem::exists("R.DEL")) o.report = test::readBytes("R.DEL");
+    TableState written;
+    written.TableName = "T.DBF";
+    if (OPENDBF(written) == TableOpened) {
+      for (const JournalAction& a : readJournal(written).actions) {
+        for (const JournalAction& full : readJournal(written, a.number).actions) {
+          if (full.number != a.number) continue;
+          for (const JournalChange& change : full.changes)
+            o.journal += std::to_string(static_cast<int>(change.kind)) + ":" + std::to_string(change.record) + " ";
+        }
+      }
+    }
     o.screen = t.ui.screen.dump();
     std::ostringstream state;
     const TableState& tb = t.table;
@@ -435,9 +451,9 @@ class Session {
   Twinx t;
 };
 
-Outcome runPass(const Shape& c, const Files& files, bool reference) {
+Outcome runPass(const Shape& c, const Files& files, bool reference, bool report = true) {
   platform::ScriptedConsole console("Enter Enter");
-  Session session(console, c, files);
+  Session session(console, c, files, report);
   session.pass(reference);
   return session.outcome();
 }
@@ -533,6 +549,28 @@ TEST_P(Differential, TheFastPassLeavesWhatThePairwiseWalkLeaves) {
     EXPECT_TRUE(got.table == want.table) << "table bytes differ, seed " << seed;
     EXPECT_EQ(got.report, want.report) << seed;
     EXPECT_EQ(got.screen, want.screen) << seed;
+    EXPECT_EQ(got.journal, want.journal) << seed;
+  }
+}
+
+// Without a report the fast pass gathers its deletions and writes them a
+// few dozen at a time: what it leaves is still what the pairwise walk
+// leaves, its journal too.
+TEST_P(Differential, GatheringItsDeletionsTheFastPassLeavesWhatThePairwiseWalkLeaves) {
+  const Shape& c = GetParam();
+  // A journal that fails while deletions wait gives them up (the faults
+  // tests hold the table and the journal to that), which the pairwise walk
+  // had written one by one.
+  if (c.otherDoes == 'R' || c.otherDoes == 'J') GTEST_SKIP() << "the case is about the report or the journal";
+  for (uint64_t seed : {1, 2}) {
+    const Files files = makeFiles(c, seed);
+    const Outcome want = runPass(c, files, true, false);
+    const Outcome got = runPass(c, files, false, false);
+    ASSERT_NE(want.journal.find("1:"), std::string::npos) << "the case deletes nothing";
+    EXPECT_EQ(got.state, want.state) << seed;
+    EXPECT_TRUE(got.table == want.table) << "table bytes differ, seed " << seed;
+    EXPECT_EQ(got.screen, want.screen) << seed;
+    EXPECT_EQ(got.journal, want.journal) << seed;
   }
 }
 
@@ -582,33 +620,40 @@ TEST(DifferentialEsc, APassStoppedAndTakenUpAgainDeletesWhatOnePassDeletes) {
       {"TwiTwoEntries", Order::Twi, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic",
        0, 5, 0.2},
   };
-  for (const Shape& c : shapes) {
-    const Files files = makeFiles(c, 3);
-    std::vector<std::string> all;
-    std::string table;
-    {
-      platform::ScriptedConsole console("Enter Enter");
-      Session session(console, c, files);
-      session.pass(true);
-      Outcome o = session.outcome();
-      all = deletionLines(o.report);
-      table = o.table;
+  // Without a report the pass gathers its deletions: its journal then
+  // tells their order.
+  for (const bool report : {true, false}) {
+    for (const Shape& c : shapes) {
+      const Files files = makeFiles(c, 3);
+      std::vector<std::string> all;
+      std::string table, journal;
+      {
+        platform::ScriptedConsole console("Enter Enter");
+        Session session(console, c, files, report);
+        session.pass(true);
+        Outcome o = session.outcome();
+        all = deletionLines(o.report);
+        table = o.table;
+        journal = o.journal;
+      }
+      const int64_t made = static_cast<int64_t>(std::count(journal.begin(), journal.end(), ' '));
+      bool stoppedEarly = false;
+      for (int n : {1, 2, 3, 5, 9, 40, 300, 2000, 5000}) {
+        EscAt console(n, "Enter Enter Enter Enter");
+        Session session(console, c, files, report);
+        console.screen = &session.t.ui.screen;
+        session.pass(false);
+        const int first = session.t.search.AutoDeleted;
+        if (first > 0 && first < made) stoppedEarly = true;
+        if (n >= 300) EXPECT_GT(console.counters.size(), 2u) << c.name << " " << n << ": the counter stood still";
+        session.pass(false);
+        Outcome o = session.outcome();
+        EXPECT_EQ(deletionLines(o.report), all) << c.name << " Esc at look " << n;
+        EXPECT_EQ(o.journal, journal) << c.name << " Esc at look " << n << (report ? "" : ", gathered");
+        EXPECT_TRUE(o.table == table) << c.name << " Esc at look " << n << (report ? "" : ", gathered");
+      }
+      EXPECT_TRUE(stoppedEarly) << c.name;
     }
-    bool stoppedEarly = false;
-    for (int n : {1, 2, 3, 5, 9, 40, 300, 2000, 5000}) {
-      EscAt console(n, "Enter Enter Enter Enter");
-      Session session(console, c, files);
-      console.screen = &session.t.ui.screen;
-      session.pass(false);
-      const int first = session.t.search.AutoDeleted;
-      if (first > 0 && first < static_cast<int>(all.size())) stoppedEarly = true;
-      if (n >= 300) EXPECT_GT(console.counters.size(), 2u) << c.name << " " << n << ": the counter stood still";
-      session.pass(false);
-      Outcome o = session.outcome();
-      EXPECT_EQ(deletionLines(o.report), all) << c.name << " Esc at look " << n;
-      EXPECT_TRUE(o.table == table) << c.name << " Esc at look " << n;
-    }
-    EXPECT_TRUE(stoppedEarly) << c.name;
   }
 }
 

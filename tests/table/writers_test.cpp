@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "table/dbf.hpp"
+#include "table/journal.hpp"
 #include "table/view.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/table/table_files.hpp"
@@ -160,6 +161,80 @@ TableImage pairs() {
 }
 
 bool sameBytes(const std::string& top, const std::string& bottom) { return top == bottom; }
+
+// The changes of action 1 of the table's journal, kind and record of each.
+std::string journaled(const TableState& table) {
+  std::string out;
+  for (const JournalAction& a : readJournal(table, 1).actions)
+    for (const JournalChange& c : a.changes)
+      out += std::to_string(static_cast<int>(c.kind)) + ":" + std::to_string(c.record) + " ";
+  return out;
+}
+
+// Deletions a pass gathers wait, their records locked and their marks
+// shown to this program alone, until they are written together; a record
+// of theirs locked again has them written first.
+TEST(Writers, GatheredDeletionsWaitUnderTheirLocksUntilWritten) {
+  OpenSample s(pairs());
+  const int64_t length = s.table.RecordLength();
+  const auto lockable = [&](int n) { return anotherProcessCanLock(static_cast<int64_t>(s.at(n)) + 1, length); };
+  const auto noLine = [] { return true; };
+  beginAction(s.table, ActionKind::Automatic, "");
+  RecordView view(s.table);
+  gatherDeletions(s.table, true);
+  std::string bottomNow, record;
+  EXPECT_EQ(deleteDuplicate(s.table, 1, 2, sameBytes, noLine, bottomNow, &view), Written);
+  EXPECT_EQ(deleteDuplicate(s.table, 1, 4, sameBytes, noLine, bottomNow, &view), Written) << "the same top again";
+  EXPECT_EQ(s.now(), s.before) << "nothing is written yet";
+  EXPECT_EQ(journaled(s.table), "") << "no change entry yet";
+  EXPECT_FALSE(lockable(1));
+  EXPECT_FALSE(lockable(2));
+  EXPECT_FALSE(lockable(4));
+  EXPECT_TRUE(lockable(3)) << "a record of no deletion stays free";
+  EXPECT_TRUE(readRecord(s.table, 2, record));
+  EXPECT_EQ(record[0], '*') << "this program sees the marks";
+  EXPECT_TRUE(view.read(4, record));
+  EXPECT_EQ(record[0], '*');
+
+  EXPECT_EQ(deleteDuplicate(s.table, 2, 1, sameBytes, noLine, bottomNow, &view), NoLongerDuplicate);
+  std::string expected = s.before;
+  expected[s.at(2)] = expected[s.at(4)] = '*';
+  EXPECT_EQ(s.now(), expected);
+  EXPECT_EQ(journaled(s.table), "1:2 1:4 ");
+  EXPECT_TRUE(s.table.Pending.List.empty());
+  for (int n : {1, 2, 3, 4}) EXPECT_TRUE(lockable(n)) << n;
+  gatherDeletions(s.table, false);
+}
+
+// A program that ignores the locks changes a record of a waiting deletion,
+// or cuts the table short: the mark goes only onto the record judged, and
+// never past the file's end.
+TEST(Writers, AWaitingDeletionIsWrittenOnlyOverTheRecordJudged) {
+  struct Case {
+    const char* what;
+    std::function<void(platform::File&)> other;
+    int64_t dropped;
+  } cases[] = {
+      {"record 4 rewritten", [](platform::File& f) { f.writeAt(f.size() - 9, "DALLAS  ", 8); }, 1},
+      {"record 4 cut off", [](platform::File& f) { f.truncate(f.size() - 20); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenSample s(pairs());
+    RecordView view(s.table);
+    gatherDeletions(s.table, true);
+    std::string bottomNow;
+    EXPECT_EQ(deleteDuplicate(s.table, 1, 4, sameBytes, [] { return true; }, bottomNow, &view), Written);
+    platform::File other;
+    ASSERT_TRUE(other.open("T.DBF", platform::File::Mode::ReadWrite));
+    c.other(other);
+    const std::string before = s.now();
+    EXPECT_EQ(flushDeletions(s.table), c.dropped);
+    EXPECT_EQ(s.table.Pending.Dropped, c.dropped);
+    EXPECT_EQ(s.now(), before) << "nothing was written";
+    gatherDeletions(s.table, false);
+  }
+}
 
 TEST(Writers, ADuplicateIsJudgedAgainAndReportedUnderBothLocks) {
   OpenSample s(pairs());
