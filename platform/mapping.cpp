@@ -110,37 +110,33 @@ void guardBusErrors() {
 
 }  // namespace
 
-FileView::~FileView() { close(); }
+ReadView::~ReadView() { close(); }
 
-bool FileView::map(int fd, int64_t size, bool writable) {
+bool ReadView::map(int fd, int64_t size) {
   close();
   if (fd < 0 || size <= 0) return false;
   guardBusErrors();
-  // A descriptor open for reading only refuses a writable mapping.
-  const int flags = fcntl(fd, F_GETFL);
-  writable = writable && flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
-  void* p = mmap(nullptr, static_cast<size_t>(size), writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+  void* p = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
   if (p == MAP_FAILED) return false;
-  data_ = static_cast<uint8_t*>(p);
+  data_ = static_cast<const uint8_t*>(p);
   size_ = size;
-  writable_ = writable;
   broken_ = false;
   resident_ = givenBack_ = 0;
   lastPage_ = -2;
   return true;
 }
 
-void FileView::close() {
-  if (data_) munmap(data_, static_cast<size_t>(size_));
+void ReadView::close() {
+  if (data_) munmap(const_cast<uint8_t*>(data_), static_cast<size_t>(size_));
   data_ = nullptr;
   size_ = 0;
-  writable_ = false;
   broken_ = false;
 }
 
-// Copies `size` bytes from `from` to `to`, one of them inside the mapping;
-// false when a bus error (the file was shortened) stopped it.
-bool FileView::guardedCopy(void* to, const void* from, int64_t size) const {
+bool ReadView::copyConcurrently(int64_t offset, void* buffer, int64_t size) const {
+  if (data_ == nullptr || broken_.load(std::memory_order_relaxed) || offset < 0 || size < 0 ||
+      offset > size_ - size)
+    return false;
   sigjmp_buf jump;
   if (sigsetjmp(jump, 0) != 0) {
     copyJump = nullptr;
@@ -151,27 +147,13 @@ bool FileView::guardedCopy(void* to, const void* from, int64_t size) const {
   // could otherwise take for dead.
   copyJump = &jump;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  std::memcpy(to, from, static_cast<size_t>(size));
+  std::memcpy(buffer, data_ + offset, static_cast<size_t>(size));
   std::atomic_signal_fence(std::memory_order_seq_cst);
   copyJump = nullptr;
   return true;
 }
 
-bool FileView::store(int64_t offset, const void* bytes, int64_t size) {
-  if (!writable_ || data_ == nullptr || broken_.load(std::memory_order_relaxed) || offset < 0 || size < 0 ||
-      offset > size_ - size)
-    return false;
-  return guardedCopy(data_ + offset, bytes, size);
-}
-
-bool FileView::copyConcurrently(int64_t offset, void* buffer, int64_t size) const {
-  if (data_ == nullptr || broken_.load(std::memory_order_relaxed) || offset < 0 || size < 0 ||
-      offset > size_ - size)
-    return false;
-  return guardedCopy(buffer, data_ + offset, size);
-}
-
-bool FileView::copy(int64_t offset, void* buffer, int64_t size) {
+bool ReadView::copy(int64_t offset, void* buffer, int64_t size) {
   if (!copyConcurrently(offset, buffer, size)) return false;
   countPages(offset, size);
   return true;
@@ -183,7 +165,7 @@ constexpr int64_t kPageBytes = 4096;
 constexpr int64_t kNearPages = 16;
 }  // namespace
 
-void FileView::countPages(int64_t offset, int64_t size) {
+void ReadView::countPages(int64_t offset, int64_t size) {
   if (residentLimit_ <= 0) return;
   const int64_t first = offset / kPageBytes;
   const int64_t last = (offset + std::max<int64_t>(size, 1) - 1) / kPageBytes;
@@ -196,7 +178,7 @@ void FileView::countPages(int64_t offset, int64_t size) {
     lastPage_ = last;
   }
   if (resident_ <= residentLimit_) return;
-  ::madvise(data_, static_cast<size_t>(size_), MADV_DONTNEED);
+  ::madvise(const_cast<uint8_t*>(data_), static_cast<size_t>(size_), MADV_DONTNEED);
   ++givenBack_;
   resident_ = 0;
 }

@@ -43,13 +43,10 @@ class Mapping {
 
 namespace platform {
 
-// A file mapped for reading scattered records without a system call each,
-// and, where its descriptor is open for writing, for storing a few bytes
-// in place (a delete mark) the same way: the mapping is shared, so every
-// reader of the file sees a store at once, as it sees a write. Another
-// program may shorten the file while it is mapped; a read or a store on a
-// page that no longer exists is caught and reported as a failure (and
-// every later one fails too), never as a crash.
+// A file mapped read-only, for reading scattered records without a system
+// call each. Another program may shorten the file while it is mapped; a
+// read of a page that no longer exists is caught and reported as a failed
+// read (and every later read fails too), never as a crash.
 //
 // The pages read stay mapped into the process, and each counts in its
 // resident size. A view made with a resident limit (a pass that reads the
@@ -58,19 +55,18 @@ namespace platform {
 // cache. A view without one keeps them: a pass that comes back to the same
 // pages (the runs of an index, each read in record order) would otherwise
 // take a page fault for each of them again, several times a copy's cost.
-class FileView {
+class ReadView {
  public:
   static constexpr int64_t kResidentLimit = int64_t{64} << 20;
   // `residentLimit` 0: every page read is kept.
-  explicit FileView(int64_t residentLimit = 0) : residentLimit_(residentLimit) {}
-  ~FileView();
-  FileView(const FileView&) = delete;
-  FileView& operator=(const FileView&) = delete;
+  explicit ReadView(int64_t residentLimit = 0) : residentLimit_(residentLimit) {}
+  ~ReadView();
+  ReadView(const ReadView&) = delete;
+  ReadView& operator=(const ReadView&) = delete;
 
   // Maps the first `size` bytes of the file open as descriptor `fd` (which
-  // stays the caller's): for writing too when `writable` and the descriptor
-  // allows it, else for reading. False when it cannot be mapped.
-  bool map(int fd, int64_t size, bool writable = false);
+  // stays the caller's). False when it cannot be mapped.
+  bool map(int fd, int64_t size);
   void close();
   bool isOpen() const { return data_ != nullptr && !broken_.load(std::memory_order_relaxed); }
   int64_t size() const { return size_; }
@@ -80,11 +76,6 @@ class FileView {
   // The same, safe to call from several threads at once: the pages it
   // brings in are not counted (see countRead).
   bool copyConcurrently(int64_t offset, void* buffer, int64_t size) const;
-  // Stores `size` bytes at `offset` through a writable mapping; false when
-  // the view is not writable, they lie outside the mapping or the file no
-  // longer holds them (nothing is stored then).
-  bool store(int64_t offset, const void* bytes, int64_t size);
-  bool writable() const { return writable_ && isOpen(); }
   // Counts the pages of `size` bytes from `offset` as read, as copy does.
   void countRead(int64_t offset, int64_t size) { countPages(offset, size); }
 
@@ -93,11 +84,9 @@ class FileView {
 
  private:
   void countPages(int64_t offset, int64_t size);
-  bool guardedCopy(void* to, const void* from, int64_t size) const;
   int64_t residentLimit_;
-  uint8_t* data_ = nullptr;
+  const uint8_t* data_ = nullptr;
   int64_t size_ = 0;
-  bool writable_ = false;
   mutable std::atomic<bool> broken_{false};
   int64_t resident_ = 0;   // bytes brought in since the pages were last given back
   int64_t lastPage_ = -2;  // the furthest page the copies have reached since

@@ -196,6 +196,7 @@ int holdMark(TableState& table, int64_t n, char mark) {
 // carries `mark` already is left alone (NotDeleted).
 int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false) {
   if (n < 1 || !table.TableFile.isOpen()) return NoRecordStart;
+  flushDeletions(table);
   if (table.ReadOnly) return holdMark(table, n, mark);
   if (table.BeforeLock) table.BeforeLock(n);
   const int64_t p = SEEKRECORD(table, n);
@@ -419,6 +420,7 @@ int WRITERECORD(TableState& table, int64_t n, const std::string& record) {
   // A record of another length would overwrite its neighbours.
   if (n < 1 || !table.TableFile.isOpen() || static_cast<int>(record.size()) != table.RecordLength())
     return NoRecordStart;
+  flushDeletions(table);
   if (table.BeforeLock) table.BeforeLock(n);
   int64_t p = SEEKRECORD(table, n);
   if (!lockRecord(table, p)) return RecordLocked;
@@ -447,6 +449,7 @@ int judgeChange(const TableState& table, const JournalChange& c, const std::stri
 int RESTOREBYTES(TableState& table, const JournalChange& c) {
   const int64_t at = placeInRecord(table, c);
   if (!table.TableFile.isOpen() || at < 0) return NoRecordStart;
+  flushDeletions(table);
   if (table.BeforeLock) table.BeforeLock(c.record);
   int64_t p = SEEKRECORD(table, c.record);
   if (!lockRecord(table, p)) return RecordLocked;
@@ -625,8 +628,8 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
   // a record of theirs is locked again only once they are written (the top
   // of one may be the top of the next, whose read lock it already holds).
   if (!pending.List.empty() &&
-      (!gather || pending.List.size() >= kMostGathered || gatheredAsBottom(pending, top) ||
-       gatheredAsBottom(pending, bottom) || gatheredAsTop(pending, bottom)) &&
+      (!gather || records != pending.View || pending.List.size() >= kMostGathered ||
+       gatheredAsBottom(pending, top) || gatheredAsBottom(pending, bottom) || gatheredAsTop(pending, bottom)) &&
       flushDeletions(table) > 0)
     return NotJournaled;
   if (table.BeforeLock) table.BeforeLock(bottom);
@@ -665,7 +668,7 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
   else if (!locks)
     table.HeldMarks[bottom] = '*';
   else
-    markLost = records ? !records->writeMark(bottom, '*') : table.TableFile.writeAt(bottomAt - 1, "*", 1) != 1;
+    markLost = table.TableFile.writeAt(bottomAt - 1, "*", 1) != 1;
   if (gather && status == Written) {
     gather1(table, records, top, bottom, topAt, bottomAt, bottomNow);
   } else if (gather && !pending.List.empty()) {
@@ -690,6 +693,7 @@ int moveField(TableState& table, int64_t top, int64_t bottom, int f, FieldMove h
   refused = 0;
   if (top < 1 || bottom < 1 || top == bottom || f < 1 || f > table.FieldCount || !table.TableFile.isOpen())
     return NoRecordStart;
+  flushDeletions(table);
   const bool writeTop = how != FieldMove::ToBottom, writeBottom = how != FieldMove::ToTop;
   const int64_t length = table.RecordLength();
   // The lower record is locked first, so that two copies of the program

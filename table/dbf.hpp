@@ -116,10 +116,9 @@ int recallDeleted(TableState& table, int64_t n);
 // released before the return. After 0, 1, -97 and -99, `bottomNow` holds
 // the bottom record as the table holds it. Returns 0 (deleted), 1, 85,
 // -97, -98 or -99. With `records`, the view of the pass, the file's length
-// is measured once both locks are held, the pair read through the view
-// (from its mapping, without a read call, where the file holds both whole)
-// and the mark written through it (stored through the mapping the same
-// way).
+// is measured once both locks are held and the pair read through the view
+// (from its mapping, without a read call, where the file holds both
+// whole).
 int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
                     const std::function<bool(const std::string&, const std::string&)>& stillDuplicate,
                     const std::function<bool()>& report, std::string& bottomNow, RecordView* records = nullptr);

@@ -7,10 +7,10 @@
 namespace twinx {
 
 RecordView::RecordView(TableState& table, ViewPages pages)
-    : table_(table), view_(pages == ViewPages::GivenBack ? platform::FileView::kResidentLimit : 0) {
+    : table_(table), view_(pages == ViewPages::GivenBack ? platform::ReadView::kResidentLimit : 0) {
   if (!table.TableFile.isOpen()) return;
   limit_ = table.TableFile.size();
-  view_.map(table.TableFile.fd(), limit_, !table.ReadOnly);
+  view_.map(table.TableFile.fd(), limit_);
 }
 
 RecordView::Mark RecordView::writeMarkOver(int64_t n, char mark, const char* judged) {
@@ -33,9 +33,7 @@ RecordView::~RecordView() {
 
 bool RecordView::writeMark(int64_t n, char mark) {
   if (n < 1 || !table_.TableFile.isOpen()) return false;
-  const int64_t offset = SEEKRECORD(table_, n) - 1;
-  if (view_.writable() && offset < limit_ && offset < view_.size()) return view_.store(offset, &mark, 1);
-  return table_.TableFile.writeAt(offset, &mark, 1) == 1;
+  return table_.TableFile.writeAt(SEEKRECORD(table_, n) - 1, &mark, 1) == 1;
 }
 
 void RecordView::refresh() {

@@ -1,9 +1,8 @@
 #pragma once
-// The records of the open table as a pass reads them: through a shared
-// mapping of the file, so that reading a record (or writing its delete
-// mark) costs no system call, and through positioned reads and writes where
-// the file cannot be mapped, was extended after the mapping was made, or
-// has been shortened since.
+// The records of the open table as a pass reads them: through a read-only
+// mapping of the file, so that reading a record costs no system call, and
+// through positioned reads where the file cannot be mapped, was extended
+// after the mapping was made, or has been shortened since.
 #include <cstdint>
 #include <string>
 
@@ -37,17 +36,15 @@ class RecordView {
   bool readConcurrently(int64_t n, char* buffer) const;
   // Records `first` to `last` were read by readConcurrently.
   void countRead(int64_t first, int64_t last);
-  // Writes `mark` as record n's first byte: stored through the view's
-  // mapping where it is writable and the file held the record when its
-  // length was last taken, which costs no system call; else written with a
-  // positioned write. False when the byte could not be written (the file
-  // was shortened under the store, or the write failed).
+  // Writes `mark` as record n's first byte with a positioned write (a
+  // store through a mapping would make the system write back the whole
+  // large cache page around it). False when the write failed.
   bool writeMark(int64_t n, char mark);
   // writeMark for a record judged earlier, under locks held since: only
   // while the file still holds record n whole and live, with the bytes
-  // `judged` (record-length) after its mark. Gone when the file no longer
-  // holds it whole (another program cut the table short), Changed when it
-  // holds anything else; nothing is written then.
+  // `judged` (record-length) after its mark, read through the view. Gone
+  // when the file no longer holds it whole (another program cut the table
+  // short), Changed when it holds anything else; nothing is written then.
   enum class Mark { Made, Gone, Changed, Failed };
   Mark writeMarkOver(int64_t n, char mark, const char* judged);
   // Takes the length of the file again: a record the file no longer holds
@@ -60,7 +57,7 @@ class RecordView {
  private:
   bool readBytes(int64_t n, int at, char* buffer, int size, bool& mapped) const;
   TableState& table_;
-  platform::FileView view_;
+  platform::ReadView view_;
   int64_t limit_ = 0;  // bytes of the file as last measured
 };
 

@@ -1,4 +1,4 @@
-// The view of a file: what it copies and stores, and the pages it gives
+// The read-only view of a file: what it copies, and the pages it gives
 // back while a pass reads on through a large file.
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ std::string recordText(int64_t n) {
   return r;
 }
 
-class FileViewPages : public ::testing::Test {
+class ReadViewPages : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string bytes;
@@ -34,7 +34,7 @@ class FileViewPages : public ::testing::Test {
     ASSERT_GE(fd_, 0);
   }
   void TearDown() override { ::close(fd_); }
-  std::string read(FileView& view, int64_t n) {
+  std::string read(ReadView& view, int64_t n) {
     std::string r(static_cast<size_t>(kRecord), '?');
     EXPECT_TRUE(view.copy(n * kRecord, r.data(), kRecord)) << n;
     return r;
@@ -43,8 +43,8 @@ class FileViewPages : public ::testing::Test {
   int fd_ = -1;
 };
 
-TEST_F(FileViewPages, ReadingOnThroughTheFileGivesThePagesBackAndStillReadsEveryRecord) {
-  FileView view(kLimit);
+TEST_F(ReadViewPages, ReadingOnThroughTheFileGivesThePagesBackAndStillReadsEveryRecord) {
+  ReadView view(kLimit);
   ASSERT_TRUE(view.map(fd_, kRecords * kRecord));
   // Front to back, stepping back to the start of each run of 50 as a pass
   // by runs of equal keys does.
@@ -56,32 +56,6 @@ TEST_F(FileViewPages, ReadingOnThroughTheFileGivesThePagesBackAndStillReadsEvery
   EXPECT_GE(view.pagesGivenBack(), 7);
   EXPECT_LE(view.pagesGivenBack(), 9);
   EXPECT_EQ(read(view, 7), recordText(7));  // read again after they were given back
-}
-
-// A store through a writable view is in the file at once; a descriptor
-// open for reading maps for reading only, and a store on a page the file
-// no longer has fails instead of ending the program.
-TEST_F(FileViewPages, AStoreIsInTheFileAtOnceAndNeverPastItsEnd) {
-  const int rw = ::open("BIG.DAT", O_RDWR | O_CLOEXEC);
-  ASSERT_GE(rw, 0);
-  FileView view;
-  ASSERT_TRUE(view.map(rw, kRecords * kRecord, true));
-  ASSERT_TRUE(view.writable());
-  EXPECT_TRUE(view.store(5 * kRecord, "*", 1));
-  char seen = 0;
-  EXPECT_EQ(::pread(fd_, &seen, 1, 5 * kRecord), 1);
-  EXPECT_EQ(seen, '*');
-
-  FileView readOnly;
-  ASSERT_TRUE(readOnly.map(fd_, kRecords * kRecord, true));
-  EXPECT_FALSE(readOnly.writable());
-  EXPECT_FALSE(readOnly.store(6 * kRecord, "*", 1));
-
-  ASSERT_EQ(::ftruncate(rw, 4096), 0);
-  EXPECT_FALSE(view.store((kRecords - 1) * kRecord, "*", 1));
-  EXPECT_EQ(::lseek(rw, 0, SEEK_END), 4096) << "the file was not extended";
-  EXPECT_FALSE(view.writable()) << "nothing more goes through the view";
-  ::close(rw);
 }
 
 }  // namespace

@@ -102,11 +102,12 @@ TEST(Faults, WriteFailuresNeverDamageTheTable) {
          SAVEPARAMS(t);
        },
        "went on, message 10, report error 0"},
-      // An automatic search stores its marks through its mapping of the
-      // table, over bytes the file holds, which a file size limit does not
-      // stop; a mark written on its own is a write.
-      {"a delete mark past the end of the disk", 300, 2000,
-       [](Headless& h) { MARKDELETED(h.t.table, 800); },
+      {"delete marks past the end of the disk", 300, 2000,
+       [](Headless& h) {
+         Twinx& t = h.t;
+         t.params.Params[SearchTypeParam] = "Automatic";
+         PLAINSEARCH(t);
+       },
        "failure handler: end 1 after message 29"},
       {"a whole record past the end of the disk", 300, 2000,
        [](Headless& h) {

@@ -72,7 +72,6 @@ inline const std::vector<Column> kNameCity = {{"NAME", 'C', 8}, {"CITY", 'C', 6}
 struct TableChanges {
   std::vector<int64_t> damaged;
   std::vector<int64_t> deleted;
-  std::vector<int64_t> recalled;
   bool sizeChanged = false;
 };
 inline TableChanges compareTables(const std::string& before, const std::string& after, int64_t headerLength,
@@ -90,8 +89,6 @@ inline TableChanges compareTables(const std::string& before, const std::string& 
       c.damaged.push_back(r);
     else if (after[at] == '*' && before[at] != '*')
       c.deleted.push_back(r);
-    else if (after[at] == ' ' && before[at] == '*')
-      c.recalled.push_back(r);
   }
   return c;
 }

@@ -84,13 +84,11 @@ TEST(Signals, EndTheProgramInOrderWithTheTerminalRestored) {
 
 // A disk that fills up under the program (a file size limit set by the
 // shell): the write that fails goes to the failure handler, which ends the
-// program with the terminal restored; no record is damaged. File, Recall
-// writes each mark it clears.
+// program with the terminal restored; no record is damaged.
 TEST(Signals, AFullDiskEndsThroughTheFailureHandler) {
   test::TempDir dir;
   std::vector<std::string> records = test::duplicateRecords(300, 3);
   std::sort(records.begin(), records.end());
-  for (std::string& r : records) r[0] = '*';
   const std::string table = test::tableImage(test::kNameCity, records);
   test::writeBytes("T.DBF", table);
   test::writeBytes("AUTO.spt",
@@ -111,10 +109,7 @@ TEST(Signals, AFullDiskEndsThroughTheFailureHandler) {
   ASSERT_TRUE(s.waitGone("Automatic")) << s.dump();
   s.send("Escape");
   ASSERT_TRUE(s.waitFor("File   Search")) << s.dump();
-  s.send("f");
-  s.send("e");
-  ASSERT_TRUE(s.waitFor("every deleted")) << s.dump();
-  s.send("y");
+  s.send("s");
   EXPECT_TRUE(s.waitFor("An unexpected error occurred.", 0, 5)) << s.dump();
   s.send("Right");
   s.send("Enter");
@@ -125,8 +120,7 @@ TEST(Signals, AFullDiskEndsThroughTheFailureHandler) {
   EXPECT_EQ(screen.find("-echo"), std::string::npos) << screen;
   const auto changes = test::compareTables(table, test::readBytes("T.DBF"), kHeader, kRecordLength);
   EXPECT_TRUE(changes.damaged.empty());
-  EXPECT_FALSE(changes.recalled.empty());
-  EXPECT_FALSE(changes.sizeChanged);
+  EXPECT_FALSE(changes.deleted.empty());
 }
 
 }  // namespace

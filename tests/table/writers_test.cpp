@@ -203,6 +203,14 @@ TEST(Writers, GatheredDeletionsWaitUnderTheirLocksUntilWritten) {
   EXPECT_EQ(journaled(s.table), "1:2 1:4 ");
   EXPECT_TRUE(s.table.Pending.List.empty());
   for (int n : {1, 2, 3, 4}) EXPECT_TRUE(lockable(n)) << n;
+
+  // Any other write into the table has them written first.
+  EXPECT_EQ(recallDeleted(s.table, 4), Written);
+  EXPECT_EQ(deleteDuplicate(s.table, 1, 4, sameBytes, noLine, bottomNow, &view), Written);
+  EXPECT_EQ(recallDeleted(s.table, 4), Written);
+  EXPECT_EQ(s.now()[s.at(4)], ' ') << "the recall comes after the deletion it follows";
+  EXPECT_EQ(journaled(s.table), "1:2 1:4 2:4 1:4 2:4 ");
+  EXPECT_TRUE(lockable(1));
   gatherDeletions(s.table, false);
 }
 
