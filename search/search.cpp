@@ -270,9 +270,11 @@ int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, P
 
 bool settleGathered(const SearchContext& c, PassView& view) {
   const int64_t dropped = std::exchange(c.table.Pending.Dropped, 0);
-  if (dropped == 0) return true;
-  c.search.AutoDeleted -= static_cast<int>(dropped);
+  const int64_t changed = std::exchange(c.table.Pending.Changed, 0);
+  if (dropped + changed == 0) return true;
+  c.search.AutoDeleted -= static_cast<int>(dropped + changed);
   view.deleted(c.search.AutoDeleted);
+  if (dropped == 0) return true;
   stopForJournal(c, view);
   return false;
 }

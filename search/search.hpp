@@ -61,10 +61,10 @@ int AUTODELETE(const SearchContext& c, PassView& view, const ExcludeRange* exclu
 // pair is read again through the pass's view of the table.
 int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, PassView& view,
                           RecordView* records = nullptr);
-// The deletions an automatic pass gathers (gatherDeletions) that a write
-// of their journal entries gave up: taken off AutoDeleted, told to the
-// view, and the pass stops as at a deletion refused by the journal. False
-// when there were any.
+// The deletions an automatic pass gathers (gatherDeletions) that were given
+// up are taken off AutoDeleted and the view is told. When the journal gave
+// any up, the pass stops as at a deletion the journal refused, and the
+// result is false.
 bool settleGathered(const SearchContext& c, PassView& view);
 // The exclude range of "Auto, Exclude..." (computed at its first use in a
 // pass and kept in `search`); null for the other search types.

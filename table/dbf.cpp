@@ -475,7 +475,7 @@ int CLEARDELETED(TableState& table, int64_t n) { return writeMark(table, n, ' ')
 
 int recallDeleted(TableState& table, int64_t n) { return writeMark(table, n, ' ', true); }
 
-void overlayUnwrittenMarks(const TableState& table, int64_t n, char* bytes, int64_t count) {
+void overlayMarksHeld(const TableState& table, int64_t n, char* bytes, int64_t count) {
   const PendingDeletions& pending = table.Pending;
   if (!pending.List.empty()) {
     for (int64_t k = 0; k < count; ++k) {
@@ -603,7 +603,7 @@ int64_t flushDeletions(TableState& table) {
                                                                                    : RecordView::Mark::Failed;
     }
     if (mark == RecordView::Mark::Changed) {
-      ++dropped;
+      ++pending.Changed;
       continue;
     }
     written[i] = true;

@@ -138,14 +138,18 @@ void gatherDeletions(TableState& table, bool on);
 // Writes the deletions gathered. Returns how many were given up because
 // their journal entries did not reach the journal whole (its Failure says
 // why; the records stay as they were); they are added to
-// table.Pending.Dropped too.
+// table.Pending.Dropped too, and those whose records another program
+// changed meanwhile to table.Pending.Changed.
 int64_t flushDeletions(TableState& table);
 // True when deletions have been waiting for `nanos` nanoseconds or more.
 bool deletionsWaiting(const TableState& table, int64_t nanos);
 // The marks this program holds for records the file does not show yet:
 // those of a read-only table and the gathered deletions, over `count`
 // records of record n on at `bytes` (each record-length long).
-void overlayUnwrittenMarks(const TableState& table, int64_t n, char* bytes, int64_t count);
+void overlayMarksHeld(const TableState& table, int64_t n, char* bytes, int64_t count);
+inline void overlayUnwrittenMarks(const TableState& table, int64_t n, char* bytes, int64_t count) {
+  if (!table.Pending.List.empty() || !table.HeldMarks.empty()) overlayMarksHeld(table, n, bytes, count);
+}
 
 // How moveField moves field f between a pair of records.
 enum class FieldMove { ToBottom = 1, ToTop, Swap };

@@ -67,10 +67,12 @@ struct PendingDeletions {
   std::array<uint64_t, kFilterBits / 64> Filter{};
   int64_t LowestLock = 0, HighestLock = 0;  // positions of the locks held
   int64_t Since = 0;  // when the first was gathered (steady clock, ns)
-  RecordView* View = nullptr;  // the view their marks are written through
-  // Deletions a write of the gathered entries gave up since the pass last
-  // asked: their entries did not reach the journal, so nothing was marked.
+  RecordView* View = nullptr;  // the view their records are read again through
+  // Deletions given up since the pass last asked: Dropped, because their
+  // entries did not reach the journal whole; Changed, because a program
+  // that ignores the locks had changed the record. Nothing was marked.
   int64_t Dropped = 0;
+  int64_t Changed = 0;
   bool mayHold(int64_t n) const {
     const uint64_t bit = static_cast<uint64_t>(n) % kFilterBits;
     return !List.empty() && ((Filter[bit / 64] >> (bit % 64)) & 1) != 0;

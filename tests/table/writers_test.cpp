@@ -221,7 +221,7 @@ TEST(Writers, AWaitingDeletionIsWrittenOnlyOverTheRecordJudged) {
   struct Case {
     const char* what;
     std::function<void(platform::File&)> other;
-    int64_t dropped;
+    int64_t changed;
   } cases[] = {
       {"record 4 rewritten", [](platform::File& f) { f.writeAt(f.size() - 9, "DALLAS  ", 8); }, 1},
       {"record 4 cut off", [](platform::File& f) { f.truncate(f.size() - 20); }, 0},
@@ -237,8 +237,8 @@ TEST(Writers, AWaitingDeletionIsWrittenOnlyOverTheRecordJudged) {
     ASSERT_TRUE(other.open("T.DBF", platform::File::Mode::ReadWrite));
     c.other(other);
     const std::string before = s.now();
-    EXPECT_EQ(flushDeletions(s.table), c.dropped);
-    EXPECT_EQ(s.table.Pending.Dropped, c.dropped);
+    EXPECT_EQ(flushDeletions(s.table), 0) << "the journal took them";
+    EXPECT_EQ(s.table.Pending.Changed, c.changed);
     EXPECT_EQ(s.now(), before) << "nothing was written";
     gatherDeletions(s.table, false);
   }
