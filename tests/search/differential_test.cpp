@@ -605,8 +605,18 @@ std::vector<std::string> deletionLines(const std::string& report) {
 
 // Esc at any moment ends the pass where the pairwise walk could have
 // stood, so that the next search, going on from there, makes exactly the
-// deletions that one uninterrupted pass makes, in the same order.
-TEST(DifferentialEsc, APassStoppedAndTakenUpAgainDeletesWhatOnePassDeletes) {
+// deletions that one uninterrupted pass makes, in the same order. Without
+// a report the pass gathers its deletions: its journal then tells their
+// order.
+// The looks at the keyboard at which Esc comes; sanitizer builds try
+// fewer of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kEscLooks[] = {1, 3, 9, 300, 2000};
+#else
+constexpr int kEscLooks[] = {1, 2, 3, 5, 9, 40, 300, 2000, 5000};
+#endif
+
+void escAndGoOn(bool report) {
   const Shape shapes[] = {
       {"TwiLongRuns", Order::Twi, 12000, 2, true, 4, 3, 4, 0.1, 0.02, 0.02},
       {"FoxLongRuns", Order::FoxBase, 12000, 2, true, 4, 3, 4, 0.1, 0.02, 0.02},
@@ -620,41 +630,43 @@ TEST(DifferentialEsc, APassStoppedAndTakenUpAgainDeletesWhatOnePassDeletes) {
       {"TwiTwoEntries", Order::Twi, 3000, 20, true, 3, 3, 3, 0.1, 0.02, 0.02, KeyKind::Plain, 1, "Automatic",
        0, 5, 0.2},
   };
-  // Without a report the pass gathers its deletions: its journal then
-  // tells their order.
-  for (const bool report : {true, false}) {
-    for (const Shape& c : shapes) {
-      const Files files = makeFiles(c, 3);
-      std::vector<std::string> all;
-      std::string table, journal;
-      {
-        platform::ScriptedConsole console("Enter Enter");
-        Session session(console, c, files, report);
-        session.pass(true);
-        Outcome o = session.outcome();
-        all = deletionLines(o.report);
-        table = o.table;
-        journal = o.journal;
-      }
-      const int64_t made = static_cast<int64_t>(std::count(journal.begin(), journal.end(), ' '));
-      bool stoppedEarly = false;
-      for (int n : {1, 2, 3, 5, 9, 40, 300, 2000, 5000}) {
-        EscAt console(n, "Enter Enter Enter Enter");
-        Session session(console, c, files, report);
-        console.screen = &session.t.ui.screen;
-        session.pass(false);
-        const int first = session.t.search.AutoDeleted;
-        if (first > 0 && first < made) stoppedEarly = true;
-        if (n >= 300) EXPECT_GT(console.counters.size(), 2u) << c.name << " " << n << ": the counter stood still";
-        session.pass(false);
-        Outcome o = session.outcome();
-        EXPECT_EQ(deletionLines(o.report), all) << c.name << " Esc at look " << n;
-        EXPECT_EQ(o.journal, journal) << c.name << " Esc at look " << n << (report ? "" : ", gathered");
-        EXPECT_TRUE(o.table == table) << c.name << " Esc at look " << n << (report ? "" : ", gathered");
-      }
-      EXPECT_TRUE(stoppedEarly) << c.name;
+  for (const Shape& c : shapes) {
+    const Files files = makeFiles(c, 3);
+    std::vector<std::string> all;
+    std::string table, journal;
+    {
+      platform::ScriptedConsole console("Enter Enter");
+      Session session(console, c, files, report);
+      session.pass(true);
+      Outcome o = session.outcome();
+      all = deletionLines(o.report);
+      table = o.table;
+      journal = o.journal;
     }
+    const int64_t made = static_cast<int64_t>(std::count(journal.begin(), journal.end(), ' '));
+    bool stoppedEarly = false;
+    for (int n : kEscLooks) {
+      EscAt console(n, "Enter Enter Enter Enter");
+      Session session(console, c, files, report);
+      console.screen = &session.t.ui.screen;
+      session.pass(false);
+      const int first = session.t.search.AutoDeleted;
+      if (first > 0 && first < made) stoppedEarly = true;
+      if (n >= 300) EXPECT_GT(console.counters.size(), 2u) << c.name << " " << n << ": the counter stood still";
+      session.pass(false);
+      Outcome o = session.outcome();
+      EXPECT_EQ(deletionLines(o.report), all) << c.name << " Esc at look " << n;
+      EXPECT_EQ(o.journal, journal) << c.name << " Esc at look " << n << (report ? "" : ", gathered");
+      EXPECT_TRUE(o.table == table) << c.name << " Esc at look " << n << (report ? "" : ", gathered");
+    }
+    EXPECT_TRUE(stoppedEarly) << c.name;
   }
+}
+
+TEST(DifferentialEsc, APassStoppedAndTakenUpAgainDeletesWhatOnePassDeletes) { escAndGoOn(true); }
+
+TEST(DifferentialEsc, APassGatheringItsDeletionsStoppedAndTakenUpAgainDeletesWhatOnePassDeletes) {
+  escAndGoOn(false);
 }
 
 // A walk that meets no pair still looks at the keyboard as it goes: Esc
