@@ -24,16 +24,11 @@ RecordView::Mark RecordView::writeMarkOver(int64_t n, char mark, const char* jud
   if (!whole) return Mark::Gone;
   if (now[0] != ' ' || now.compare(1, std::string::npos, judged + 1, static_cast<size_t>(length - 1)) != 0)
     return Mark::Changed;
-  return writeMark(n, mark) ? Mark::Made : Mark::Failed;
+  return table_.TableFile.writeAt(offset, &mark, 1) == 1 ? Mark::Made : Mark::Failed;
 }
 
 RecordView::~RecordView() {
   if (table_.Pending.View == this) table_.Pending.View = nullptr;
-}
-
-bool RecordView::writeMark(int64_t n, char mark) {
-  if (n < 1 || !table_.TableFile.isOpen()) return false;
-  return table_.TableFile.writeAt(SEEKRECORD(table_, n) - 1, &mark, 1) == 1;
 }
 
 void RecordView::refresh() {

@@ -36,15 +36,14 @@ class RecordView {
   bool readConcurrently(int64_t n, char* buffer) const;
   // Records `first` to `last` were read by readConcurrently.
   void countRead(int64_t first, int64_t last);
-  // Writes `mark` as record n's first byte with a positioned write (a
-  // store through a mapping would make the system write back the whole
-  // large cache page around it). False when the write failed.
-  bool writeMark(int64_t n, char mark);
-  // writeMark for a record judged earlier, under locks held since: only
-  // while the file still holds record n whole and live, with the bytes
-  // `judged` (record-length) after its mark, read through the view. Gone
-  // when the file no longer holds it whole (another program cut the table
-  // short), Changed when it holds anything else; nothing is written then.
+  // Writes `mark` as record n's first byte, a record judged earlier under
+  // locks held since, with a positioned write (a store through a mapping
+  // would make the system write back the whole large cache page around
+  // it): only while the file still holds record n whole and live, with the
+  // bytes `judged` (record-length) after its mark, read through the view.
+  // Gone when the file no longer holds it whole (another program cut the
+  // table short), Changed when it holds anything else; nothing is written
+  // then. Failed when the write failed.
   enum class Mark { Made, Gone, Changed, Failed };
   Mark writeMarkOver(int64_t n, char mark, const char* judged);
   // Takes the length of the file again: a record the file no longer holds
