@@ -437,6 +437,9 @@ std::vector<std::string> listFiles(const std::string& mask, size_t limit) {
     if (!e) break;
     if (e->d_name[0] == '.') continue;
     const std::string name = e->d_name;
+    // A backslash in a name reads as a directory separator: such a file cannot
+    // be named, so it is not offered.
+    if (name.find('\\') != std::string::npos) continue;
     if (!matchMask(shownPattern, displayName(name))) continue;
     if (!isRegular(dir + "/" + name)) continue;
     names.push_back(name);

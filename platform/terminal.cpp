@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -34,10 +35,16 @@ bool haveSavedTermios = false;
 
 void onEndSignal(int sig) { pendingSignal = sig; }
 
+// The terminal's keypad-off sequence, taken when the screen starts, for the
+// crash handler (which may not call into the terminal library).
+char keypadOff[64] = "";
+size_t keypadOffLength = 0;
+
 void onCrashSignal(int sig) {
   if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  ssize_t ignored = write(STDOUT_FILENO, keypadOff, keypadOffLength);
   static const char reset[] = "\033[0m\033[?25h\033[?1049l\r\n";
-  ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
+  ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
   (void)ignored;
   signal(sig, SIG_DFL);
   raise(sig);
@@ -134,12 +141,13 @@ void installSignalHandlers() {
   struct sigaction sa {};
   sa.sa_handler = onEndSignal;
   sigemptyset(&sa.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM}) sigaction(s, &sa, nullptr);
   // A write past the file size limit fails with EFBIG and reaches the
   // failure handler instead of killing the program.
   signal(SIGXFSZ, SIG_IGN);
   sa.sa_handler = onCrashSignal;
-  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &sa, nullptr);
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU})
+    sigaction(s, &sa, nullptr);
 }
 
 int pendingEndSignal() { return pendingSignal; }
@@ -157,6 +165,20 @@ void TerminalConsole::start() {
   const char* term = getenv("TERM");
   screen_ = (term && *term) ? newterm(nullptr, stdout, stdin) : nullptr;
   if (!screen_) throw ProgramEnd{1, unknownTerminalMessage(term ? term : "")};
+  // A terminal that cannot place the cursor (a dumb or a printing one)
+  // would show one line of the screen and nothing else.
+  const char* address = tigetstr(const_cast<char*>("cup"));
+  if (!address || address == reinterpret_cast<char*>(-1) || tigetflag(const_cast<char*>("hc")) > 0) {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    throw ProgramEnd{1, "twinx: the terminal type \"" + std::string(term) +
+                            "\" cannot place the cursor; a full-screen terminal is needed."};
+  }
+  if (const char* off = tigetstr(const_cast<char*>("rmkx")); off && off != reinterpret_cast<char*>(-1)) {
+    keypadOffLength = std::min(std::strlen(off), sizeof keypadOff - 1);
+    std::memcpy(keypadOff, off, keypadOffLength);
+  }
   raw();
   noecho();
   nonl();
@@ -175,6 +197,7 @@ void TerminalConsole::start() {
   ctrlEnd_ = lookup("kEND5");
   started_ = true;
   fullRepaint_ = true;
+  cursorShape_ = -1;
   present();
 }
 
@@ -302,11 +325,14 @@ void TerminalConsole::present() {
   presentCells(fullRepaint_);
   fullRepaint_ = false;
   const CursorState& cur = display_->cursor();
-  if (cur.visible) {
-    move(cur.row - 1, cur.col - 1);
-    curs_set(cur.insertShape ? 1 : 2);
-  } else {
-    curs_set(0);
+  const int shape = cur.visible ? (cur.insertShape ? 1 : 2) : 0;
+  if (cur.visible) move(cur.row - 1, cur.col - 1);
+  if (shape != cursorShape_) {
+    // Some terminals' "very visible" sequence (screen's, tmux's) does not
+    // undo a hidden cursor: the normal one is shown first.
+    if (shape == 2 && cursorShape_ <= 0) curs_set(1);
+    curs_set(shape);
+    cursorShape_ = shape;
   }
   refresh();
   lastPresent_ = std::chrono::steady_clock::now();

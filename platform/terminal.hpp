@@ -81,6 +81,7 @@ class TerminalConsole : public Console {
   CursorState shownCursor_{};
   bool fullRepaint_ = true;
   int ctrlLeft_ = -1, ctrlRight_ = -1, ctrlEnd_ = -1;
+  int cursorShape_ = -1;  // as curs_set last set it; -1 not yet
   static constexpr int kPollsPerClockRead = 16;
   int pollsSkipped_ = 0;
   std::chrono::steady_clock::time_point lastPoll_{}, lastPresent_{};

@@ -32,6 +32,7 @@ std::optional<std::vector<std::string>> splitNumbers(const std::string& text, si
   };
   for (char c : text) {
     if (out.size() >= wanted) break;
+    if (c == '\x1a') break;  // a DOS end-of-file byte: the text ends there
     if (c == ',' || c == '\r' || c == '\n') {
       if (!flush()) return std::nullopt;
     } else {

@@ -28,7 +28,9 @@ void POPBOX(Ui& ui, int top, int bottom, int left, int right,
   ui.BoxBottom = bottom;
   ui.BoxLeft = left;
   ui.BoxRight = right;
-  ui.BoxTitle = standInText(title);
+  // The title is this box's alone: the main frame, drawn again with
+  // BoxTitle after the box is gone, must not show what is left of it.
+  ui.BoxTitle.clear();
   drawPopBox(ui, title);
 }
 

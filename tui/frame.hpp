@@ -11,9 +11,9 @@ namespace twinx {
 // A single-line box in the Dialog colours around BoxTop..BoxBottom x
 // BoxLeft..BoxRight with BoxTitle, blank inside, with its shadow.
 void POPBOX(Ui& ui);
-// POPBOX with the inner area and title given.
+// POPBOX with the inner area and title given; BoxTitle is left empty.
 void POPBOX(Ui& ui, int top, int bottom, int left, int right, const std::string& title = "");
-// The same with a title of glyph cells; BoxTitle gets their stand-ins.
+// The same with a title of glyph cells.
 void POPBOX(Ui& ui, int top, int bottom, int left, int right,
             const std::vector<platform::Glyph>& title);
 // The main frame with BoxTitle, its separator row and the no-file notice.

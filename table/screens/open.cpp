@@ -70,7 +70,6 @@ void TABLEINFO(Ui& ui, const TableState& tb) {
   // The title lies inside the frame's 39 cells, between "[" and "]".
   constexpr size_t kTitleRoom = 39 - 3 - 6;
   POPBOX(ui, ui.MidRow - 3, ui.MidRow + 3, 21, 59, programGlyphs("File: ") + platform::nameGlyphs(tb.TableName, kTitleRoom));
-  ui.BoxTitle.clear();
   const int top = ui.MidRow - 3;
   const uint8_t attr = ui.attr(DialogSlot);
   const std::vector<uint8_t>& h = tb.TableHeader;

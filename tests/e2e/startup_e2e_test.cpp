@@ -2,6 +2,11 @@
 // a person sees them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <thread>
+
 #include "tests/e2e/tmux.hpp"
 #include "tests/harness/harness.hpp"
 
@@ -110,9 +115,69 @@ TEST(EndToEnd, TooSmallATerminalIsRefusedAndCtrlCRestoresTheTerminal) {
 // status 1, not a blank screen that spins.
 TEST(EndToEnd, UnknownTerminalTypeIsNamedAndEndsTheProgram) {
   test::TempDir dir;
-  TmuxSession s(twinxIn(), dir.path().string(), 80, 25, "xterm-nosuchtype");
-  EXPECT_EQ(s.waitExit(), 1);
-  EXPECT_TRUE(s.waitFor("twinx: unknown terminal type \"xterm-nosuchtype\"")) << s.dump();
+  {
+    TmuxSession s(twinxIn(), dir.path().string(), 80, 25, "xterm-nosuchtype");
+    EXPECT_EQ(s.waitExit(), 1);
+    EXPECT_TRUE(s.waitFor("twinx: unknown terminal type \"xterm-nosuchtype\"")) << s.dump();
+  }
+  {
+    // Described, but unable to place the cursor (an editor's shell buffer).
+    TmuxSession s(twinxIn(), dir.path().string(), 80, 25, "dumb");
+    EXPECT_EQ(s.waitExit(), 1);
+    EXPECT_TRUE(s.waitFor("\"dumb\" cannot place the cursor")) << s.dump();
+  }
+}
+
+// A signal that ends the program, or one that would dump its core, leaves
+// the terminal as the shell had it: line mode, echo, the cursor and the
+// keypad in their normal modes, the shell's own screen.
+TEST(EndToEnd, SignalsThatEndTheProgramRestoreTheTerminal) {
+  struct Case {
+    const char* signal;
+    int status;
+  } cases[] = {{"TERM", 143}, {"USR1", 138}, {"QUIT", 131}, {"SEGV", 139}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    test::TempDir dir;
+    const std::string command = "ulimit -c 0; sh -c 'echo $$ > pid; exec " + twinxIn() +
+                                "'; st=$?; stty -a > tty.txt; (exit $st)";
+    TmuxSession s(command, dir.path().string(), 80, 25);
+    ASSERT_TRUE(s.waitFor("Hit Any Key"));
+    s.send("x");
+    ASSERT_TRUE(s.waitFor("File   Search", 25));
+    const std::string pid = test::readBytes(dir.path() / "pid");
+    ASSERT_EQ(std::system(("kill -" + std::string(c.signal) + " " + pid).c_str()), 0);
+    EXPECT_EQ(s.waitExit(), c.status);
+    EXPECT_EQ(s.pane("#{alternate_on}#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}"), "0100");
+    const std::string tty = test::readBytes(dir.path() / "tty.txt");
+    std::set<std::string> modes;
+    std::istringstream words(tty);
+    for (std::string w; words >> w;) modes.insert(w);
+    for (const char* mode : {"icanon", "echo", "isig", "icrnl", "onlcr"})
+      EXPECT_TRUE(modes.count(mode)) << mode << "\n" << tty;
+  }
+}
+
+// The line editor starts in overwrite mode, whose cursor shape some
+// terminals cannot show once the cursor has been hidden: it must still be
+// seen, in both modes.
+TEST(EndToEnd, TheCursorShowsInAnInputBoxInEitherMode) {
+  for (const char* term : {"tmux-256color", "screen", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    test::TempDir dir;
+    TmuxSession s(twinxIn(), dir.path().string(), 80, 25, term);
+    ASSERT_TRUE(s.waitFor("Hit Any Key"));
+    s.send("x");
+    ASSERT_TRUE(s.waitFor("File   Search", 25));
+    EXPECT_FALSE(s.cursorShown());
+    s.send("f u");
+    ASSERT_TRUE(s.waitFor("Enter File Name")) << s.dump();
+    EXPECT_TRUE(s.cursorShown());
+    s.send("Insert");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(s.cursorShown());
+    s.send("Escape");
+  }
 }
 
 TEST(EndToEnd, FunctionKeysAndEscReachTheProgram) {

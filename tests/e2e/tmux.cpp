@@ -103,6 +103,12 @@ std::string TmuxSession::tmux(const std::string& args) {
   return run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
 }
 
+std::string TmuxSession::pane(const std::string& format) {
+  std::string out = tmux("display-message -p " + quote(format));
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
 void TmuxSession::send(const std::string& keys) { tmux("send-keys " + keys); }
 void TmuxSession::sendLiteral(const std::string& text) { tmux("send-keys -l " + quote(text)); }
 

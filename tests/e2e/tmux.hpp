@@ -40,6 +40,10 @@ class TmuxSession {
   int waitExit(double seconds = 10);
   // Cells of a row with their colours, parsed from the captured escapes.
   std::vector<ScreenCell> cells(int row);
+  // A tmux format of the pane (e.g. "#{alternate_on}"), as tmux expands it now.
+  std::string pane(const std::string& format);
+  // Whether the terminal shows its cursor now.
+  bool cursorShown() { return pane("#{cursor_flag}") == "1"; }
   std::string dump();
 
  private:

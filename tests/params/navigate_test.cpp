@@ -9,6 +9,7 @@
 #include "table/dbf.hpp"
 #include "tests/params/scenario.hpp"
 #include "tui/dialog.hpp"
+#include "tui/frame.hpp"
 #include "tui/screen.hpp"
 
 namespace twinx::test {
@@ -324,6 +325,10 @@ TEST_F(RecallTest, RecallsEveryDeletedRecordAndCountsThem) {
   EXPECT_NE(h.row(9).find("Recall Records"), std::string::npos) << h.dump();
   EXPECT_TEXT_AT(h, 11, 27, "Records Recalled: 2");
   EXPECT_TEXT_AT(h, 13, 27, "Press Any Key to Continue");
+  // The box's title is not left for the main frame, drawn again later
+  // (after the colours are set, say).
+  h.run([](Twinx& t) { drawFrameOutline(t.ui); });
+  EXPECT_EQ(h.row(1).find('['), std::string::npos) << h.dump();
 }
 
 TEST_F(RecallTest, TheFirstAndTheLastRecordAreRecalledToo) {

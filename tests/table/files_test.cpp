@@ -102,12 +102,13 @@ TEST(FileNames, DosMasks) {
     EXPECT_EQ(platform::matchMask(c.mask, c.name), c.match) << c.mask << " " << c.name;
 }
 
-TEST(FileNames, ListingTakesRegularVisibleFilesOnly) {
+TEST(FileNames, ListingTakesRegularVisibleNameableFilesOnly) {
   TempDir dir;
   writeBytes("A.DBF", "");
   writeBytes("b.dbf", "");
   writeBytes(".hidden.dbf", "");
   writeBytes("c.txt", "");
+  writeBytes("back\\slash.dbf", "");  // cannot be named: "\\" separates directories
   fs::create_directory("dir.dbf");
   fs::create_directory("sub");
   writeBytes("sub/s.dbf", "");

@@ -7,6 +7,7 @@
 
 #include "tests/harness/harness.hpp"
 #include "shell/coloredit.hpp"
+#include "tui/colours.hpp"
 #include "tui/screen.hpp"
 
 namespace twinx {
@@ -150,6 +151,18 @@ TEST_F(ColourEditor, ShortColourFileStartsFromTheDefaults) {
   EXPECT_EQ(readBytes("twinx.col"), crlf(expected));
 }
 
+// A colour file written by a DOS editor ends in an end-of-file byte.
+TEST_F(ColourEditor, AColourFileEndingInADosEndOfFileByteIsRead) {
+  std::vector<std::string> numbers(22, "7");
+  std::string text = "7";
+  for (int n = 1; n < 22; ++n) text += ",7";
+  for (const std::string& tail : {std::string("\x1a"), std::string("\r\n\x1a\x1a")}) {
+    writeBytes("twinx.col", text + tail);
+    const auto read = readColourFile();
+    ASSERT_TRUE(read.has_value()) << testing::PrintToString(tail);
+    EXPECT_EQ(*read, numbers);
+  }
+}
 
 TEST_F(ColourEditor, LeavingFromTheUtilsMenuBringsTheScreenBack) {
   auto upperRows = [&] {
