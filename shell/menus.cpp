@@ -1,6 +1,7 @@
 #include "shell/menus.hpp"
 
 #include "shell/indexbuild.hpp"
+#include "shell/indexopen.hpp"
 #include "params/screens/navigate.hpp"
 #include "shell/params.hpp"
 #include "search/screens/actions.hpp"
@@ -158,9 +159,9 @@ void searchCommand(Twinx& t) {
 
 void gotoCommand(Twinx& t) {
   if (needsTable(t)) return;
-  if (t.index.IndexInUse)
-    INDEXGOTO(t.ui, t.table, t.search, t.index, t.params);
-  else
+  if (t.index.IndexInUse) {
+    if (INDEXGOTO(t.ui, t.table, t.search, t.index, t.params)) dropDamagedIndex(t);
+  } else
     GOTOMENU(t.ui, t.table, t.search);
 }
 

@@ -32,6 +32,11 @@ constexpr int64_t MaxParamFileBytes = 1 << 20;
 
 std::string paramFilePath(const ParamState& p) { return p.ParamFileName + ".spt"; }
 
+// A name a parameter file holds is the name of one file: a "*" or "?" in it
+// is no mask (that would find other files, none of which can be opened by
+// this name).
+bool namedFileExists(const std::string& name) { return !hasWildcard(name) && EXIST(name); }
+
 // Everything of the previous table is given up before a load: the table,
 // the index, the report destination and the memo file.
 void closeEverything(Twinx& t) {
@@ -75,7 +80,7 @@ void showLoadedRecords(Twinx& t) {
   if (t.search.FormatActive) {
     std::string& format = t.params.Params[FormatParam];
     t.params.FmtName = format;
-    if (!EXIST(format)) {
+    if (!namedFileExists(format)) {
       SHOWMSG(ui, Msg::FileNotFound, {format});
       t.params.FmtName.clear();
     } else {
@@ -97,7 +102,7 @@ void showLoadedRecords(Twinx& t) {
 void applyLoadedIndex(Twinx& t) {
   auto& params = t.params.Params;
   if (params[IndexParam] == NotDefined) return;
-  if (EXIST(params[IndexParam])) {
+  if (namedFileExists(params[IndexParam])) {
     t.index.IndexName = params[IndexParam];
     SAVESCREEN(t.ui, 1);
     CURSORRESET(t.index);
@@ -162,7 +167,7 @@ void LOADPARAMS(Twinx& t) {
   const std::vector<std::string> lines = textLines(image);
   if (lines.empty()) return stopLoad(t, Msg::ParamFileShort);
   params[TableParam] = lines[0];
-  if (!EXIST(params[TableParam])) return stopLoad(t, Msg::FileNotFound, params[TableParam]);
+  if (!namedFileExists(params[TableParam])) return stopLoad(t, Msg::FileNotFound, params[TableParam]);
   if (lines.size() < ParamFileLines) return stopLoad(t, Msg::ParamFileShort);
 
   t.table.TableName = params[TableParam];

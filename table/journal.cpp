@@ -11,7 +11,9 @@
 //    16   2  the table's number of fields    |  belongs to another table
 //    18   2  0                               |  and is refused
 //    20   4  CRC-32 of the fields' names, types, lengths and decimals  /
-//    24  32  the table's file name without directory, zero-padded (shown)
+//    24  32  the table's file name without directory, zero-padded (shown;
+//              a journal naming another file, in any case of letters,
+//              belongs to another table and is refused)
 //    56   4  time the journal was created (seconds since 1970, low 32 bits)
 //    60   4  CRC-32 of bytes 0..59
 //
@@ -68,6 +70,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/text.hpp"
 #include "table/dbf.hpp"
 #include "table/state.hpp"
 
@@ -190,6 +193,11 @@ std::string headerProblem(const TableState& table, const std::string& header) {
       get16(header.data() + 16) != static_cast<uint32_t>(table.FieldCount) ||
       get32(header.data() + 20) != structureCrc(table))
     return "it was written for another table (other fields or record length)";
+  // Two tables of one structure (a table and its copy under another name)
+  // must not take each other's changes back.
+  const std::string stored(header.data() + 24, strnlen(header.data() + 24, kNameBytes));
+  if (!stored.empty() && upperAscii(stored) != upperAscii(baseName(table.TableName).substr(0, kNameBytes)))
+    return "it was written for another table (" + stored + ")";
   return {};
 }
 
@@ -421,9 +429,11 @@ bool writeActionEntry(TableState& table) {
 std::string journalName(const std::string& tableName) {
   size_t sep = tableName.find_last_of("/\\");
   size_t dot = tableName.find_last_of('.');
-  std::string stem = (dot != std::string::npos && (sep == std::string::npos || dot > sep)) ? tableName.substr(0, dot)
-                                                                                            : tableName;
-  return stem + ".TWJ";
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return tableName + ".TWJ";
+  // A table of another extension keeps it (CUSTOMER.DAT.TWJ), so that it
+  // shares no journal with CUSTOMER.DBF beside it.
+  if (upperAscii(tableName.substr(dot)) != ".DBF") return tableName + ".TWJ";
+  return tableName.substr(0, dot) + ".TWJ";
 }
 
 void resetJournal(TableState& table) {

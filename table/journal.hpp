@@ -54,7 +54,8 @@ struct JournalState {
 inline bool journaling(const JournalState& j) { return j.Enabled; }
 
 // "CUSTZIP.TWJ" for "CUSTZIP.dbf": the table's name with .TWJ for its
-// extension, in the table's directory.
+// extension, in the table's directory; "CUSTZIP.DAT.TWJ" for a table of
+// another extension.
 std::string journalName(const std::string& tableName);
 
 // Forget the journal of the previous table; the next change goes to the

@@ -87,34 +87,40 @@ void nextDeletedRecord(Ui& ui, TableState& table, const SearchState& search) {
 // Deleted in index order: moves at least one entry, unless a key was
 // already waiting, and stops on the first deleted record. The marks are
 // read through a view of the table, without a system call each.
-void nextDeletedEntry(Ui& ui, TableState& table, const SearchState& search, IndexState& ix) {
+// Each of the steps below is true when the cursor found the index damaged
+// (nothing is shown then: the index is about to be dropped).
+bool nextDeletedEntry(Ui& ui, TableState& table, const SearchState& search, IndexState& ix) {
   RecordView view(table);
   char mark = 0;
   while (mark != '*' && !keyWaiting(ui)) {
     const CursorStep next = Cursor(ix).nextEntry();
     if (next.status == CursorStatus::End) {
       SHOWCURRENT(ui, table, search);
+      if (indexDamaged(ix)) return true;
       SHOWMSG(ui, Msg::EndOfTable);
-      return;
+      return false;
     }
     table.CurRec = recordOf(next);
     if (!view.readPart(recordOf(next), 0, &mark, 1)) mark = 0;
   }
   showEntry(ui, table, search, table.CurRec);
+  return false;
 }
 
-void indexStep(Ui& ui, TableState& table, const SearchState& search, const CursorStep& step,
+bool indexStep(Ui& ui, TableState& table, const SearchState& search, IndexState& ix, const CursorStep& step,
                Msg msgAtEnd) {
   if (step.status == CursorStatus::End) {
+    if (indexDamaged(ix)) return true;
     SHOWMSG(ui, msgAtEnd);
-    return;
+    return false;
   }
   showEntry(ui, table, search, recordOf(step));
+  return false;
 }
 
 // The FoxBase cursor moves one entry at a time, with the steps counted in
 // a small box.
-void advanceFoxBase(Ui& ui, TableState& table, const SearchState& search, IndexState& ix,
+bool advanceFoxBase(Ui& ui, TableState& table, const SearchState& search, IndexState& ix,
                     int64_t count) {
   const ColourSlot& d = ui.colour(DialogSlot);
   SAVESCREEN(ui, 3);
@@ -129,11 +135,13 @@ void advanceFoxBase(Ui& ui, TableState& table, const SearchState& search, IndexS
   }
   cursor.newTop();
   RESTSCREEN(ui, 3);
+  if (indexDamaged(ix)) return true;
   showEntry(ui, table, search, table.CurRec);
+  return false;
 }
 
 // Advance: moves on by a count of entries (0 stays).
-void advance(Ui& ui, TableState& table, const SearchState& search, IndexState& ix,
+bool advance(Ui& ui, TableState& table, const SearchState& search, IndexState& ix,
              ParamState& params) {
   std::string& last = params.LastAdvance;
   double count = 0;
@@ -147,11 +155,9 @@ void advance(Ui& ui, TableState& table, const SearchState& search, IndexState& i
     }
   }
   const int64_t steps = std::max<int64_t>(0, std::llround(count));
-  if (ix.foxBase()) {
-    advanceFoxBase(ui, table, search, ix, steps);
-  } else {
-    showEntry(ui, table, search, recordOf(INDEXCURSOR(ix).skip(steps)));
-  }
+  if (ix.foxBase()) return advanceFoxBase(ui, table, search, ix, steps);
+  showEntry(ui, table, search, recordOf(INDEXCURSOR(ix).skip(steps)));
+  return false;
 }
 
 void gotoAction(Ui& ui, TableState& table, const SearchState& search, int choice) {
@@ -176,15 +182,25 @@ void gotoAction(Ui& ui, TableState& table, const SearchState& search, int choice
   }
 }
 
-void indexGotoAction(Ui& ui, TableState& table, const SearchState& search, IndexState& ix,
+bool indexGotoAction(Ui& ui, TableState& table, const SearchState& search, IndexState& ix,
                      ParamState& params, int choice) {
   switch (choice) {
-    case 1: showEntry(ui, table, search, recordOf(Cursor(ix).firstEntry())); break;
-    case 2: indexStep(ui, table, search, Cursor(ix).nextEntry(), Msg::EndOfTable); break;
-    case 3: indexStep(ui, table, search, Cursor(ix).prevEntry(), Msg::NoRecordThatWay); break;
-    case 4: advance(ui, table, search, ix, params); break;
-    case 5: nextDeletedEntry(ui, table, search, ix); break;
-    default: break;
+    case 1: {
+      const CursorStep first = Cursor(ix).firstEntry();
+      if (first.status != CursorStatus::End) {
+        showEntry(ui, table, search, recordOf(first));
+        return false;
+      }
+      // An index of no entries has no first record to show.
+      if (indexDamaged(ix)) return true;
+      SHOWMSG(ui, table.RecCount < 1 ? Msg::TableEmpty : Msg::EndOfTable);
+      return false;
+    }
+    case 2: return indexStep(ui, table, search, ix, Cursor(ix).nextEntry(), Msg::EndOfTable);
+    case 3: return indexStep(ui, table, search, ix, Cursor(ix).prevEntry(), Msg::NoRecordThatWay);
+    case 4: return advance(ui, table, search, ix, params);
+    case 5: return nextDeletedEntry(ui, table, search, ix);
+    default: return false;
   }
 }
 
@@ -217,15 +233,18 @@ void GOTOMENU(Ui& ui, TableState& table, const SearchState& search) {
   CLEARBAR(ui);
 }
 
-void INDEXGOTO(Ui& ui, TableState& table, const SearchState& search, IndexState& ix,
+bool INDEXGOTO(Ui& ui, TableState& table, const SearchState& search, IndexState& ix,
                ParamState& params) {
   int item = 1;
+  bool damaged = false;
   for (;;) {
     const int choice = menuPass(ui, menus::IndexGoto, "TNPADR", item, "IndexGotoHelp:", false);
     if (choice >= 6) break;
-    indexGotoAction(ui, table, search, ix, params, choice);
+    damaged = indexGotoAction(ui, table, search, ix, params, choice);
+    if (damaged) break;
   }
   CLEARBAR(ui);
+  return damaged;
 }
 
 void RECALL(Ui& ui, TableState& table, const SearchState& search, ParamState& params) {

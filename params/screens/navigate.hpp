@@ -13,8 +13,10 @@ namespace twinx {
 
 // The Goto menu in record-number order.
 void GOTOMENU(Ui& ui, TableState& table, const SearchState& search);
-// The Goto menu in the order of the index in use.
-void INDEXGOTO(Ui& ui, TableState& table, const SearchState& search, IndexState& ix,
+// The Goto menu in the order of the index in use. True when a step found
+// the index damaged (a FoxBase link that leads to no leaf): the menu has
+// ended, and the caller says so and drops the index.
+bool INDEXGOTO(Ui& ui, TableState& table, const SearchState& search, IndexState& ix,
                ParamState& params);
 // Clear the delete mark of every deleted record of the table.
 void RECALL(Ui& ui, TableState& table, const SearchState& search, ParamState& params);

@@ -55,6 +55,26 @@ void useBrokenFoxBaseIndex(Harness& h) {
   h.run([](Twinx& t) { OPENINDEX(t); });
 }
 
+// Goto in index order reaching the broken link says the index is damaged
+// and drops it, rather than taking the link for the end of the table.
+TEST(IndexSearch, GotoReachingABrokenLeafChainDropsTheDamagedIndex) {
+  for (const char* steps : {"n", "d"}) {
+    SCOPED_TRACE(steps);
+    Harness h;
+    useBrokenFoxBaseIndex(h);
+    ASSERT_EQ(h.t.index.IndexInUse, 1);
+    std::string keys = "g";
+    // Keys past the broken link wait on the message, which Enter closes.
+    for (int k = 0; k < 30; ++k) keys += std::string(" ") + steps;
+    keys += " Enter";
+    h.shownMsg = Msg::None;
+    h.keys(keys);
+    h.mainMenu();
+    EXPECT_EQ(h.t.index.IndexInUse, 0) << h.dump();
+    EXPECT_EQ(h.shownMsg, Msg::IndexUnusable);
+  }
+}
+
 // Such an index is reported as damaged when the search reaches the broken
 // link; the search never ends as "no further duplicates".
 TEST(IndexSearch, ABrokenLeafChainIsReportedAsADamagedIndex) {

@@ -225,6 +225,8 @@ TEST_F(ParamFileTest, AFailedLoadLeavesNoTableAndTheDefaults) {
   missing[0] = "GONE.DBF";
   auto junk = peopleLines();
   junk[0] = "JUNK.DBF";
+  auto mask = peopleLines();
+  mask[0] = "PEO*.DBF";  // matches PEOPLE.DBF, but names no file
   const struct {
     const char* what;
     std::optional<std::string> image;  // none: no parameter file
@@ -235,6 +237,7 @@ TEST_F(ParamFileTest, AFailedLoadLeavesNoTableAndTheDefaults) {
       {"empty file", "", Msg::ParamFileShort, ""},
       {"nine lines", sptImage(nine), Msg::ParamFileShort, ""},
       {"table missing", sptImage(missing), Msg::FileNotFound, "GONE.DBF"},
+      {"a mask for the table", sptImage(mask), Msg::FileNotFound, "PEO*.DBF"},
       {"not a table", sptImage(junk), Msg::FileNotATable, "JUNK.DBF"},
   };
   for (const auto& c : cases) {

@@ -256,6 +256,13 @@ TEST(Journal, DamagedOrForeignJournalsAreRefusedWithTheirReason) {
          for (int k = 0; k < 4; ++k) b[60 + k] = static_cast<char>((crc >> (8 * k)) & 0xff);
        },
        JournalContents::Status::Foreign, "another table"},
+      {"the journal of a table of the same fields under another name",
+       [](std::string& b) {
+         b.replace(24, 32, std::string("U.DBF") + std::string(27, '\0'));
+         uint32_t crc = journal::crc32(b.data(), 60);
+         for (int k = 0; k < 4; ++k) b[60 + k] = static_cast<char>((crc >> (8 * k)) & 0xff);
+       },
+       JournalContents::Status::Foreign, "another table (U.DBF)"},
       {"not a journal", [](std::string& b) { b.replace(0, 8, "GARBAGE!"); }, JournalContents::Status::Foreign,
        "not a journal"},
       {"the header edited", [](std::string& b) { b[30] = 'X'; }, JournalContents::Status::Foreign,
@@ -282,6 +289,15 @@ TEST(Journal, DamagedOrForeignJournalsAreRefusedWithTheirReason) {
       EXPECT_NE(j.table.Journal.Failure.find("--no-journal"), std::string::npos);
     }
   }
+}
+
+TEST(Journal, TheTableNamedInAnotherCaseIsTheSameTable) {
+  Journaled j;
+  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+  resetJournal(j.table);
+  j.table.TableName = "t.dbf";
+  EXPECT_EQ(readJournal(j.table, 1).status, JournalContents::Status::Usable);
+  EXPECT_EQ(MARKDELETED(j.table, 3), Written);
 }
 
 TEST(Journal, ALastEntryCutShortIsLeftOutAndSaid) {
@@ -356,7 +372,8 @@ TEST(Journal, NameBesideTheTable) {
     const char* table;
     const char* journal;
   } cases[] = {{"CUSTZIP.dbf", "CUSTZIP.TWJ"}, {"data/T.DBF", "data/T.TWJ"}, {"NOEXT", "NOEXT.TWJ"},
-               {"a.b/NOEXT", "a.b/NOEXT.TWJ"}, {"C:\\DATA\\T.DBF", "C:\\DATA\\T.TWJ"}};
+               {"a.b/NOEXT", "a.b/NOEXT.TWJ"}, {"C:\\DATA\\T.DBF", "C:\\DATA\\T.TWJ"},
+               {"CUSTOMER.DAT", "CUSTOMER.DAT.TWJ"}, {"data/T.bak", "data/T.bak.TWJ"}};
   for (const Case& c : cases) EXPECT_EQ(journalName(c.table), c.journal) << c.table;
 }
 
