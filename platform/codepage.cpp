@@ -167,6 +167,11 @@ void appendCharacter(std::vector<Glyph>& out, char32_t ch) {
 
 }  // namespace
 
+bool doubleByteLead(CodePage page, unsigned char byte) {
+  if (page == CodePage::Cp932) return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  return doubleByte(page) && byte >= 0x81 && byte <= 0xFE;
+}
+
 std::string codePageName(CodePage page) { return entry(page).name; }
 
 std::optional<CodePage> codePageNamed(std::string_view name) {

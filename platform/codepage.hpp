@@ -39,6 +39,11 @@ std::string codePageName(CodePage page);
 // "ISO 8859-5", "KOI8-R", in any case. Nothing for a name it does not know.
 std::optional<CodePage> codePageNamed(std::string_view name);
 
+// Whether `byte` opens a two-byte character in `page` (only the double-byte
+// code pages have such bytes: 81-9F and E0-FC hex in 932, 81-FE in 936,
+// 949 and 950).
+bool doubleByteLead(CodePage page, unsigned char byte);
+
 // The second cell of a double-width character.
 constexpr char32_t kWideTail = 0x110000;
 constexpr char32_t kReplacement = 0xFFFD;

@@ -420,6 +420,13 @@ bool fileExists(const std::string& name) {
   return !path.empty() && isRegular(path);
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+  const std::string pa = osPath(a), pb = osPath(b);
+  struct stat sa {}, sb {};
+  if (pa.empty() || pb.empty() || ::stat(pa.c_str(), &sa) != 0 || ::stat(pb.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::vector<std::string> listFiles(const std::string& mask, size_t limit) {
   std::vector<std::string> names;
   size_t sep = lastSeparator(mask);

@@ -107,6 +107,8 @@ bool CANOPEN(const std::string& name);
 // True when a regular file matches `name` (wildcards "?" and "*" allowed in
 // its last part); false for an empty name.
 bool fileExists(const std::string& name);
+// Whether two names lead to one existing file (however they are spelt).
+bool sameFile(const std::string& a, const std::string& b);
 
 // The regular files (no directories, no hidden dot files) in the directory
 // of `mask` whose names match its last part, case-insensitively, DOS-style

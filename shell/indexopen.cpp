@@ -23,6 +23,7 @@ namespace {
 
 const std::string kNotCompatible(indexProblemText(IndexProblem::NotCompatible));
 const std::string kDamaged = "the file is damaged.";
+const std::string kNamedTwi = "it is named .TWI.";
 
 // Reads record CurRec (and the bottom record unless the field list is
 // shown) and shows them in the layout in force.
@@ -127,6 +128,12 @@ bool convertIndex(Twinx& t, bool ask) {
   Ui& ui = t.ui;
   IndexState& ix = t.index;
   const std::string twiName = twiNameFor(ix.IndexName);
+  // A dBASE index named .TWI would be its own TWI file: converting would
+  // overwrite the index it reads.
+  if (platform::sameFile(ix.IndexName, twiName)) {
+    SHOWMSG(ui, Msg::IndexUnusable, {kNamedTwi});
+    return false;
+  }
   bool convert = true;
   if (ask && platform::fileExists(twiName)) {
     DialogSpec question;

@@ -132,6 +132,32 @@ size_t characterBoundary(const std::string& text, size_t pos, size_t length) {
   return length;
 }
 
+// The same in a double-byte code page: the cut does not part a character's
+// two bytes. The bytes are walked from `pos`, where a character starts.
+size_t doubleByteBoundary(const std::string& text, size_t pos, size_t length, platform::CodePage page) {
+  const size_t end = pos + length;
+  for (size_t i = pos; i < end;) {
+    const size_t step = platform::doubleByteLead(page, static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    if (i + step > end) return i - pos;
+    i += step;
+  }
+  return length;
+}
+
+// Whether the last byte of `line` is the second byte of a double-byte
+// character (so that it is no dBASE soft return).
+bool endsInDoubleByteCharacter(const std::string& line, platform::CodePage page) {
+  bool second = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    second = false;
+    if (platform::doubleByteLead(page, static_cast<unsigned char>(line[i])) && i + 1 < line.size()) {
+      ++i;
+      second = true;
+    }
+  }
+  return second;
+}
+
 // Whether the last bytes of `line` form one whole UTF-8 character of more
 // than one byte (so that its last byte is no dBASE soft return).
 bool endsInUtf8Character(const std::string& line) {
@@ -184,7 +210,10 @@ std::string readMemo(platform::File& file, MemoLayout layout, int64_t block) {
 }
 
 std::vector<std::string> memoLines(const std::string& text, platform::CodePage page) {
-  const bool utf8 = page == platform::CodePage::Utf8;
+  using platform::CodePage;
+  const bool utf8 = page == CodePage::Utf8;
+  const bool doubleByte =
+      page == CodePage::Cp932 || page == CodePage::Cp936 || page == CodePage::Cp949 || page == CodePage::Cp950;
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -202,6 +231,8 @@ std::vector<std::string> memoLines(const std::string& text, platform::CodePage p
         line.resize(blank + 1);
       else if (utf8)
         line.resize(characterBoundary(text, pos, line.size()));
+      else if (doubleByte)
+        line.resize(doubleByteBoundary(text, pos, line.size(), page));
       lines.push_back(line);
       pos += line.size();
       continue;
@@ -212,7 +243,8 @@ std::vector<std::string> memoLines(const std::string& text, platform::CodePage p
       // return 141); a bare line feed takes nothing else with it.
       line.pop_back();
       if (!line.empty() &&
-          (line.back() == '\r' || (line.back() == '\x8d' && !(utf8 && endsInUtf8Character(line)))))
+          (line.back() == '\r' || (line.back() == '\x8d' && !(utf8 && endsInUtf8Character(line)) &&
+                                    !(doubleByte && endsInDoubleByteCharacter(line, page)))))
         line.pop_back();
     }
     lines.push_back(line);

@@ -203,6 +203,24 @@ TEST(ConvertNdx, TheConvertingBoxLeavesTheScreenAsItWas) {
   }
 }
 
+// A dBASE index named .TWI is its own TWI file: it is refused, never
+// converted over itself.
+TEST(ConvertNdx, AnIndexNamedTwiIsNotConvertedOverItself) {
+  for (const char* name : {"PL.TWI", "pl.twi"}) {
+    Harness h;
+    h.boot();
+    const std::string ndx = readBytes(dataPath("index/MLAST.ndx"));
+    writeBytes(name, ndx);
+    h.t.index.IndexName = name;
+    h.shownMsg = Msg::None;
+    h.keys("c Enter");  // Convrt, had it been asked; then the message's OK
+    h.run([](Twinx& t) { CONVERTDIALOG(t); });
+    EXPECT_EQ(h.shownMsg, Msg::IndexUnusable) << name;
+    h.t.index.IndexFile.close();
+    EXPECT_EQ(readBytes(name), ndx) << name;
+  }
+}
+
 // The names in the dialogs show their own characters: the question about an
 // existing .TWI file, and the "Converting" line, which keeps its last 54
 // cells (a character cut there shows as a blank) inside the box.

@@ -202,6 +202,17 @@ TEST(TableCodePage, TheMemoViewerShowsTheTableCodePage) {
   // A UTF-8 character ending in 8D hex is no soft return.
   EXPECT_EQ(memoLines("\xC3\x8D\n", CodePage::Utf8)[0], "\xC3\x8D");
   EXPECT_EQ(memoLines("a\x8D\n")[0], "a");
+  // In a double-byte code page the cut falls between characters too, and a
+  // character ending in 8D hex is no soft return either.
+  const std::string sjis = std::string(66, 'x') + "\x93\xfa" + "yz";  // 66 x, a Shift-JIS character
+  const std::vector<std::string> cut = memoLines(sjis, CodePage::Cp932);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[0], std::string(66, 'x'));
+  EXPECT_EQ(cut[1], "\x93\xfayz");
+  EXPECT_EQ(memoLines(std::string(65, 'x') + "\x93\xfa" + "yz", CodePage::Cp932)[0].size(), 67u);
+  EXPECT_EQ(memoLines("\x88\x8D\r\n", CodePage::Cp932)[0], "\x88\x8D");
+  EXPECT_EQ(memoLines("\x88\x8D\n", CodePage::Cp936)[0], "\x88\x8D");
+  EXPECT_EQ(memoLines("a\x8D\n", CodePage::Cp932)[0], "a");
 }
 
 // A search that deletes nothing leaves every byte as it was; the index
