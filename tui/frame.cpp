@@ -47,11 +47,29 @@ void INITFRAME(Ui& ui) {
   showNoFileNotice(ui);
 }
 
-void CLEARUPPER(Ui& ui) { CLEAR(ui, 2, 2, ui.MidRow - 1, 79, ' ', ui.attr(RecordWindowSlot)); }
+namespace {
+
+// The frame's sides along rows `first`..`last`, which a format layout
+// reaching column 80 writes over.
+void drawFrameSides(Ui& ui, int first, int last, uint8_t attr) {
+  for (int row = first; row <= last; ++row) {
+    PRINTAT(ui, "\xb3", 0, row, 1, attr);
+    PRINTAT(ui, "\xb3", 0, row, 80, attr);
+  }
+}
+
+}  // namespace
+
+void CLEARUPPER(Ui& ui) {
+  uint8_t attr = ui.attr(RecordWindowSlot);
+  CLEAR(ui, 2, 2, ui.MidRow - 1, 79, ' ', attr);
+  drawFrameSides(ui, 2, ui.MidRow - 1, attr);
+}
 
 void CLEARLOWER(Ui& ui) {
   uint8_t attr = ui.attr(RecordWindowSlot);
   CLEAR(ui, ui.MidRow + 1, 2, ui.ScreenLines - 3, 79, ' ', attr);
+  drawFrameSides(ui, ui.MidRow + 1, ui.ScreenLines - 3, attr);
   PRINTAT(ui, kHLine78, 0, ui.ScreenLines - 2, 2, attr);
 }
 

@@ -28,8 +28,12 @@ void showValues(Ui& ui, const TableState& table, const std::vector<std::string>&
   for (int k = 1; k <= table.ShownRows && k < static_cast<int>(values.size()); ++k) {
     const std::string& value = values[k];
     const int row = firstRow + k - 1;
-    if (value.size() <= kWholeValue) {
-      PRINTTABLE(ui, value, table.TableCodePage, row, kValueColumn, attr);
+    // Cells of its characters: a UTF-8 value has fewer than its bytes.
+    const size_t cells = value.size() <= kWholeValue || table.TableCodePage == platform::CodePage::Cp437
+                             ? value.size()
+                             : platform::decodeGlyphs(value, table.TableCodePage).size();
+    if (cells <= kWholeValue) {
+      PRINTTABLE(ui, value, table.TableCodePage, row, kValueColumn, attr, 0, kWholeValue);
     } else {
       PRINTTABLE(ui, value, table.TableCodePage, row, kValueColumn, attr, 0, kCutValue);
       PRINTAT(ui, "...", 0, row, kValueColumn + static_cast<int>(kCutValue), attr);

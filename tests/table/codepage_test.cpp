@@ -14,6 +14,7 @@
 #include "table/screens/memoview.hpp"
 #include "table/screens/open.hpp"
 #include "table/screens/records.hpp"
+#include "params/screens/layouts.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/table/table_files.hpp"
 #include "tui/dialog.hpp"
@@ -141,6 +142,18 @@ TEST(TableCodePage, Utf8ValuesKeepTheirColumnsAndNeverSplitACharacter) {
   EXPECT_EQ(h.t.ui.screen.at(3, 17).mark, U'\u0301');
   EXPECT_TEXT_AT(h, 3, 18, " ");
 
+  // A value of more bytes than the window shows but of no more than 64
+  // characters shows whole, without "..."; one of more is cut at 62.
+  std::string russian;
+  for (int i = 0; i < 35; ++i) russian += "\xD0\x96";  // Ж
+  h.t.table.TopFields[1] = russian;
+  h.run([](Twinx& t) { SHOWTOP(t.ui, t.table); });
+  EXPECT_TEXT_AT(h, 3, 14, russian + std::string(31, ' ') + "│") << h.dump();
+  h.t.table.TopFields[1] = russian + russian;
+  h.run([](Twinx& t) { SHOWTOP(t.ui, t.table); });
+  EXPECT_TEXT_AT(h, 3, 76, "...");
+  o.show(4);
+
   // Zoom: the same text in the field list.
   h.t.search.ZoomWhich = 1;
   o.show(4);
@@ -166,6 +179,11 @@ TEST(TableCodePage, AFormatLayoutShowsTheCodePageAndCutsAtColumn80BetweenCharact
   EXPECT_EQ(h.t.ui.screen.at(4, 79).uc, platform::kWideTail);
   EXPECT_EQ(h.glyph(4, 80), U' ');
   EXPECT_EQ(h.attr(4, 80), h.t.ui.attr(RecordFieldsSlot));
+  // The frame's side comes back with the standard layout.
+  h.t.search.FormatActive = 0;
+  h.run([](Twinx& t) { redrawStandardLayout(t.ui, t.table); });
+  EXPECT_EQ(h.glyph(4, 80), U'│');
+  EXPECT_EQ(h.attr(4, 80), h.t.ui.attr(RecordWindowSlot));
 }
 
 TEST(TableCodePage, ZoomContinuesALongUtf8ValueBetweenCharacters) {
