@@ -30,6 +30,7 @@ void showJournalStop(Ui& ui, const std::string& failure) {
 }
 
 void ScreenPassView::begin(bool automatic) {
+  boxed_ = automatic;
   if (automatic) AUTOBOX(t_.ui, t_.search.AutoDeleted);
 }
 
@@ -90,7 +91,10 @@ void ScreenPassView::indexEnd() {
 
 void ScreenPassView::beyondTable() {
   SHOWMSG(t_.ui, Msg::BeyondLastRecord);
-  RESTSCREEN(t_.ui, 1);
+  // The automatic pass's box goes; an interactive pass saved no screen of
+  // its own, and an older one would show what is no longer so (the field
+  // list the search took away, say).
+  if (boxed_) RESTSCREEN(t_.ui, 1);
 }
 
 void ScreenPassView::pressAnyKey(int row) {

@@ -51,6 +51,7 @@ class ScreenPassView final : public PassView {
   void pressAnyKey(int row);
   States t_;
   RecordCounter counter_;
+  bool boxed_ = false;  // an automatic pass: save slot 1 holds the screen under its box
 };
 
 }  // namespace twinx

@@ -8,8 +8,10 @@
 #include "params/report.hpp"
 #include "platform/files.hpp"
 #include "shell/searches.hpp"
+#include "table/screens/open.hpp"
 #include "tests/search/scenario.hpp"
 #include "tui/dialog.hpp"
+#include "tui/screen.hpp"
 
 namespace twinx {
 namespace {
@@ -89,6 +91,29 @@ TEST(IndexPass, AnEntryOutsideTheTableEndsThePassWithoutItsClosingLines) {
     std::string report = test::readBytes("R.DEL");
     EXPECT_EQ(report.find("Number of records deleted"), std::string::npos) << report;
   }
+}
+
+// An interactive pass has no screen of its own to bring back: the windows
+// stay as the search left them, and say so (the field list it took away
+// stays away).
+TEST(IndexPass, AnInteractivePassEndedOutsideTheTableLeavesItsWindows) {
+  test::Harness h;
+  h.boot();
+  test::openSearchTable(h, {kSortName, {rec("A"), rec("A")}}, 1);
+  test::openTwi(h, "SORT", {{"A ", 1}, {"A ", 99}});
+  // The field list, as a table just opened shows it, under the last
+  // dialog that saved the screen (Params, say).
+  h.run([](Twinx& t) {
+    FIELDLIST(t.ui, t.table);
+    SAVESCREEN(t.ui, 1);
+  });
+  ASSERT_EQ(h.t.table.FieldListShown, 1);
+  ASSERT_NE(h.dump().find("Length"), std::string::npos) << h.dump();
+  h.keys("s Enter");
+  h.mainMenu();
+  EXPECT_EQ(h.shownMsg, Msg::BeyondLastRecord);
+  EXPECT_EQ(h.t.table.FieldListShown, 0);
+  EXPECT_EQ(h.dump().find("Length"), std::string::npos) << h.dump();
 }
 
 TEST(PlainPass, DeletedBottomIsShownWithItsNotice) {
