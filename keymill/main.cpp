@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
 
   int outcome = keymill::runSorter(ui, options);
   console.present();
-  // Run by hand on a terminal: normal colours and the cursor back.
-  if (!shared && isatty(STDOUT_FILENO)) std::fputs("\x1b[0m\x1b[?25h", stdout);
+  // Run by hand on a terminal: normal colours, the cursor back, and on the
+  // line after the count, so that what the shell writes next does not run
+  // into it.
+  if (!shared && isatty(STDOUT_FILENO)) std::fputs("\x1b[0m\x1b[?25h\r\n", stdout);
   if (outcome == keymill::kUntouched && !shared)
     std::fprintf(stderr, "keymill: %s is missing or not a TWI index file; nothing was changed.\n",
                  options.file.c_str());
