@@ -158,12 +158,13 @@ int SAVEPARAMS(Twinx& t) {
   return error;
 }
 
-void LOADPARAMS(Twinx& t) {
+void LOADPARAMS(Twinx& t, const std::string& file) {
+  const std::string path = file.empty() ? paramFilePath(t.params) : file;
   closeEverything(t);
   auto& params = t.params.Params;
   std::string image;
-  if (!EXIST(paramFilePath(t.params))) return stopLoad(t, Msg::FileNotFound, paramFilePath(t.params));
-  if (!readParamFile(paramFilePath(t.params), image)) return stopLoad(t, Msg::CannotOpenReadWrite);
+  if (!EXIST(path)) return stopLoad(t, Msg::FileNotFound, path);
+  if (!readParamFile(path, image)) return stopLoad(t, Msg::CannotOpenReadWrite);
   const std::vector<std::string> lines = textLines(image);
   if (lines.empty()) return stopLoad(t, Msg::ParamFileShort);
   params[TableParam] = lines[0];
@@ -200,7 +201,9 @@ void fileLoad(Twinx& t) {
   if (!pick.chosen()) return;
   // The name without its last extension: "A.B.spt" is the file A.B.
   t.params.ParamFileName = pick.name.substr(0, pick.name.rfind('.'));
-  LOADPARAMS(t);
+  // The file picked, as the list showed it: CASE.SPT beside CASE.spt is
+  // itself, not the other.
+  LOADPARAMS(t, pick.name);
 }
 
 }  // namespace twinx

@@ -12,9 +12,10 @@ void PARAMSBOX(Twinx& t);
 // when the file cannot be written, the old file then kept as it was).
 // Returns 0 when the file was written.
 int SAVEPARAMS(Twinx& t);
-// Read ParamFileName + ".spt": open its table, restore the parameters,
-// apply the index and format they name, then show the dialog.
-void LOADPARAMS(Twinx& t);
+// Read ParamFileName + ".spt" (or `file`, the name a list showed, when
+// given): open its table, restore the parameters, apply the index and
+// format they name, then show the dialog.
+void LOADPARAMS(Twinx& t, const std::string& file = "");
 // Ask for the parameter file name (default ParamFileName), then SAVEPARAMS;
 // returns what SAVEPARAMS returned, 0 when nothing was to be saved.
 int paramSaveDialog(Twinx& t);

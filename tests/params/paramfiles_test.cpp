@@ -340,6 +340,21 @@ TEST_F(ParamFileTest, FileLoadPicksAParameterFile) {
   EXPECT_EQ(h.t.params.ParamFileName, "B");
   EXPECT_EQ(h.t.table.NoTableOpen, 0);
 
+  // Names that differ in case only are two files: each loads itself.
+  auto gone = peopleLines();
+  gone[0] = "GONE.DBF";
+  writeBytes("CASE.SPT", sptImage(peopleLines()));
+  writeBytes("CASE.spt", sptImage(gone));
+  std::vector<int> opened;
+  for (const char* keys : {"Home Enter", "Home Down Enter"}) {
+    std::filesystem::remove("A.SPT");
+    std::filesystem::remove("B.SPT");
+    h.keys(std::string(keys) + " Enter Esc");
+    h.run([](Twinx& t) { fileLoad(t); });
+    opened.push_back(h.t.table.NoTableOpen == 0 ? 1 : 0);
+  }
+  EXPECT_EQ(opened[0] + opened[1], 1);
+
   Harness empty(25);
   empty.boot();
   empty.keys("Enter");
