@@ -48,25 +48,27 @@ void showJournalRefusal(Ui& ui, const TableState& table) {
   showLines(ui, {table.Journal.Failure, "", "Nothing was changed."}, {"OK"});
 }
 
-// Delete or undelete record n; the notice row shows the outcome.
-void markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow) {
+// Delete or undelete record n; the notice row shows the outcome. False
+// when the change was refused (and said so).
+bool markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow) {
   if (n > table.RecCount) {
     SHOWMSG(ui, Msg::BeyondLastRecord);
-    return;
+    return false;
   }
   int status = remove ? MARKDELETED(table, n) : CLEARDELETED(table, n);
   if (status == NotJournaled) {
     showJournalRefusal(ui, table);
-    return;
+    return false;
   }
   if (status != 0) {
     SHOWMSG(ui, Msg::RecordCannotChange, {numText(n)});
-    return;
+    return false;
   }
   if (remove)
     showDeletedNotice(ui, noticeRow);
   else
     clearDeletedNotice(ui, noticeRow);
+  return true;
 }
 
 std::string displayName(const FieldDescriptor& d) {
@@ -201,11 +203,12 @@ PairAnswer ACTIONMENU(Ui& ui, TableState& table, SearchState& search) {
     int choice = menuPass(ui, menus::Pair, "12ZMUCS", item, "DeleteHelp:", true);
     if (choice == 0) continue;  // a function key acted; the pair stays
     switch (choice) {
+      // A refused deletion leaves the pair under review, as it was.
       case pair_action::DeleteTop:
-        DELETE1(ui, table);
+        if (!DELETE1(ui, table)) continue;
         break;
       case pair_action::DeleteBottom:
-        DELETE2(ui, table);
+        if (!DELETE2(ui, table)) continue;
         break;
       case pair_action::Zoom:
         ZOOMMENU(ui, table, search);
@@ -232,18 +235,18 @@ PairAnswer ACTIONMENU(Ui& ui, TableState& table, SearchState& search) {
   }
 }
 
-void DELETE1(Ui& ui, TableState& table) { markRecord(ui, table, table.CurRec, true, ui.MidRow); }
+bool DELETE1(Ui& ui, TableState& table) { return markRecord(ui, table, table.CurRec, true, ui.MidRow); }
 
-void DELETE2(Ui& ui, TableState& table) {
-  if (table.BottomShown <= 0) return;
-  markRecord(ui, table, table.BottomShown, true, ui.ScreenLines - 2);
+bool DELETE2(Ui& ui, TableState& table) {
+  if (table.BottomShown <= 0) return false;
+  return markRecord(ui, table, table.BottomShown, true, ui.ScreenLines - 2);
 }
 
-void UNDELETE1(Ui& ui, TableState& table) { markRecord(ui, table, table.CurRec, false, ui.MidRow); }
+bool UNDELETE1(Ui& ui, TableState& table) { return markRecord(ui, table, table.CurRec, false, ui.MidRow); }
 
-void UNDELETE2(Ui& ui, TableState& table) {
-  if (table.BottomShown <= 0) return;
-  markRecord(ui, table, table.BottomShown, false, ui.ScreenLines - 2);
+bool UNDELETE2(Ui& ui, TableState& table) {
+  if (table.BottomShown <= 0) return false;
+  return markRecord(ui, table, table.BottomShown, false, ui.ScreenLines - 2);
 }
 
 void UNDELMENU(Ui& ui, TableState& table) {

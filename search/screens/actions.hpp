@@ -18,13 +18,15 @@ namespace twinx {
 PairAnswer ACTIONMENU(Ui& ui, TableState& table, SearchState& search);
 // DELETE1 / DELETE2 mark the top record in hand (CurRec) / the bottom
 // record shown deleted, UNDELETE1 / UNDELETE2 recall it; the notice on the
-// frame line under its window shows the outcome.
-void DELETE1(Ui& ui, TableState& table);
-void DELETE2(Ui& ui, TableState& table);
+// frame line under its window shows the outcome. False when the change was
+// refused (a lock, the journal, a record beyond the table), which a
+// message has said.
+bool DELETE1(Ui& ui, TableState& table);
+bool DELETE2(Ui& ui, TableState& table);
 // The Recall menu of the pair menu.
 void UNDELMENU(Ui& ui, TableState& table);
-void UNDELETE1(Ui& ui, TableState& table);
-void UNDELETE2(Ui& ui, TableState& table);
+bool UNDELETE1(Ui& ui, TableState& table);
+bool UNDELETE2(Ui& ui, TableState& table);
 // The Zoom menu of the pair menu.
 void ZOOMMENU(Ui& ui, TableState& table, SearchState& search);
 // Every field of the top / bottom record (the format view with a format

@@ -90,6 +90,23 @@ TEST(Actions, ALockedRecordIsNotDeletedAndMessage2NamesIt) {
   EXPECT_EQ(r.table(), r.before);
 }
 
+// After a refused Delete 1 or Delete 2 the pair stays under review: the
+// same pair, the menu back, the deletion there to try again.
+TEST(Actions, ARefusedDeletionLeavesThePairUnderReview) {
+  for (int which : {1, 2}) {
+    SCOPED_TRACE(which);
+    Review r;
+    auto& h = r.h;
+    ASSERT_TRUE(r.lock(which));
+    r.search(std::to_string(which) + " Enter");
+    EXPECT_EQ(h.shownMsg, Msg::RecordCannotChange);
+    EXPECT_EQ(h.t.table.CurRec, 1);
+    EXPECT_EQ(h.t.table.BottomShown, 2);
+    EXPECT_TEXT_AT(h, h.t.ui.ScreenLines, 3, "Delete 1");
+    EXPECT_EQ(r.table(), r.before);
+  }
+}
+
 TEST(Actions, RecallTwoClearsTheMarkAndTheNotice) {
   Review r('*');
   auto& h = r.h;
