@@ -226,6 +226,10 @@ std::string failureText(const JournalState& j, int error) {
 struct EntryScan {
   int64_t end = kHeaderSize;  // offset after the last good entry
   int64_t cutAt = -1;
+  // The first entry cut short with whole entries after it (a writer that
+  // stopped in the middle of its entry, then another that appended); -1
+  // none.
+  int64_t skippedAt = -1;
   std::string damage;
 };
 
@@ -248,6 +252,28 @@ EntryScan scanEntries(platform::File& file, int64_t from, Visit&& visit) {
     }
     return block.data() + (at - blockAt);
   };
+  // The length of the whole, checked entry at `pos`; 0 when none starts there.
+  auto wholeEntryAt = [&](int64_t pos) -> int64_t {
+    if (size - pos < 4) return 0;
+    const char* q = need(pos, 4);
+    if (!q) return 0;
+    const int64_t n = get32(q);
+    if (n < kEntryFixed || n > kLongestEntry || pos + n > size) return 0;
+    q = need(pos, n);
+    return q && get32(q + n - 4) == crc32(q, static_cast<size_t>(n - 4)) ? n : 0;
+  };
+  // After an entry that does not check at `at`: where the next whole entry
+  // starts when this one was cut short, 0 when it is damage. A cut entry is
+  // the last its writer wrote (the power failed, say) and what follows it
+  // was appended later, beginning with an action: a whole action entry
+  // starts before the cut one's declared end (`declared`, 0 when its length
+  // is impossible: then the cut fell within its four length bytes).
+  auto afterCutEntry = [&](int64_t at, int64_t declared) -> int64_t {
+    const int64_t last = std::min(size, at + (declared > 0 ? declared : 4)) - 1;
+    for (int64_t pos = at + 1; pos <= last; ++pos)
+      if (wholeEntryAt(pos) > 0 && need(pos, 5)[4] == 'A') return pos;
+    return 0;
+  };
   int64_t at = from;
   while (at < size) {
     if (size - at < 4) {
@@ -259,24 +285,31 @@ EntryScan scanEntries(platform::File& file, int64_t from, Visit&& visit) {
       scan.damage = "cannot be read";
       break;
     }
-    int64_t length = get32(p);
-    if (length < kEntryFixed || length > kLongestEntry) {
-      scan.damage = "an entry has an impossible length";
-      break;
+    const int64_t length = get32(p);
+    const bool impossible = length < kEntryFixed || length > kLongestEntry;
+    const bool pastEnd = !impossible && at + length > size;
+    if (!impossible && !pastEnd) {
+      p = need(at, length);
+      if (!p) {
+        scan.damage = "cannot be read";
+        break;
+      }
     }
-    if (at + length > size) {
-      scan.cutAt = at;
+    if (impossible || pastEnd || get32(p + length - 4) != crc32(p, static_cast<size_t>(length - 4))) {
+      // An entry cut short, then whole entries after it: it is left out.
+      if (const int64_t next = afterCutEntry(at, impossible ? 0 : length)) {
+        if (scan.skippedAt < 0) scan.skippedAt = at;
+        at = next;
+        continue;
+      }
+      if (pastEnd) {
+        scan.cutAt = at;
+      } else {
+        scan.damage = impossible ? "an entry has an impossible length" : "an entry fails its checksum";
+      }
       break;
     }
     p = need(at, length);
-    if (!p) {
-      scan.damage = "cannot be read";
-      break;
-    }
-    if (get32(p + length - 4) != crc32(p, static_cast<size_t>(length - 4))) {
-      scan.damage = "an entry fails its checksum";
-      break;
-    }
     if (!visit(p, length)) {
       scan.damage = "an entry has an impossible layout";
       break;
@@ -399,6 +432,13 @@ bool writeActionEntry(TableState& table) {
       if (p[4] == 'A') j.Highest = std::max(j.Highest, get32(p + 5));
       return true;
     });
+    // Entries behind damage could never be undone, and its numbers are
+    // unknown: nothing more goes into such a journal.
+    if (!scan.damage.empty()) {
+      j.Failure = "The journal " + j.Name + " is damaged at byte " + std::to_string(scan.end) + ": " + scan.damage +
+                  ". Move it away, or start twinx with --no-journal.";
+      return false;
+    }
     j.KnownEnd = scan.end;
   }
   const uint32_t number = j.Highest + 1;
@@ -599,7 +639,10 @@ JournalContents readJournal(const TableState& table, uint32_t withChanges) {
   }
   out.status = JournalContents::Status::Usable;
   out.cutAt = scan.cutAt;
-  if (scan.cutAt >= 0)
+  if (scan.skippedAt >= 0)
+    out.problem = "The journal " + name + " holds an entry cut short at byte " + std::to_string(scan.skippedAt) +
+                  ": that change was never made and is left out.";
+  else if (scan.cutAt >= 0)
     out.problem = "The journal " + name + " ends in the middle of an entry at byte " + std::to_string(scan.cutAt) +
                   ": that change was never made and is left out.";
   return out;

@@ -291,6 +291,45 @@ TEST(Journal, DamagedOrForeignJournalsAreRefusedWithTheirReason) {
   }
 }
 
+// A writer that stopped in the middle of its entry leaves it cut short; the
+// entries appended after it are read, the cut one is left out and said.
+TEST(Journal, AnEntryCutShortWithEntriesAfterItIsLeftOut) {
+  Journaled j;
+  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+  resetJournal(j.table);
+  std::string bytes = readBytes("T.TWJ");
+  for (size_t cut : {10u, 46u}) {  // within the entry, and within its length field
+    writeBytes("T.TWJ", bytes.substr(0, bytes.size() - cut));
+    resetJournal(j.table);
+    EXPECT_EQ(MARKDELETED(j.table, 3), Written);
+    JournalContents read = readJournal(j.table, 2);
+    ASSERT_EQ(read.status, JournalContents::Status::Usable) << cut << " " << read.problem;
+    EXPECT_NE(read.problem.find("cut short at byte " + std::to_string(bytes.size() - 48)), std::string::npos)
+        << read.problem;
+    ASSERT_EQ(read.actions.size(), 2u) << cut;
+    EXPECT_EQ(read.actions[0].changeCount, 0) << cut;
+    EXPECT_EQ(read.actions[1].number, 2u) << cut;
+    EXPECT_EQ(read.actions[1].changeCount, 1) << cut;
+    resetJournal(j.table);
+    CLEARDELETED(j.table, 3);
+  }
+}
+
+// Nothing more goes into a damaged journal: the change is refused.
+TEST(Journal, ADamagedJournalTakesNoMoreChanges) {
+  Journaled j;
+  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+  resetJournal(j.table);
+  std::string bytes = readBytes("T.TWJ");
+  bytes[bytes.size() - 20] ^= 0x01;
+  writeBytes("T.TWJ", bytes);
+  const std::string table = j.now();
+  EXPECT_EQ(MARKDELETED(j.table, 3), NotJournaled);
+  EXPECT_EQ(j.now(), table);
+  EXPECT_EQ(readBytes("T.TWJ"), bytes);
+  EXPECT_NE(j.table.Journal.Failure.find("is damaged"), std::string::npos) << j.table.Journal.Failure;
+}
+
 TEST(Journal, TheTableNamedInAnotherCaseIsTheSameTable) {
   Journaled j;
   EXPECT_EQ(MARKDELETED(j.table, 1), Written);
