@@ -610,6 +610,8 @@ JournalContents readJournal(const TableState& table, uint32_t withChanges) {
     out.actions.push_back(a);
     return out.actions.back();
   };
+  std::set<int64_t> changedByTarget;  // records the changes of `withChanges` read so far changed
+  std::map<int64_t, std::set<uint32_t>> laterBy;  // such a record: the actions that changed it after
   EntryScan scan = scanEntries(file, kHeaderSize, [&](const char* p, int64_t length) {
     if (p[4] == 'A') {
       JournalAction a;
@@ -624,10 +626,18 @@ JournalContents readJournal(const TableState& table, uint32_t withChanges) {
     uint32_t number = get32(p + 5);
     JournalAction& a = actionFor(number);
     ++a.changeCount;
-    if (number != withChanges) return length >= kEntryFixed + kChangeFixed;
+    if (number != withChanges) {
+      if (length < kEntryFixed + kChangeFixed) return false;
+      if (withChanges != 0 && !changedByTarget.empty()) {
+        const int64_t record = get64(p + 18);
+        if (changedByTarget.count(record)) laterBy[record].insert(number);
+      }
+      return true;
+    }
     JournalChange c;
     if (!parseChange(p, length, c)) return false;
     if (a.time == 0) a.time = c.time;
+    changedByTarget.insert(c.record);
     a.changes.push_back(std::move(c));
     return true;
   });
@@ -639,6 +649,21 @@ JournalContents readJournal(const TableState& table, uint32_t withChanges) {
   }
   out.status = JournalContents::Status::Usable;
   out.cutAt = scan.cutAt;
+  // A record changed again after `withChanges` changed it holds what that
+  // later action wrote, unless the action was undone since; an undo's own
+  // changes only take others back.
+  if (withChanges != 0 && !laterBy.empty()) {
+    std::set<uint32_t> undone, undos;
+    for (const JournalAction& a : out.actions)
+      if (a.kind == ActionKind::Undo) {
+        undos.insert(a.number);
+        undone.insert(a.undoes);
+      }
+    JournalAction& target = out.actions[index[withChanges]];
+    for (const auto& [record, actions] : laterBy)
+      for (const uint32_t a : actions)
+        if (!undos.count(a) && !undone.count(a)) target.changedLater.insert(record);
+  }
   if (scan.skippedAt >= 0)
     out.problem = "The journal " + name + " holds an entry cut short at byte " + std::to_string(scan.skippedAt) +
                   ": that change was never made and is left out.";
@@ -667,12 +692,33 @@ UndoOutcome undoAction(TableState& table, const JournalAction& action, bool dryR
   if (!dryRun)
     beginAction(table, ActionKind::Undo, "Undo of #" + std::to_string(action.number) + " (" +
                                              actionKindText(action) + ")", action.number);
+  // Records whose newest change was not taken back: their older changes are
+  // left alone too, since what they wrote is no longer what the record
+  // builds on.
+  std::set<int64_t> held;
   for (auto it = action.changes.rbegin(); it != action.changes.rend(); ++it) {
     if (stop && stop()) {
       out.stopped = true;
       break;
     }
     const JournalChange& c = *it;
+    if (held.count(c.record)) {
+      if (!locked.count(c.record)) changed.insert(c.record);
+      continue;
+    }
+    // Changed again by a later action (a later search, another program's
+    // journaled change): left alone, even where the bytes match again.
+    if (action.changedLater.count(c.record)) {
+      std::string record;
+      readRecord(table, c.record, record);
+      if (judgeChange(table, c, record) == AlreadyBefore) {
+        ++out.alreadyBefore;
+      } else {
+        changed.insert(c.record);
+      }
+      held.insert(c.record);
+      continue;
+    }
     int status;
     if (dryRun) {
       auto known = simulated.find(c.record);
@@ -689,6 +735,7 @@ UndoOutcome undoAction(TableState& table, const JournalAction& action, bool dryR
     } else {
       status = RESTOREBYTES(table, c);
     }
+    if (status != Written) held.insert(c.record);
     switch (status) {
       case Written: ++out.restored; break;
       case AlreadyBefore: ++out.alreadyBefore; break;

@@ -5,6 +5,7 @@
 // described at the top of journal.cpp.
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,9 @@ struct JournalAction {
   std::string parameters;
   int64_t changeCount = 0;
   std::vector<JournalChange> changes;
+  // With its changes: the records that other actions, later in the journal
+  // and not undone since, changed again (an undo leaves them alone).
+  std::set<int64_t> changedLater;
 };
 
 struct JournalContents {

@@ -70,7 +70,9 @@ TEST(UndoCommand, ListsDryRunsAndUndoes) {
   EXPECT_NE(list.out.find("Automatic search          2 changes"), std::string::npos) << list.out;
 
   // Another program writes a name into record 2, still deleted: a dry run
-  // of the first search would take back only record 4, and writes nothing.
+  // of the first search takes back nothing, and writes nothing. Record 4 is
+  // the second search's deletion now (the first one's was recalled by hand
+  // in between): it stays.
   const std::string searched = test::readBytes("T.DBF");
   std::string changed = searched;
   changed.replace(32 + 32 * 2 + 1 + 9 + 3, 6, "ANNE  ");
@@ -78,8 +80,8 @@ TEST(UndoCommand, ListsDryRunsAndUndoes) {
   Ran dry = twinxRun("--undo T.DBF --search 1 --dry-run");
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(test::readBytes("T.DBF"), changed);
-  EXPECT_NE(dry.out.find("Changes that would be undone: 1"), std::string::npos) << dry.out;
-  EXPECT_NE(dry.out.find("Left alone, changed since: 1\n  record 2"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("Changes that would be undone: 0"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("Left alone, changed since: 2\n  record 2 4"), std::string::npos) << dry.out;
   test::writeBytes("T.DBF", searched);
 
   Ran last = twinxRun("--undo T.DBF --last");

@@ -330,6 +330,24 @@ TEST(Journal, ADamagedJournalTakesNoMoreChanges) {
   EXPECT_NE(j.table.Journal.Failure.find("is damaged"), std::string::npos) << j.table.Journal.Failure;
 }
 
+// Once a record's newest change cannot be taken back, its older changes
+// are left alone too: another program deleted the record again after this
+// action deleted and recalled it, and that deletion stays.
+TEST(Journal, AnUndoStopsAtARecordsFirstChangeLeftAlone) {
+  Journaled j;
+  ASSERT_EQ(j.now()[j.at(1)], ' ');
+  beginAction(j.table, ActionKind::Interactive, "");
+  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+  EXPECT_EQ(CLEARDELETED(j.table, 1), Written);
+  endAction(j.table);
+  otherProgramWrites("T.DBF", j.at(1), "*");
+  const std::string table = j.now();
+  UndoOutcome o = undoAction(j.table, j.action(1), false);
+  EXPECT_EQ(o.restored, 0);
+  EXPECT_EQ(j.now(), table);
+  EXPECT_EQ(o.changedSince, std::vector<int64_t>{1});
+}
+
 TEST(Journal, TheTableNamedInAnotherCaseIsTheSameTable) {
   Journaled j;
   EXPECT_EQ(MARKDELETED(j.table, 1), Written);
