@@ -1,5 +1,6 @@
 #include "platform/terminal.hpp"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -151,6 +153,19 @@ void installSignalHandlers() {
 }
 
 int pendingEndSignal() { return pendingSignal; }
+
+void ignoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+
+void holdStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
 
 TerminalConsole::~TerminalConsole() { shutdown(); }
 

@@ -87,10 +87,18 @@ class TerminalConsole : public Console {
   std::chrono::steady_clock::time_point lastPoll_{}, lastPresent_{};
 };
 
-// Install handlers: SIGINT, SIGTERM and SIGHUP request an orderly end (the
-// console throws ProgramEnd at its next poll or wait); SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL and SIGABRT restore the terminal before the process dies.
+// Install handlers: SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2 and SIGALRM
+// request an orderly end (the console throws ProgramEnd at its next poll or
+// wait); SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS
+// and SIGXCPU restore the terminal before the process dies.
 void installSignalHandlers();
+// A write to a pipe whose reader has gone fails (EPIPE) instead of ending
+// the program, which then closes its report and says so (batch mode).
+void ignoreBrokenPipes();
+// Opens /dev/null on each standard descriptor (input, output, error) that
+// is closed, so that no file the program opens takes its number and
+// receives what is meant for the terminal.
+void holdStandardDescriptors();
 // The end signal (SIGINT, SIGTERM, SIGHUP) received and not yet taken by a
 // console, 0 when none: batch mode, which runs without a console on the
 // terminal, stops at it.

@@ -21,6 +21,9 @@
 #include "shell/startup.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"
+#include "platform/files.hpp"
+#include "table/journal.hpp"
+#include "table/memo.hpp"
 #include "tui/dialog.hpp"
 #include "tui/screen.hpp"
 
@@ -163,6 +166,9 @@ void prepareSearch(Twinx& t, const BatchOptions& o) {
   if (o.soundex) p.Params[SoundexParam] = "YES";
   if (o.alnum) p.Params[AlnumParam] = "YES";
   if (o.exclude) {
+    // Without a field left to compare, every record would equal every other.
+    if (t.table.FieldCount <= 1)
+      throw BatchStop{BatchFailed, "--exclude: an exclude field needs a table with more than one field"};
     p.Params[SearchTypeParam] = "Auto, Exclude...";
     setField(t, ExcludeParam, namedField(t, "--exclude", *o.exclude));
   }
@@ -310,6 +316,12 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
   bool linesOnStdout = o.json || o.dryRun;
   if (!o.dryRun && (o.report || !o.json)) {
     if (o.report) {
+      // Report lines appended to the table, its memo file, its index or its
+      // journal would damage them.
+      for (const std::string& own : {t.table.TableName, memoFileName(t.table.TableName, t.table.TableVersion),
+                                     t.index.IndexName, journalName(t.table.TableName)})
+        if (!own.empty() && platform::sameFile(*o.report, own))
+          throw BatchStop{BatchFailed, "report " + *o.report + ": that is " + own + ", a file of the search itself"};
       if (!p.ReportFile.open(*o.report, platform::File::Mode::Append))
         throw BatchStop{BatchFailed, "report " + *o.report + ": " + systemError(p.ReportFile.lastError())};
       p.Params[ReportParam] = *o.report;

@@ -128,12 +128,14 @@ int batch(const std::vector<std::string>& args, const std::vector<std::filesyste
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::holdStandardDescriptors();
   platform::installSignalHandlers();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::vector<std::filesystem::path> dataDirs = {programDirectory(), programDirectory() / "../share/twinx",
                                                        TWINX_DATA_DIR};
   if (twinx::isBatchCommand(args) && !hasArgument(argc, argv, "--undo")) {
     if (int status = handleUnixOptions(argc, argv, dataDirs); status >= 0) return status;
+    platform::ignoreBrokenPipes();
     return batch(args, dataDirs);
   }
   platform::TerminalConsole console;

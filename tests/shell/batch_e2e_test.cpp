@@ -281,6 +281,8 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
       {"missing parameter file", {"--run", "NONE.spt"}, 1, "File NONE.spt does not exist."},
       {"short parameter file", {"--run", "SHORT.spt"}, 1, "ended before all ten lines"},
       {"report that cannot be opened", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "no/such/dir.DEL"}, 1, "report no/such/dir.DEL"},
+      {"report into the table", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "cust.dbf"}, 1, "a file of the search itself"},
+      {"exclude in a table of one field", {"--run", "ONE.DBF", "--sort", "LAST", "--exclude", "LAST"}, 1, "more than one field"},
       {"no order", {"--run", "CUST.DBF"}, 2, "Usage:"},
       {"unknown option", {"--run", "CUST.DBF", "--sort", "ZIP", "--fast"}, 2, "unknown option --fast"},
       {"two orders", {"--run", "CUST.DBF", "--sort", "ZIP", "--index", "CUST.NDX"}, 2, "give one of them"},
@@ -293,12 +295,30 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
     writeBytes("CUST.DBF", table);
     writeBytes("AUTO.spt", paramFile("Automatic", "ZIP"));
     writeBytes("SHORT.spt", "CUST.DBF\r\nLAST\r\n");
+    writeBytes("ONE.DBF", dbfImage({{"LAST", 'C', 10}}, {record({{"LAST", 'C', 10}}, {"SMITH"}),
+                                                           record({{"LAST", 'C', 10}}, {"JONES"})}));
     Outcome run = twinx(dir.path(), c.args);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(readBytes("CUST.DBF"), table);
   }
+}
+
+// Started with its standard descriptors closed, the run writes its report
+// and its summary nowhere, never into a file it opened on their numbers.
+TEST(BatchRun, ClosedStandardDescriptorsTakeNoFileWithThem) {
+  TempDir dir;
+  const std::string table = dbfImage(kFields, customerRecords());
+  writeBytes("CUST.DBF", table);
+  const std::string command = "cd '" + dir.path().string() + "' && '" + std::string(TWINX_BINARY_DIR) + "/twinx" +
+                              "' --run CUST.DBF --sort ZIP <&- >&- 2>&-";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  const std::string after = readBytes("CUST.DBF");
+  ASSERT_EQ(after.size(), table.size());
+  EXPECT_EQ(after.substr(0, kHeader), table.substr(0, kHeader));
+  for (size_t i = kHeader; i < table.size(); ++i)
+    if (after[i] != table[i]) EXPECT_TRUE((i - kHeader) % kRecord == 0 && after[i] == '*') << i;
 }
 
 // A report that cannot be written stops the run: no mark without its line.
