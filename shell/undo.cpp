@@ -8,6 +8,8 @@
 #include <ctime>
 
 #include "params/screens/navigate.hpp"
+#include "platform/files.hpp"
+#include "platform/terminal.hpp"
 #include "tui/frame.hpp"
 #include "table/dbf.hpp"
 #include "table/journal.hpp"
@@ -169,9 +171,6 @@ void UNDOMENU(Twinx& t) {
 
 namespace {
 
-volatile sig_atomic_t undoInterrupted = 0;
-void onUndoSignal(int) { undoInterrupted = 1; }
-
 int usage(std::FILE* err, const std::string& why) {
   std::fprintf(err, "twinx: %s\nUsage: twinx --undo TABLE [--last | --search N] [--dry-run] [--no-journal]\n",
                why.c_str());
@@ -187,7 +186,7 @@ int runUndoCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--undo") {
-      if (i + 1 >= args.size()) return usage(err, "--undo needs a table");
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) return usage(err, "--undo needs a table");
       tableName = args[++i];
     } else if (a == "--last") {
       last = true;
@@ -208,6 +207,12 @@ int runUndoCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   if (tableName.empty()) return usage(err, "--undo needs a table");
   if (last && number != 0) return usage(err, "--last and --search exclude each other");
 
+  // Named as File, Use and --run name it: without an extension, .dbf.
+  if (lacksExtension(tableName) && !platform::fileExists(tableName)) tableName += ".dbf";
+  if (!platform::fileExists(tableName)) {
+    std::fprintf(err, "twinx: File %s does not exist.\n", tableName.c_str());
+    return 1;
+  }
   TableState tb;
   tb.TableName = tableName;
   int status = OPENDBF(tb);
@@ -250,21 +255,16 @@ int runUndoCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     std::fprintf(err, "twinx: the journal %s holds no search or action #%u.\n", tb.Journal.Name.c_str(), wanted);
     return 1;
   }
-  struct sigaction sa {}, oldInt{}, oldTerm{};
-  sa.sa_handler = onUndoSignal;
-  sigemptyset(&sa.sa_mask);
-  undoInterrupted = 0;
-  sigaction(SIGINT, &sa, &oldInt);
-  sigaction(SIGTERM, &sa, &oldTerm);
-  UndoOutcome outcome = undoAction(tb, *action, dryRun, [] { return undoInterrupted != 0; });
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGTERM, &oldTerm, nullptr);
+  // Ctrl-C or a signal to end, also one that came while the journal was
+  // read, stops the undo before its next change.
+  const auto interrupted = [] { return platform::pendingEndSignal() != 0; };
+  UndoOutcome outcome = undoAction(tb, *action, dryRun, interrupted);
   for (const std::string& line : undoOutcomeLines(*action, outcome, dryRun)) std::fprintf(out, "%s\n", line.c_str());
   std::fprintf(err, "twinx: #%u: %lld %s, %zu left alone (changed since), %zu locked\n", action->number,
                static_cast<long long>(outcome.restored), dryRun ? "would be undone" : "undone",
                outcome.changedSince.size(), outcome.locked.size());
   if (!outcome.failure.empty()) return 1;
-  if (undoInterrupted) return 130;
+  if (interrupted()) return 130;
   return 0;
 }
 

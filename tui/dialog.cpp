@@ -196,7 +196,16 @@ std::string messageText(const Ui& ui, Msg msg, const MsgArgs& args) {
 
 std::string dialogText(const DialogSpec& spec) {
   std::string text;
-  for (const std::string& line : spec.lines) appendWords(text, line);
+  bool paragraph = false;  // a blank line came: what follows is a sentence of its own
+  for (const std::string& line : spec.lines) {
+    if (line.find_first_not_of(' ') == std::string::npos) {
+      paragraph = !text.empty();
+      continue;
+    }
+    if (paragraph && std::string_view(".:?!").find(text.back()) == std::string_view::npos) text += '.';
+    paragraph = false;
+    appendWords(text, line);
+  }
   return text;
 }
 

@@ -113,7 +113,9 @@ TEST(UndoCommand, ErrorsAndUsage) {
       {"a search number that is no number", "--undo T.DBF --search one", [] {}, 2, "not one"},
       {"an unknown argument", "--undo T.DBF --fast", [] {}, 2, "unknown argument --fast"},
       {"no such search", "--undo T.DBF --search 9", [] {}, 1, "holds no search or action #9"},
-      {"no such table", "--undo NONE.DBF --last", [] {}, 1, "cannot be opened"},
+      {"no such table", "--undo NONE.DBF --last", [] {}, 1, "File NONE.DBF does not exist."},
+      {"an option for the table", "--undo --last", [] {}, 2, "--undo needs a table"},
+      {"the table without its extension", "--undo T --search 9", [] {}, 1, "holds no search or action #9"},
       {"no journal", "--undo T.DBF --last", [] { std::filesystem::remove("T.TWJ"); }, 1, "there is no journal"},
       {"a damaged journal", "--undo T.DBF --last",
        [&] {

@@ -87,6 +87,25 @@ TEST(DialogBox, LayoutOfOneAndThreeButtonsAndTheBigBox) {
   EXPECT_TEXT_AT(h, 17, 19, "└");  // a small box again: the big box lasts one box only
 }
 
+// A box's words on one line (batch mode says them so): a blank line of the
+// box ends a sentence.
+TEST(Messages, TheWordsOfABoxOnOneLine) {
+  const struct {
+    std::vector<std::string> lines;
+    const char* text;
+  } cases[] = {
+      {{"  The index is  ", "damaged   "}, "The index is damaged"},
+      {{"cannot be written: Read-only file system", "", "The search stops here."}, "cannot be written: Read-only file system. The search stops here."},
+      {{"Stop building the index?", "", "Yes or No"}, "Stop building the index? Yes or No"},
+      {{"", "first", "", ""}, "first"},
+  };
+  for (const auto& c : cases) {
+    DialogSpec spec;
+    spec.lines = c.lines;
+    EXPECT_EQ(dialogText(spec), c.text);
+  }
+}
+
 TEST(Messages, PlaceholderButtonsAndHelpTopic) {
   test::Harness h(25);
   h.boot();
