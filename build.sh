@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Build twinx and keymill, then start twinx on the sample tables or run the tests.
-#   ./build.sh run    build, then start twinx in examples/
+#   ./build.sh run    build, then start twinx on a fresh copy of examples/ (BUILD_DIR/try)
 #   ./build.sh test   build, then run every test
 #   ./build.sh        build only
 set -euo pipefail
@@ -28,7 +28,11 @@ cmake --build "$build_dir" -j"$(nproc)"
 
 case "${1:-}" in
   run)
-    cd examples && exec "../$build_dir/bin/twinx" "${@:2}"
+    # A fresh copy at each run: the samples in the tree stay as they are.
+    build_path=$(cd "$build_dir" && pwd)
+    rm -rf "$build_path/try"
+    cp -r examples "$build_path/try"
+    cd "$build_path/try" && exec "$build_path/bin/twinx" "${@:2}"
     ;;
   test)
     ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j"$(nproc)"
