@@ -38,7 +38,7 @@ void printUsage(FILE* out, const std::vector<std::filesystem::path>& dataDirs) {
                "               nothing; with neither, the journal's actions are listed\n"
                "  --help, /?   show this help and exit\n"
                "  --version    show the version and exit\n\n"
-               "Options may be written in either case.\n\n%s\n"
+               "/L:, /M and /CP: may be written in either case.\n\n%s\n"
                "twinx works on the files of the current directory; it keeps twinx.col,\n"
                ".spt, .TWI and .DEL files there.\n"
                "The message file TWINX.MSG and the help file twinx.hlp are looked for in\n"
