@@ -67,8 +67,15 @@ bool RecordView::readBytes(int64_t n, int at, char* buffer, int size, bool& mapp
     return true;
   };
   if (offset <= limit_ - size && view_.copyConcurrently(offset, buffer, size)) {
-    mapped = true;
-    return held();
+    // A file cut short since it was measured still shows its last page,
+    // as zero bytes past its new end: a zero delete mark, which no writer
+    // writes, has the file measured again before the bytes are believed.
+    const bool maybeGone = at == 0 && size >= 1 && buffer[0] == '\0' && table_.TableFile.isOpen() &&
+                           offset > table_.TableFile.size() - size;
+    if (!maybeGone) {
+      mapped = true;
+      return held();
+    }
   }
   int64_t got = table_.TableFile.isOpen() ? table_.TableFile.readAt(offset, buffer, size) : 0;
   if (got < 0) got = 0;

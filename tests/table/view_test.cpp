@@ -63,5 +63,27 @@ TEST(RecordView, ReadsWhatTheFileHoldsAfterAnotherProgramExtendsOrShortensIt) {
   EXPECT_FALSE(view.read(1001, got));
 }
 
+// Cut in the middle of a page, the file still shows that page, with zero
+// bytes past its new end: a record there is not taken for one of the table.
+TEST(RecordView, ARecordPastTheNewEndInTheLastPageIsNotRead) {
+  test::Harness h;
+  h.boot();
+  test::writeBytes("T.DBF", test::dbfImage(kFields, records(3000, 'A')));
+  h.t.table.TableName = "T.DBF";
+  h.run([](Twinx& t) { OPENTABLE(t); });
+  TableState& tb = h.t.table;
+  RecordView view(tb);
+  platform::File other;
+  ASSERT_TRUE(other.open("T.DBF", platform::File::Mode::ReadWrite));
+  const int64_t end = SEEKRECORD(tb, 1001) - 1;
+  ASSERT_NE(end % 4096, 0);
+  ASSERT_TRUE(other.truncate(end));
+  std::string got;
+  EXPECT_FALSE(view.read(1002, got));
+  EXPECT_FALSE(view.read(1001, got));
+  EXPECT_TRUE(view.read(1000, got));
+  EXPECT_EQ(got, records(1000, 'A')[999]);
+}
+
 }  // namespace
 }  // namespace twinx
