@@ -64,4 +64,13 @@ void REPORTDEL(ParamState& params, int64_t top, int64_t bottom) {
   REPORTLINE(params, deletionLine(top, bottom));
 }
 
+void UNREPORTDEL(ParamState& params, int64_t top, int64_t bottom) {
+  platform::File& report = params.ReportFile;
+  if (!report.isOpen()) return;
+  const int64_t line = static_cast<int64_t>(deletionLine(top, bottom).size()) + 2;
+  const int64_t size = params.Params[ReportParam] == "-" ? -1 : report.size();
+  if (size >= line && report.truncate(size - line)) return;
+  REPORTLINE(params, "Record " + std::to_string(bottom) + " was not deleted: the table could not be written.");
+}
+
 }  // namespace twinx

@@ -26,6 +26,10 @@ void REPORTLINE(ParamState& params, const std::string& text);
 void REPORTHEAD(ParamState& params, const std::string& tableName);
 // The line of one automatic deletion: record `top` kept, `bottom` deleted.
 void REPORTDEL(ParamState& params, int64_t top, int64_t bottom);
+// Takes back the line REPORTDEL has just written for a deletion whose mark
+// could then not be written: cut from the end of a report file; standard
+// output (which cannot be cut) gets a line saying so instead.
+void UNREPORTDEL(ParamState& params, int64_t top, int64_t bottom);
 
 // The texts of the report lines.
 std::vector<std::string> reportHeadLines(const std::string& tableName, const std::tm& date);

@@ -7,6 +7,7 @@
 #include "index/keys.hpp"
 #include "params/paramrules.hpp"
 #include "params/report.hpp"
+#include "platform/console.hpp"
 #include "search/autopass.hpp"
 #include "table/dbf.hpp"
 #include "table/journal.hpp"
@@ -244,14 +245,24 @@ int deleteBottomDuplicate(const SearchContext& c, const ExcludeRange* exclude, P
   auto stillDuplicate = [exclude](const std::string& top, const std::string& bottom) {
     return recordsEqual(top, bottom, exclude);
   };
+  bool lineWritten = false;
   auto report = [&] {
     if (!reported) return true;
     c.params.ReportError = 0;
     REPORTDEL(c.params, tb.CurRec, tb.BottomRec);
-    return c.params.ReportError == 0;
+    lineWritten = c.params.ReportError == 0;
+    return lineWritten;
   };
   std::string bottomNow;
-  const int status = deleteDuplicate(tb, tb.CurRec, tb.BottomRec, stillDuplicate, report, bottomNow, records);
+  int status;
+  try {
+    status = deleteDuplicate(tb, tb.CurRec, tb.BottomRec, stillDuplicate, report, bottomNow, records);
+  } catch (const platform::IoFailure&) {
+    // The mark could not be written after its line: the report names no
+    // deletion the table does not hold.
+    if (lineWritten) UNREPORTDEL(c.params, tb.CurRec, tb.BottomRec);
+    throw;
+  }
   if (!settleGathered(c, view)) return status;  // NotJournaled: the pass has stopped
   // The buffer stays what the table holds.
   if (status == Written || status == NoLongerDuplicate || status == ReportFailed || status == NotJournaled)

@@ -345,6 +345,23 @@ TEST(BatchRun, AReportThatCannotBeWrittenStopsTheRun) {
   }
 }
 
+// A mark that cannot be written (here past the file size limit) ends the
+// run; the report keeps no line of it.
+TEST(BatchRun, AMarkThatCannotBeWrittenLeavesNoReportLine) {
+  TempDir dir;
+  writeBytes("CUST.DBF", dbfImage(kFields, customerRecords()));
+  // Record 2's mark lies below the limit, record 8's above it.
+  const rlim_t limit = kHeader + 5 * kRecord;
+  Outcome run = twinx(dir.path(), {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "R.DEL", "--no-journal"}, {},
+                      limit);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("table write failed"), std::string::npos) << run.err;
+  EXPECT_EQ(marked(readBytes("CUST.DBF")), (std::set<int64_t>{2, 5}));
+  const std::string report = readBytes("R.DEL");
+  EXPECT_NE(report.find("Deleted Record  2\r\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Record  8"), std::string::npos) << report;
+}
+
 // A record another program holds locked is skipped, as the screen's
 // automatic search skips it: not marked, not counted, not reported.
 TEST(BatchRun, ALockedRecordIsSkippedWithoutCountOrReportLine) {
