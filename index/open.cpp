@@ -248,8 +248,16 @@ NdxConversion CONVERTNDX(IndexState& ix, const std::string& ndxName, const std::
     std::copy(name.begin(), name.end(), image.begin() + twi::kNameOffset);
     ix.IndexFile.writeAt(0, image.data(), static_cast<int64_t>(image.size()));
     w.seen.assign(static_cast<size_t>(std::max<int64_t>(w.pagesInFile, 1)), false);
-    WALKNDX(ix, w, progress, static_cast<uint32_t>(twi::getInt32(head.data() + kNdxRootOffset)), 0);
-    flushOutput(ix, w);
+    try {
+      WALKNDX(ix, w, progress, static_cast<uint32_t>(twi::getInt32(head.data() + kNdxRootOffset)), 0);
+      flushOutput(ix, w);
+    } catch (...) {
+      // The program ends in the middle (a signal in batch mode, a failed
+      // write): a part of the index must not stay to be taken for all of it.
+      ix.IndexFile.close();
+      platform::removeFile(twiName);
+      throw;
+    }
   }
   if (!usable || w.damaged || w.abandoned) {
     ix.IndexFile.close();

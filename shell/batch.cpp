@@ -464,9 +464,10 @@ int runBatch(const BatchOptions& options, const std::vector<std::filesystem::pat
     status = stop.status;
     failure = stop.text;
   } catch (const NobodyToAnswer&) {
-    // A message box of the program: the run ends with its words.
+    // A message box of the program: the run ends with its words; the box
+    // that a signal brought up (Esc's question) is no question here.
     status = platform::pendingEndSignal() ? BatchInterrupted : BatchFailed;
-    failure = waitingBox;
+    failure = status == BatchInterrupted ? "interrupted" : waitingBox;
     if (!t.table.TableName.empty()) failure = t.table.TableName + ": " + failure;
   } catch (const platform::IoFailure& e) {
     failure = t.table.TableName + ": " + e.what() + ": " + systemError(e.code);

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
+#include "index/open.hpp"
 #include "shell/indexopen.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/index/index_files.hpp"
@@ -201,6 +203,23 @@ TEST(ConvertNdx, TheConvertingBoxLeavesTheScreenAsItWas) {
     h.t.index.IndexFile.close();
     EXPECT_EQ(h.dump(), before) << c.name;
   }
+}
+
+// A conversion cut off by an exception (a signal in batch mode ends the
+// program so) leaves no part of a TWI file behind to be taken for all.
+TEST(ConvertNdx, AConversionCutOffLeavesNoTwiFile) {
+  struct Ending : Progress {
+    int steps = 0;
+    void advance(int64_t, int64_t) override {
+      if (++steps == 2) throw std::runtime_error("ended");
+    }
+  } ending;
+  TempDir dir;
+  writeBytes("X.NDX", readBytes(dataPath("index/MLAST.ndx")));
+  IndexState ix;
+  EXPECT_THROW(CONVERTNDX(ix, "X.NDX", "X.TWI", ending), std::runtime_error);
+  EXPECT_GE(ending.steps, 2);
+  EXPECT_FALSE(std::filesystem::exists("X.TWI"));
 }
 
 // A dBASE index named .TWI is its own TWI file: it is refused, never
