@@ -349,6 +349,13 @@ int64_t File::size() const {
   return old.st_size;
 }
 
+bool File::isNamed(const std::string& name) const {
+  const std::string path = osPath(name);
+  struct stat open {}, named {};
+  if (fd_ < 0 || path.empty() || ::fstat(fd_, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool File::truncate(int64_t size) {
   if (fd_ < 0 || ::ftruncate(fd_, size) != 0) {
     error_ = errno;

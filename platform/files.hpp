@@ -77,6 +77,9 @@ class File {
   bool append(const void* buffer, int64_t size, int64_t* written = nullptr);
   int64_t size() const;
   bool truncate(int64_t size);
+  // Whether `name` still leads to this open file (not removed, not
+  // replaced by another file of that name).
+  bool isNamed(const std::string& name) const;
   // Make written data durable before returning.
   bool sync();
   // Hand the written data to the disk without waiting for it.

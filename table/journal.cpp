@@ -525,6 +525,9 @@ void changeEntry(std::string& entry, uint32_t action, ChangeKind kind, int64_t n
 bool readyForChange(TableState& table) {
   JournalState& j = table.Journal;
   if (j.Name.empty()) j.Name = journalName(table.TableName);
+  // At each new action: a journal removed (or moved away) since it was
+  // opened is begun again under its name, not written on unseen.
+  if (j.Number == 0 && j.File.isOpen() && !j.File.isNamed(j.Name)) j.File.close();
   if (!openJournal(table)) return false;
   return j.Number != 0 || writeActionEntry(table);
 }

@@ -348,6 +348,24 @@ TEST(Journal, AnUndoStopsAtARecordsFirstChangeLeftAlone) {
   EXPECT_EQ(o.changedSince, std::vector<int64_t>{1});
 }
 
+// A journal removed while the program runs (its changes need no undo any
+// more) is begun again at the next action, not written on unseen.
+TEST(Journal, AJournalRemovedMeanwhileIsBegunAgain) {
+  Journaled j;
+  beginAction(j.table, ActionKind::Interactive, "");
+  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+  endAction(j.table);
+  std::filesystem::remove("T.TWJ");
+  beginAction(j.table, ActionKind::Interactive, "");
+  EXPECT_EQ(MARKDELETED(j.table, 3), Written);
+  endAction(j.table);
+  JournalContents read = readJournal(j.table, 1);
+  ASSERT_EQ(read.status, JournalContents::Status::Usable) << read.problem;
+  ASSERT_EQ(read.actions.size(), 1u);
+  ASSERT_EQ(read.actions[0].changes.size(), 1u);
+  EXPECT_EQ(read.actions[0].changes[0].record, 3);
+}
+
 TEST(Journal, TheTableNamedInAnotherCaseIsTheSameTable) {
   Journaled j;
   EXPECT_EQ(MARKDELETED(j.table, 1), Written);
