@@ -215,6 +215,8 @@ int runUndoCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   }
   TableState tb;
   tb.TableName = tableName;
+  // The list and a dry run only read: a table on read-only media will do.
+  tb.ReadOnly = dryRun || (!last && number == 0);
   int status = OPENDBF(tb);
   if (status == CannotOpen) {
     std::fprintf(err, "twinx: %s cannot be opened for reading and writing.\n", tableName.c_str());
