@@ -239,7 +239,7 @@ bool File::open(const std::string& name, Mode mode) {
   // directory by mistake must neither block nor succeed.
   struct stat before;
   if (device.empty() && ::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-    error_ = EISDIR;
+    error_ = S_ISDIR(before.st_mode) ? EISDIR : kNotRegularFile;
     return false;
   }
   int fd = ::open(path.c_str(), flags, 0666);
@@ -251,7 +251,7 @@ bool File::open(const std::string& name, Mode mode) {
   bool usable = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (!device.empty() && S_ISCHR(st.st_mode)));
   if (!usable) {
     ::close(fd);
-    error_ = EISDIR;
+    error_ = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
     return false;
   }
   fd_ = fd;
@@ -425,6 +425,11 @@ bool fileExists(const std::string& name) {
   if (twinx::hasWildcard(last)) return !listFiles(name, 1).empty();
   std::string path = osPath(name);
   return !path.empty() && isRegular(path);
+}
+
+std::string errorText(int error) {
+  if (error == kNotRegularFile) return "not a regular file";
+  return error ? std::strerror(error) : "unknown error";
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

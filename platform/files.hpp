@@ -21,6 +21,12 @@
 
 namespace platform {
 
+// The lastError() of a name that leads to no regular file (a FIFO, a
+// device, a socket; a directory gives EISDIR).
+constexpr int kNotRegularFile = 0x10000;
+// The words of an error number, kNotRegularFile's included.
+std::string errorText(int error);
+
 // The operating-system path for a program name: separators turned into "/"
 // and each part of the path as it exists: its exact bytes, else the part
 // read as code page 437 when it is no UTF-8, else the unique

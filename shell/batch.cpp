@@ -65,7 +65,7 @@ bool endsWithCaseBlind(const std::string& text, const std::string& tail) {
 
 bool automaticType(const ParamState& p) { return isAutomatic(searchType(p)); }
 
-std::string systemError(int error) { return error ? std::strerror(error) : "unknown error"; }
+std::string systemError(int error) { return platform::errorText(error); }
 
 // The field named on the command line, found as the program finds names
 // (any case); memo fields hold no keys.

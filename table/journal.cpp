@@ -70,6 +70,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/files.hpp"
 #include "platform/text.hpp"
 #include "table/dbf.hpp"
 #include "table/state.hpp"
@@ -218,7 +219,7 @@ void startEntry(std::string& e, char type, uint32_t action) {
 }
 
 std::string failureText(const JournalState& j, int error) {
-  return "The journal " + j.Name + " cannot be written: " + (error ? std::strerror(error) : "unknown error");
+  return "The journal " + j.Name + " cannot be written: " + platform::errorText(error);
 }
 
 // Reads entries of a journal file block by block. `visit` gets each whole,

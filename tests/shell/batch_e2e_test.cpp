@@ -281,6 +281,7 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
       {"missing parameter file", {"--run", "NONE.spt"}, 1, "File NONE.spt does not exist."},
       {"short parameter file", {"--run", "SHORT.spt"}, 1, "ended before all ten lines"},
       {"report that cannot be opened", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "no/such/dir.DEL"}, 1, "report no/such/dir.DEL"},
+      {"report to a device", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "/dev/null"}, 1, "report /dev/null: not a regular file"},
       {"report into the table", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "cust.dbf"}, 1, "a file of the search itself"},
       {"exclude in a table of one field", {"--run", "ONE.DBF", "--sort", "LAST", "--exclude", "LAST"}, 1, "more than one field"},
       {"no order", {"--run", "CUST.DBF"}, 2, "Usage:"},
