@@ -218,7 +218,8 @@ class BatchView final : public PassView {
 
   void begin(bool) override {
     started_ = Clock::now();
-    unit_ = t_.index.IndexInUse ? "entries" : "records";
+    // A FoxBase index is walked by its pages.
+    unit_ = !t_.index.IndexInUse ? "records" : t_.index.foxBase() ? "index pages" : "entries";
   }
   void progress(int64_t done, int64_t total) override {
     if (!showProgress_ || ++calls_ % 256 != 1) return;
