@@ -357,7 +357,12 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
                                      messageText(t.ui, Msg::ReportNotWritten, {.line2 = numText(deleted)}) + " (" +
                                      systemError(p.ReportFile.lastError()) + ")"};
   }
-  if (view.outFailed) throw BatchStop{BatchFailed, "standard output: cannot be written: " + systemError(out.lastError())};
+  if (view.outFailed) {
+    // The lines of the last deletions may be missing: the count says how
+    // many the table holds (File, Recall and --undo find them all).
+    std::string made = o.dryRun ? "" : "; " + plural(deleted, "record", "records") + " deleted, not each listed";
+    throw BatchStop{BatchFailed, "standard output: cannot be written: " + systemError(out.lastError()) + made};
+  }
 
   std::string summary = tb.TableName + ": ";
   if (!o.dryRun)
