@@ -67,13 +67,25 @@ const JournalAction* findAction(const JournalContents& contents, uint32_t number
 // when they fit; Enter or Esc ends it. Returns the entry chosen with Enter,
 // 0 for Esc.
 int showList(Ui& ui, const std::vector<std::string>& lines) {
+  // A pick list holds 400 lines: past them, its last line says how many
+  // more there are (and choosing it chooses nothing).
+  constexpr size_t kRoom = 400;
   std::vector<std::string> entries;
-  for (const std::string& line : lines) entries.push_back(padded(line, kListWidth).substr(0, kListWidth));
+  for (const std::string& line : lines) {
+    if (entries.size() == kRoom - 1 && lines.size() > kRoom) {
+      entries.push_back(padded("... and " + std::to_string(lines.size() - entries.size()) +
+                                   " more lines: twinx --undo TABLE lists them all",
+                               kListWidth).substr(0, kListWidth));
+      break;
+    }
+    entries.push_back(padded(line, kListWidth).substr(0, kListWidth));
+  }
   PickSpec spec = pickSpecOf(entries);
   placeWidePickBox(ui, spec);
   SAVESCREEN(ui, 2);
   const PickResult pick = PICKLIST(ui, spec);
   RESTSCREEN(ui, 2);
+  if (lines.size() > kRoom && pick.choice == static_cast<int>(kRoom)) return 0;
   return pick.entered() ? pick.choice : 0;
 }
 
@@ -102,19 +114,21 @@ std::vector<std::string> undoOutcomeLines(const JournalAction& action, const Und
   lines.push_back((dryRun ? "Changes that would be undone: " : "Changes undone: ") + std::to_string(o.restored));
   if (o.alreadyBefore > 0)
     lines.push_back("Records that already held the bytes from before: " + std::to_string(o.alreadyBefore));
+  // The counts and what stopped the undo first; the long list of records
+  // changed since last.
+  if (!o.failure.empty()) lines.push_back(o.failure);
+  if (o.stopped) lines.push_back("Stopped before its end: the earlier changes of #" + std::to_string(action.number) +
+                                 " were not undone.");
+  if (!o.locked.empty()) {
+    lines.push_back("Left alone, locked by another program: " + std::to_string(o.locked.size()));
+    lines.push_back("  record" + recordList(o.locked));
+  }
   lines.push_back("Left alone, changed since: " + std::to_string(o.changedSince.size()));
   for (size_t at = 0; at < o.changedSince.size(); at += 8) {
     std::vector<int64_t> part(o.changedSince.begin() + static_cast<std::ptrdiff_t>(at),
                               o.changedSince.begin() + static_cast<std::ptrdiff_t>(std::min(at + 8, o.changedSince.size())));
     lines.push_back("  record" + recordList(part));
   }
-  if (!o.locked.empty()) {
-    lines.push_back("Left alone, locked by another program: " + std::to_string(o.locked.size()));
-    lines.push_back("  record" + recordList(o.locked));
-  }
-  if (!o.failure.empty()) lines.push_back(o.failure);
-  if (o.stopped) lines.push_back("Stopped before its end: the earlier changes of #" + std::to_string(action.number) +
-                                 " were not undone.");
   return lines;
 }
 
@@ -131,7 +145,7 @@ void UNDOMENU(Twinx& t) {
     showLines(ui, {contents.problem}, {"OK"});
     return;
   }
-  if (contents.cutAt >= 0) showLines(ui, {contents.problem}, {"OK"});
+  if (!contents.problem.empty()) showLines(ui, {contents.problem}, {"OK"});
   std::vector<const JournalAction*> list = newestFirst(contents);
   if (list.empty()) {
     showLines(ui, {"The journal " + tb.Journal.Name + " holds no changes."}, {"OK"});
@@ -236,7 +250,7 @@ int runUndoCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     std::fprintf(err, "twinx: %s\n", contents.problem.c_str());
     return 1;
   }
-  if (contents.cutAt >= 0) std::fprintf(err, "twinx: %s\n", contents.problem.c_str());
+  if (!contents.problem.empty()) std::fprintf(err, "twinx: %s\n", contents.problem.c_str());
   std::vector<const JournalAction*> list = newestFirst(contents);
   if (!last && number == 0) {
     for (const JournalAction* a : list) std::fprintf(out, "%s\n", actionLine(*a).c_str());

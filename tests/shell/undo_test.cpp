@@ -113,6 +113,22 @@ TEST(Undo, DeletionsAndASwapByHandAreTakenBackNewestFirst) {
   EXPECT_EQ(s.mark(3), '*');
 }
 
+// More actions than a list holds: its last line says how many more there
+// are, and choosing it undoes nothing.
+TEST(Undo, AListTooLongForTheScreenSaysHowManyMore) {
+  Screen s;
+  for (int k = 0; k < 450; ++k) {
+    beginAction(s.h.t.table, ActionKind::Interactive, "");
+    EXPECT_EQ(k % 2 == 0 ? MARKDELETED(s.h.t.table, 1) : CLEARDELETED(s.h.t.table, 1), Written);
+    endAction(s.h.t.table);
+  }
+  const std::string before = s.table();
+  s.run("End", UNDOMENU);
+  EXPECT_TRUE(s.shows("... and 51 more lines: twinx --undo TABLE lists them all")) << s.h.dump();
+  s.run("End Enter", UNDOMENU);
+  EXPECT_EQ(s.table(), before);
+}
+
 TEST(Undo, ARecallIsTakenBack) {
   Screen s;
   s.run("Enter Enter", PLAINSEARCH);
