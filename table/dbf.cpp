@@ -316,6 +316,18 @@ bool lacksExtension(const std::string& path) {
   return path.substr(DIRPART(path).size()).find('.') == std::string::npos;
 }
 
+// The records of the table as the file holds it now (`fileSize` bytes):
+// nothing is scanned, the count comes from the file length and, at most,
+// one byte where the header's own count says the table ends.
+static int64_t recordsNow(TableState& table, int64_t fileSize) {
+  uint32_t headerCount = headerRecordCount(table);
+  int64_t eofAt = table.HeaderLength + static_cast<int64_t>(headerCount) * table.RecordSize;
+  char eof = 0;
+  bool eofThere = eofAt < fileSize && table.TableFile.readAt(eofAt, &eof, 1) == 1 &&
+                  static_cast<uint8_t>(eof) == kEndOfFile;
+  return countRecords(fileSize, table.HeaderLength, table.RecordSize, headerCount, eofThere);
+}
+
 int OPENDBF(TableState& table) {
   table.TableFile.close();
   forgetReadAhead(table);
@@ -340,15 +352,16 @@ int OPENDBF(TableState& table) {
   table.DataStart = table.HeaderLength + 1;
   table.TopFields.assign(table.FieldCount + 1, std::string());
 
-  // Nothing is scanned: the count comes from the file length and, at most,
-  // one byte where the header's own count says the table ends.
-  uint32_t headerCount = headerRecordCount(table);
-  int64_t eofAt = table.HeaderLength + static_cast<int64_t>(headerCount) * table.RecordSize;
-  char eof = 0;
-  bool eofThere = eofAt < fileSize && table.TableFile.readAt(eofAt, &eof, 1) == 1 &&
-                  static_cast<uint8_t>(eof) == kEndOfFile;
-  table.RecCount = countRecords(fileSize, table.HeaderLength, table.RecordSize, headerCount, eofThere);
+  table.RecCount = recordsNow(table, fileSize);
   return TableOpened;
+}
+
+void recountRecords(TableState& table) {
+  if (!table.TableFile.isOpen() || table.TableHeader.size() < 8) return;
+  uint8_t count[4];
+  if (table.TableFile.readAt(4, count, 4) != 4) return;
+  std::copy_n(count, 4, table.TableHeader.begin() + 4);
+  table.RecCount = recordsNow(table, table.TableFile.size());
 }
 
 int64_t SEEKRECORD(const TableState& table, int64_t n) {

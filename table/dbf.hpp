@@ -56,6 +56,9 @@ int64_t countRecords(int64_t fileSize, int64_t headerLength, int recordLength,
 
 // The header's own record count (offset 4), unsigned.
 uint32_t headerRecordCount(const TableState& table);
+// Counts the records again, from the header's count and the file's length
+// as they are now (another program may have appended records).
+void recountRecords(TableState& table);
 // The date of the last update (header bytes 1..3) as the Info box shows
 // it: m/d/yy for the year bytes 80..99, m/d/yyyy for the others.
 std::string updateDate(int yearByte, int month, int day);

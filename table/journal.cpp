@@ -693,6 +693,9 @@ UndoOutcome undoAction(TableState& table, const JournalAction& action, bool dryR
   UndoOutcome out;
   std::set<int64_t> changed, locked;
   std::map<int64_t, std::string> simulated;  // dry run: records as the undo would leave them
+  // Records another program appended since the table was opened may be
+  // among those the action changed.
+  recountRecords(table);
   if (!dryRun)
     beginAction(table, ActionKind::Undo, "Undo of #" + std::to_string(action.number) + " (" +
                                              actionKindText(action) + ")", action.number);

@@ -366,6 +366,36 @@ TEST(Journal, AJournalRemovedMeanwhileIsBegunAgain) {
   EXPECT_EQ(read.actions[0].changes[0].record, 3);
 }
 
+// Records another program appended after the table was opened, then
+// changed by an action, are taken back like the others.
+TEST(Journal, AnUndoReachesRecordsAppendedSinceTheTableWasOpened) {
+  Journaled j;
+  const int64_t count = j.table.RecCount;
+  TableState other;
+  other.TableName = "T.DBF";
+  ASSERT_EQ(OPENDBF(other), 0);
+  std::string record;
+  readRecord(other, 1, record);
+  const std::string image = j.now();
+  std::string grown = image.substr(0, j.at(static_cast<int>(count) + 1)) + record + "\x1a";
+  const uint32_t n = static_cast<uint32_t>(count + 1);
+  for (int k = 0; k < 4; ++k) grown[4 + k] = static_cast<char>((n >> (8 * k)) & 0xff);
+  other.TableFile.close();
+  writeBytes("T.DBF", grown);
+  // Another copy of the program, which sees the new record, deletes it.
+  TableState second;
+  second.TableName = "T.DBF";
+  ASSERT_EQ(OPENDBF(second), 0);
+  beginAction(second, ActionKind::Automatic, "");
+  EXPECT_EQ(MARKDELETED(second, count + 1), Written);
+  endAction(second);
+  second.TableFile.close();
+  UndoOutcome o = undoAction(j.table, j.action(1), false);
+  EXPECT_EQ(o.restored, 1);
+  EXPECT_TRUE(o.changedSince.empty());
+  EXPECT_EQ(j.now(), grown);
+}
+
 TEST(Journal, TheTableNamedInAnotherCaseIsTheSameTable) {
   Journaled j;
   EXPECT_EQ(MARKDELETED(j.table, 1), Written);
