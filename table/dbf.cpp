@@ -194,7 +194,7 @@ int holdMark(TableState& table, int64_t n, char mark) {
 // the record still starts with a mark; the mark's journal entry is written
 // under the lock too, before the mark. With `onlyAChange`, a record that
 // carries `mark` already is left alone (NotDeleted).
-int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false) {
+int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false, const std::string* shown = nullptr) {
   if (n < 1 || !table.TableFile.isOpen()) return NoRecordStart;
   flushDeletions(table);
   if (table.ReadOnly) return holdMark(table, n, mark);
@@ -205,6 +205,8 @@ int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false)
   int status = Written;
   if (!readRecord(table, n, record) || (record[0] != '*' && record[0] != ' ')) {
     status = NoRecordStart;
+  } else if (shown && (shown->size() != record.size() || shown->compare(1, std::string::npos, record, 1) != 0)) {
+    status = RecordChanged;
   } else if (onlyAChange && record[0] == mark) {
     status = NotDeleted;
   } else {
@@ -483,6 +485,10 @@ int RESTOREBYTES(TableState& table, const JournalChange& c) {
 }
 
 int MARKDELETED(TableState& table, int64_t n) { return writeMark(table, n, '*'); }
+
+int markShownDeleted(TableState& table, int64_t n, const std::string& shown) {
+  return writeMark(table, n, '*', false, &shown);
+}
 
 int CLEARDELETED(TableState& table, int64_t n) { return writeMark(table, n, ' '); }
 

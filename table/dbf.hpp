@@ -93,6 +93,10 @@ void JOINRECORD(const TableState& table, std::string& record, const std::vector<
 // Each change is journaled under the lock, before the table write.
 int WRITERECORD(TableState& table, int64_t n, const std::string& record);
 int MARKDELETED(TableState& table, int64_t n);
+// MARKDELETED of a record the screen shows as `shown` (its bytes as they
+// were read to be drawn): only while the record still holds them after its
+// delete mark, RecordChanged when another program changed it since.
+int markShownDeleted(TableState& table, int64_t n, const std::string& shown);
 int CLEARDELETED(TableState& table, int64_t n);
 // An undo's write of one journaled change: under the record lock, puts the
 // change's bytes before back when the record still is what the change left

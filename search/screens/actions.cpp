@@ -48,16 +48,28 @@ void showJournalRefusal(Ui& ui, const TableState& table) {
   showLines(ui, {table.Journal.Failure, "", "Nothing was changed."}, {"OK"});
 }
 
-// Delete or undelete record n; the notice row shows the outcome. False
-// when the change was refused (and said so).
-bool markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow) {
+// Delete or undelete record n; the notice row shows the outcome. A
+// deletion of a record drawn from `shown` is made only while the record
+// still holds those bytes. False when the change was refused (and said so).
+bool markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow,
+                const std::string* shown = nullptr) {
   if (n > table.RecCount) {
     SHOWMSG(ui, Msg::BeyondLastRecord);
     return false;
   }
-  int status = remove ? MARKDELETED(table, n) : CLEARDELETED(table, n);
+  int status = !remove ? CLEARDELETED(table, n) : shown ? markShownDeleted(table, n, *shown) : MARKDELETED(table, n);
   if (status == NotJournaled) {
     showJournalRefusal(ui, table);
+    return false;
+  }
+  if (status == RecordChanged) {
+    // The buffer takes what the table holds now, for Zoom and the next draw.
+    const bool top = shown == &table.RecordBuffer;
+    readRecord(table, n, top ? table.RecordBuffer : table.BottomBuffer);
+    SPLITRECORD(table, top ? table.RecordBuffer : table.BottomBuffer, top ? table.TopFields : table.BottomFields);
+    showLines(ui, {"Record" + numText(n) + " was changed by another program after it was shown.", "",
+                   "It was not deleted. Zoom shows it as it is now."},
+              {"OK"});
     return false;
   }
   if (status != 0) {
@@ -235,11 +247,16 @@ PairAnswer ACTIONMENU(Ui& ui, TableState& table, SearchState& search) {
   }
 }
 
-bool DELETE1(Ui& ui, TableState& table) { return markRecord(ui, table, table.CurRec, true, ui.MidRow); }
+// The buffers hold what the windows show while they hold the record shown.
+bool DELETE1(Ui& ui, TableState& table) {
+  const std::string* shown = table.CurRec == table.TopShown ? &table.RecordBuffer : nullptr;
+  return markRecord(ui, table, table.CurRec, true, ui.MidRow, shown);
+}
 
 bool DELETE2(Ui& ui, TableState& table) {
   if (table.BottomShown <= 0) return false;
-  return markRecord(ui, table, table.BottomShown, true, ui.ScreenLines - 2);
+  const std::string* shown = table.BottomRec == table.BottomShown ? &table.BottomBuffer : nullptr;
+  return markRecord(ui, table, table.BottomShown, true, ui.ScreenLines - 2, shown);
 }
 
 bool UNDELETE1(Ui& ui, TableState& table) { return markRecord(ui, table, table.CurRec, false, ui.MidRow); }

@@ -107,6 +107,24 @@ TEST(Actions, ARefusedDeletionLeavesThePairUnderReview) {
   }
 }
 
+// Another program rewrote the bottom record after it was drawn: Delete 2
+// deletes nothing the user has not seen, says so, and the pair stays.
+TEST(Actions, ARecordChangedSinceItWasShownIsNotDeleted) {
+  Review r;
+  auto& h = r.h;
+  h.t.table.BeforeLock = [&r](int64_t n) {
+    if (n != 2) return;
+    platform::File other;
+    ASSERT_TRUE(other.open("T.DBF", platform::File::Mode::ReadWrite));
+    other.writeAt(kHeader + kLength + 3, "ZED   ", 6);
+  };
+  r.search("2");
+  EXPECT_EQ(r.mark(2), ' ');
+  EXPECT_EQ(r.name(2), "ZED   ");
+  EXPECT_NE(h.dump().find("was changed by another program"), std::string::npos) << h.dump();
+  EXPECT_EQ(h.t.table.BottomFields[2], "ZED   ");
+}
+
 TEST(Actions, RecallTwoClearsTheMarkAndTheNotice) {
   Review r('*');
   auto& h = r.h;
