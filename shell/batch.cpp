@@ -462,10 +462,18 @@ int runBatch(const BatchOptions& options, const std::vector<std::filesystem::pat
   std::string waitingBox;
   t.ui.dialogWaiting = [&waitingBox](const DialogSpec* box) { waitingBox = box ? dialogText(*box) : ""; };
   int status = BatchFailed;
+  // A preview changes no file: the index it builds, unless named, is one of
+  // its own, removed when it ends.
+  BatchOptions run = options;
+  std::string previewIndex;
+  if (run.dryRun && run.indexOn && !run.indexFile) {
+    previewIndex = twiFileName(withoutExtension(run.target) + "-preview-" + std::to_string(::getpid()));
+    run.indexFile = previewIndex;
+  }
   try {
     setGeometry(t.ui, 25, 0);
     loadStartupFiles(t.ui);
-    status = searchAndReport(t, options);
+    status = searchAndReport(t, run);
   } catch (const BatchStop& stop) {
     status = stop.status;
     failure = stop.text;
@@ -480,6 +488,10 @@ int runBatch(const BatchOptions& options, const std::vector<std::filesystem::pat
   } catch (const platform::ProgramEnd& end) {
     status = end.status ? end.status : BatchFailed;
     failure = end.message;
+  }
+  if (!previewIndex.empty()) {
+    t.index.IndexFile.close();
+    platform::removeFile(previewIndex);
   }
   if (!failure.empty()) std::fprintf(stderr, "twinx: %s\n", failure.c_str());
   return status;
