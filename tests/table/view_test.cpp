@@ -21,13 +21,18 @@ std::vector<std::string> records(int n, char letter) {
   return out;
 }
 
-TEST(RecordView, ReadsWhatTheFileHoldsAfterAnotherProgramExtendsOrShortensIt) {
-  test::Harness h;
+// A table of 3000 records, open in `h`.
+TableState& openTable(test::Harness& h) {
   h.boot();
   test::writeBytes("T.DBF", test::dbfImage(kFields, records(3000, 'A')));
   h.t.table.TableName = "T.DBF";
   h.run([](Twinx& t) { OPENTABLE(t); });
-  TableState& tb = h.t.table;
+  return h.t.table;
+}
+
+TEST(RecordView, ReadsWhatTheFileHoldsAfterAnotherProgramExtendsOrShortensIt) {
+  test::Harness h;
+  TableState& tb = openTable(h);
   RecordView view(tb);
   std::string got, want;
   for (int64_t n : {1, 1500, 3000}) {
@@ -67,11 +72,7 @@ TEST(RecordView, ReadsWhatTheFileHoldsAfterAnotherProgramExtendsOrShortensIt) {
 // bytes past its new end: a record there is not taken for one of the table.
 TEST(RecordView, ARecordPastTheNewEndInTheLastPageIsNotRead) {
   test::Harness h;
-  h.boot();
-  test::writeBytes("T.DBF", test::dbfImage(kFields, records(3000, 'A')));
-  h.t.table.TableName = "T.DBF";
-  h.run([](Twinx& t) { OPENTABLE(t); });
-  TableState& tb = h.t.table;
+  TableState& tb = openTable(h);
   RecordView view(tb);
   platform::File other;
   ASSERT_TRUE(other.open("T.DBF", platform::File::Mode::ReadWrite));
