@@ -141,8 +141,11 @@ int main(int argc, char** argv) {
   platform::TerminalConsole console;
   twinx::Twinx t(console);
   t.ui.dataDirs = dataDirs;
-  if (hasArgument(argc, argv, "--undo") && !hasArgument(argc, argv, "--help"))
+  if (hasArgument(argc, argv, "--undo") && !hasArgument(argc, argv, "--help")) {
+    // A reader of the listing that goes away does not cut the undo short.
+    platform::ignoreBrokenPipes();
     return twinx::runUndoCommand(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+  }
   if (int status = handleUnixOptions(argc, argv, t.ui.dataDirs); status >= 0) return status;
   t.table.Journal.Enabled = !hasArgument(argc, argv, "--no-journal");
   const twinx::CommandLine cmd = twinx::parseCommandLine(commandTail(argc, argv));
