@@ -52,8 +52,8 @@ void FKEYACTION(Twinx& t, int scan) {
     case keys::F2:
       if (tb.BottomShown >= 1 && tb.BottomShown <= tb.RecCount) SWAPFIELD(t.ui, t.table, t.search);
       break;
-    case keys::F3: DELETE1(t.ui, t.table); break;
-    case keys::F4: DELETE2(t.ui, t.table); break;
+    case keys::F3: DELETE1(t.ui, t.table, t.search); break;
+    case keys::F4: DELETE2(t.ui, t.table, t.search); break;
     case keys::F5: UNDELETE1(t.ui, t.table); break;
     case keys::F6: UNDELETE2(t.ui, t.table); break;
     case keys::F7: t.search.ZoomWhich = 1; ZOOM1(t.ui, t.table, t.search); break;

@@ -657,16 +657,23 @@ JournalContents readJournal(const TableState& table, uint32_t withChanges) {
   // later action wrote, unless the action was undone since; an undo's own
   // changes only take others back.
   if (withChanges != 0 && !laterBy.empty()) {
-    std::set<uint32_t> undone, undos;
+    std::set<uint32_t> undone;
+    std::map<uint32_t, uint32_t> undoOf;  // an undo action -> the action it undid
     for (const JournalAction& a : out.actions)
       if (a.kind == ActionKind::Undo) {
-        undos.insert(a.number);
+        undoOf[a.number] = a.undoes;
         undone.insert(a.undoes);
       }
     JournalAction& target = out.actions[index[withChanges]];
     for (const auto& [record, actions] : laterBy)
-      for (const uint32_t a : actions)
-        if (!undos.count(a) && !undone.count(a)) target.changedLater.insert(record);
+      for (const uint32_t a : actions) {
+        const auto undo = undoOf.find(a);
+        if (undo == undoOf.end()) {
+          if (!undone.count(a)) target.changedLater.insert(record);
+        } else if (undo->second == withChanges) {
+          target.undoneBefore.insert(record);
+        }
+      }
   }
   if (scan.skippedAt >= 0)
     out.problem = "The journal " + name + " holds an entry cut short at byte " + std::to_string(scan.skippedAt) +
@@ -742,7 +749,10 @@ UndoOutcome undoAction(TableState& table, const JournalAction& action, bool dryR
     } else {
       status = RESTOREBYTES(table, c);
     }
-    if (status != Written) held.insert(c.record);
+    // A record an earlier undo of this action put back (one stopped before
+    // its end) holds the bytes from before its newer changes: its older
+    // ones still go back.
+    if (status != Written && !(status == AlreadyBefore && action.undoneBefore.count(c.record))) held.insert(c.record);
     switch (status) {
       case Written: ++out.restored; break;
       case AlreadyBefore: ++out.alreadyBefore; break;

@@ -113,6 +113,9 @@ struct JournalAction {
   // With its changes: the records that other actions, later in the journal
   // and not undone since, changed again (an undo leaves them alone).
   std::set<int64_t> changedLater;
+  // With its changes: the records that an earlier undo of this action
+  // changed (put back, part of an undo stopped before its end).
+  std::set<int64_t> undoneBefore;
 };
 
 struct JournalContents {

@@ -48,11 +48,16 @@ void showJournalRefusal(Ui& ui, const TableState& table) {
   showLines(ui, {table.Journal.Failure, "", "Nothing was changed."}, {"OK"});
 }
 
+void redrawTop(Ui& ui, TableState& table, const SearchState& search);
+void redrawBottom(Ui& ui, TableState& table, const SearchState& search);
+
 // Delete or undelete record n; the notice row shows the outcome. A
 // deletion of a record drawn from `shown` is made only while the record
-// still holds those bytes. False when the change was refused (and said so).
+// still holds those bytes; its window then shows the record as it is now
+// (in the layout of `search`). False when the change was refused (and said
+// so).
 bool markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow,
-                const std::string* shown = nullptr) {
+                const std::string* shown = nullptr, const SearchState* search = nullptr) {
   if (n > table.RecCount) {
     SHOWMSG(ui, Msg::BeyondLastRecord);
     return false;
@@ -63,13 +68,20 @@ bool markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow
     return false;
   }
   if (status == RecordChanged) {
-    // The buffer takes what the table holds now, for Zoom and the next draw.
+    // The window shows what the table holds now: a second Delete deletes
+    // only what the user has seen.
     const bool top = shown == &table.RecordBuffer;
     readRecord(table, n, top ? table.RecordBuffer : table.BottomBuffer);
     SPLITRECORD(table, top ? table.RecordBuffer : table.BottomBuffer, top ? table.TopFields : table.BottomFields);
     showLines(ui, {"Record" + numText(n) + " was changed by another program after it was shown.", "",
-                   "It was not deleted. Zoom shows it as it is now."},
+                   "It was not deleted, and is shown as it is now."},
               {"OK"});
+    if (search) {
+      if (top)
+        redrawTop(ui, table, *search);
+      else
+        redrawBottom(ui, table, *search);
+    }
     return false;
   }
   if (status != 0) {
@@ -217,10 +229,10 @@ PairAnswer ACTIONMENU(Ui& ui, TableState& table, SearchState& search) {
     switch (choice) {
       // A refused deletion leaves the pair under review, as it was.
       case pair_action::DeleteTop:
-        if (!DELETE1(ui, table)) continue;
+        if (!DELETE1(ui, table, search)) continue;
         break;
       case pair_action::DeleteBottom:
-        if (!DELETE2(ui, table)) continue;
+        if (!DELETE2(ui, table, search)) continue;
         break;
       case pair_action::Zoom:
         ZOOMMENU(ui, table, search);
@@ -248,15 +260,15 @@ PairAnswer ACTIONMENU(Ui& ui, TableState& table, SearchState& search) {
 }
 
 // The buffers hold what the windows show while they hold the record shown.
-bool DELETE1(Ui& ui, TableState& table) {
+bool DELETE1(Ui& ui, TableState& table, const SearchState& search) {
   const std::string* shown = table.CurRec == table.TopShown ? &table.RecordBuffer : nullptr;
-  return markRecord(ui, table, table.CurRec, true, ui.MidRow, shown);
+  return markRecord(ui, table, table.CurRec, true, ui.MidRow, shown, &search);
 }
 
-bool DELETE2(Ui& ui, TableState& table) {
+bool DELETE2(Ui& ui, TableState& table, const SearchState& search) {
   if (table.BottomShown <= 0) return false;
   const std::string* shown = table.BottomRec == table.BottomShown ? &table.BottomBuffer : nullptr;
-  return markRecord(ui, table, table.BottomShown, true, ui.ScreenLines - 2, shown);
+  return markRecord(ui, table, table.BottomShown, true, ui.ScreenLines - 2, shown, &search);
 }
 
 bool UNDELETE1(Ui& ui, TableState& table) { return markRecord(ui, table, table.CurRec, false, ui.MidRow); }

@@ -21,8 +21,8 @@ PairAnswer ACTIONMENU(Ui& ui, TableState& table, SearchState& search);
 // frame line under its window shows the outcome. False when the change was
 // refused (a lock, the journal, a record beyond the table), which a
 // message has said.
-bool DELETE1(Ui& ui, TableState& table);
-bool DELETE2(Ui& ui, TableState& table);
+bool DELETE1(Ui& ui, TableState& table, const SearchState& search);
+bool DELETE2(Ui& ui, TableState& table, const SearchState& search);
 // The Recall menu of the pair menu.
 void UNDELMENU(Ui& ui, TableState& table);
 bool UNDELETE1(Ui& ui, TableState& table);

@@ -45,6 +45,16 @@ struct Review {
     h.keys(keys);
     h.run([](Twinx& t) { PLAINSEARCH(t); });
   }
+  // Another program writes `name` into record n's NAME right before this
+  // program locks it.
+  void renameBeforeItsLock(int64_t n, const std::string& name) {
+    h.t.table.BeforeLock = [n, name](int64_t locked) {
+      if (locked != n) return;
+      platform::File other;
+      ASSERT_TRUE(other.open("T.DBF", platform::File::Mode::ReadWrite));
+      other.writeAt(kHeader + (n - 1) * kLength + 3, name.data(), static_cast<int64_t>(name.size()));
+    };
+  }
   std::string table() { return test::readBytes("T.DBF"); }
   char mark(int64_t n) { return table()[static_cast<size_t>(kHeader + (n - 1) * kLength)]; }
   std::string name(int64_t n) { return table().substr(static_cast<size_t>(kHeader + (n - 1) * kLength + 3), 6); }
@@ -112,17 +122,23 @@ TEST(Actions, ARefusedDeletionLeavesThePairUnderReview) {
 TEST(Actions, ARecordChangedSinceItWasShownIsNotDeleted) {
   Review r;
   auto& h = r.h;
-  h.t.table.BeforeLock = [&r](int64_t n) {
-    if (n != 2) return;
-    platform::File other;
-    ASSERT_TRUE(other.open("T.DBF", platform::File::Mode::ReadWrite));
-    other.writeAt(kHeader + kLength + 3, "ZED   ", 6);
-  };
+  r.renameBeforeItsLock(2, "ZED   ");
   r.search("2");
   EXPECT_EQ(r.mark(2), ' ');
   EXPECT_EQ(r.name(2), "ZED   ");
   EXPECT_NE(h.dump().find("was changed by another program"), std::string::npos) << h.dump();
+}
+
+// Past that message the window shows the record as it is now, so that a
+// second Delete 2 deletes only what the user has seen.
+TEST(Actions, ARecordChangedSinceItWasShownIsShownAgain) {
+  Review r;
+  auto& h = r.h;
+  r.renameBeforeItsLock(2, "ZED   ");
+  r.search("2 Enter");
+  EXPECT_EQ(r.mark(2), ' ');
   EXPECT_EQ(h.t.table.BottomFields[2], "ZED   ");
+  EXPECT_TEXT_AT(h, h.t.ui.LowerFieldRow + 1, 14, "ZED   ");
 }
 
 TEST(Actions, RecallTwoClearsTheMarkAndTheNotice) {

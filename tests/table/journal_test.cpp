@@ -368,6 +368,25 @@ TEST(Journal, AJournalRemovedMeanwhileIsBegunAgain) {
 
 // Records another program appended after the table was opened, then
 // changed by an action, are taken back like the others.
+// An undo stopped before its end, then run again, finishes the job: what
+// the first run put back explains the record's bytes from before.
+TEST(Journal, AnUndoStoppedAndRunAgainTakesBackTheRest) {
+  Journaled j;
+  beginAction(j.table, ActionKind::Interactive, "");
+  EXPECT_EQ(j.rewrite(1, "PARIS   "), Written);
+  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+  endAction(j.table);
+  int asked = 0;
+  UndoOutcome first = undoAction(j.table, j.action(1), false, [&asked] { return asked++ >= 1; });
+  EXPECT_TRUE(first.stopped);
+  EXPECT_EQ(first.restored, 1);
+  UndoOutcome again = undoAction(j.table, j.action(1), false);
+  EXPECT_EQ(again.restored, 1);
+  EXPECT_EQ(again.alreadyBefore, 1);
+  EXPECT_TRUE(again.changedSince.empty());
+  EXPECT_EQ(j.now(), j.original);
+}
+
 TEST(Journal, AnUndoReachesRecordsAppendedSinceTheTableWasOpened) {
   Journaled j;
   const int64_t count = j.table.RecCount;
