@@ -118,27 +118,25 @@ TEST(Actions, ARefusedDeletionLeavesThePairUnderReview) {
 }
 
 // Another program rewrote the bottom record after it was drawn: Delete 2
-// deletes nothing the user has not seen, says so, and the pair stays.
-TEST(Actions, ARecordChangedSinceItWasShownIsNotDeleted) {
-  Review r;
-  auto& h = r.h;
-  r.renameBeforeItsLock(2, "ZED   ");
-  r.search("2");
-  EXPECT_EQ(r.mark(2), ' ');
-  EXPECT_EQ(r.name(2), "ZED   ");
-  EXPECT_NE(h.dump().find("was changed by another program"), std::string::npos) << h.dump();
-}
-
-// Past that message the window shows the record as it is now, so that a
-// second Delete 2 deletes only what the user has seen.
-TEST(Actions, ARecordChangedSinceItWasShownIsShownAgain) {
-  Review r;
-  auto& h = r.h;
-  r.renameBeforeItsLock(2, "ZED   ");
-  r.search("2 Enter");
-  EXPECT_EQ(r.mark(2), ' ');
-  EXPECT_EQ(h.t.table.BottomFields[2], "ZED   ");
-  EXPECT_TEXT_AT(h, h.t.ui.LowerFieldRow + 1, 14, "ZED   ");
+// deletes nothing the user has not seen and says so; past the message the
+// window shows the record as it is now, so that a second Delete 2 deletes
+// only what the user has seen.
+TEST(Actions, ARecordChangedSinceItWasShownIsNotDeletedButShownAgain) {
+  for (const bool pastTheMessage : {false, true}) {
+    SCOPED_TRACE(pastTheMessage);
+    Review r;
+    auto& h = r.h;
+    r.renameBeforeItsLock(2, "ZED   ");
+    r.search(pastTheMessage ? "2 Enter" : "2");
+    EXPECT_EQ(r.mark(2), ' ');
+    EXPECT_EQ(r.name(2), "ZED   ");
+    if (!pastTheMessage) {
+      EXPECT_NE(h.dump().find("was changed by another program"), std::string::npos) << h.dump();
+    } else {
+      EXPECT_EQ(h.t.table.BottomFields[2], "ZED   ");
+      EXPECT_TEXT_AT(h, h.t.ui.LowerFieldRow + 1, 14, "ZED   ");
+    }
+  }
 }
 
 TEST(Actions, RecallTwoClearsTheMarkAndTheNotice) {
