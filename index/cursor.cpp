@@ -5,6 +5,8 @@
 //   offset  size  meaning
 //        0     4  byte offset of the root node, little-endian
 //       12     1  key length K (the low byte of a 16-bit field)
+//       14     1  options; bit value 0x20 marks a compact index, whose
+//                 nodes hold compressed keys (INDEXTYPE refuses it)
 //       16   488  key expression, ending at a zero byte (INDEXTYPE: a
 //                 first byte of 40..121 marks the FoxBase kind)
 //

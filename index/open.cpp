@@ -41,6 +41,10 @@ namespace {
 constexpr int64_t kPage = kIndexPage;
 // The first page of a foreign index.
 constexpr int kFoxExpressionOffset = 16;
+// The option bits of a FoxBase header; a compact index keeps its keys
+// compressed in nodes of another layout, which the cursor cannot read.
+constexpr int kFoxOptionsOffset = 14;
+constexpr uint8_t kFoxCompact = 0x20;
 constexpr int kNdxExpressionOffset = 24;
 constexpr int kExpressionBytes = 488;
 constexpr int kNdxRootOffset = 0;
@@ -191,7 +195,9 @@ IndexType INDEXTYPE(IndexState& ix, const std::string& name) {
   } else {
     auto startsExpression = [](uint8_t b) { return b >= kExpressionFirst && b <= kExpressionLast; };
     const bool fox = startsExpression(head[kFoxExpressionOffset]);
-    if (fox) {
+    if (fox && (head[kFoxOptionsOffset] & kFoxCompact)) {
+      type.problem = IndexProblem::NotCompatible;
+    } else if (fox) {
       type.kind = IndexKind::FoxBase;
     } else if (startsExpression(head[kNdxExpressionOffset])) {
       type.kind = twi::getInt32(head.data() + kNdxVersionOffset) > 0 ? IndexKind::DBase4

@@ -36,6 +36,9 @@ TEST(IndexType, ClassifiesEachKindOfFile) {
   std::string dbase4(512, '\0');
   dbase4.replace(24, 4, "Zip ");
   dbase4[8] = 1;  // a dBASE IV header counts its pages from offset 8
+  std::string compact(1024, '\0');
+  compact.replace(16, 4, "LAST");
+  compact[14] = 0x20;  // the compact option: compressed keys in other nodes
   const struct {
     const char* name;
     std::string data;   // a file of the data folder
@@ -53,6 +56,7 @@ TEST(IndexType, ClassifiesEachKindOfFile) {
       {"no file", "", "", IndexKind::None, "can't be opened.", ""},
       {"short file", "", std::string(511, 'A'), IndexKind::None, "not Dbase-compatible.", ""},
       {"no expression", "", std::string(512, '\0'), IndexKind::None, "not Dbase-compatible.", ""},
+      {"compact FoxBase", "", compact, IndexKind::None, "not Dbase-compatible.", ""},
   };
   for (const auto& c : cases) {
     Harness h;
