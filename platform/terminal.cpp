@@ -253,7 +253,10 @@ void TerminalConsole::checkSignals() {
   if (pendingSignal) {
     int sig = pendingSignal;
     pendingSignal = 0;
-    throw ProgramEnd{128 + sig, ""};
+    // An interrupt, a stop request and a hang-up end the program alike, as
+    // in batch mode; any other signal gives the shell's 128 + its number.
+    const bool stopRequest = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
+    throw ProgramEnd{stopRequest ? 128 + SIGINT : 128 + sig, ""};
   }
 }
 

@@ -60,7 +60,7 @@ class BatchConsole final : public platform::Console {
 bool endsWithCaseBlind(const std::string& text, const std::string& tail) {
   if (text.size() < tail.size()) return false;
   return std::equal(tail.begin(), tail.end(), text.end() - static_cast<ptrdiff_t>(tail.size()),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+                    [](char t, char x) { return t == std::tolower(static_cast<unsigned char>(x)); });
 }
 
 bool automaticType(const ParamState& p) { return isAutomatic(searchType(p)); }

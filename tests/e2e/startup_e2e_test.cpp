@@ -135,7 +135,8 @@ TEST(EndToEnd, SignalsThatEndTheProgramRestoreTheTerminal) {
   struct Case {
     const char* signal;
     int status;
-  } cases[] = {{"TERM", 143}, {"USR1", 138}, {"QUIT", 131}, {"SEGV", 139}};
+  // A stop request ends it as Ctrl-C does; the rest give 128 + their number.
+  } cases[] = {{"TERM", 130}, {"USR1", 138}, {"QUIT", 131}, {"SEGV", 139}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal);
     test::TempDir dir;

@@ -70,7 +70,7 @@ TEST(Signals, EndTheProgramInOrderWithTheTerminalRestored) {
     ASSERT_GT(pid, 0);
     kill(pid, c.signal);
     ASSERT_TRUE(s.waitFor("MODES-SHOWN")) << s.dump();
-    EXPECT_NE(s.waitExit(), -1);
+    EXPECT_EQ(s.waitExit(), 130);  // each of the three stops the program alike
     const std::string screen = s.dump();
     EXPECT_NE(screen.find("icanon"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("-icanon"), std::string::npos) << screen;

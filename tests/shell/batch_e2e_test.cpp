@@ -180,9 +180,10 @@ TEST(BatchRun, EachWayOfNamingTheSearchPreviewsThenDeletesTheSameRecords) {
       {"dBASE index", {"--run", "CUST.DBF", "--index", "CUST.NDX"}, {2, 8}},
       {"FoxBase index", {"--run", "CUST.DBF", "--index", "CUST.IDX"}, {2, 8}},
       {"parameter file", {"--run", "AUTO.spt"}, {2, 8}},
-      {"parameter file with an index", {"--run", "BYIDX.spt"}, {2, 8}},
+      // A parameter file saved on DOS has its extension in capitals.
+      {"parameter file with an index", {"--run", "BYIDX.SPT"}, {2, 8}},
       {"parameter file, exclude beside it", {"--run", "AUTO.spt", "--exclude", "PHONE"}, {2, 3, 8}},
-      {"parameter file, sort beside its index", {"--run", "BYIDX.spt", "--sort", "ZIP", "--exclude", "PHONE"}, {2, 3, 8}},
+      {"parameter file, sort beside its index", {"--run", "BYIDX.SPT", "--sort", "ZIP", "--exclude", "PHONE"}, {2, 3, 8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,7 +193,7 @@ TEST(BatchRun, EachWayOfNamingTheSearchPreviewsThenDeletesTheSameRecords) {
     writeBytes("CUST.NDX", ndxByLast());
     writeBytes("CUST.IDX", idxLeaves(10, {lastOrder()}));
     writeBytes("AUTO.spt", paramFile("Automatic", "ZIP"));
-    writeBytes("BYIDX.spt", paramFile("Automatic", "Not defined", "CUST.IDX"));
+    writeBytes("BYIDX.SPT", paramFile("Automatic", "Not defined", "CUST.IDX"));
 
     std::vector<std::string> preview = c.args;
     preview.insert(preview.end(), {"--dry-run", "--json"});
