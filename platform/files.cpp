@@ -485,8 +485,17 @@ int64_t freeSpace(const std::string& name) {
   size_t sep = lastSeparator(name);
   std::string dir = sep == std::string::npos ? "." : osPath(name.substr(0, sep + 1));
   if (dir.empty()) dir = ".";
+  // A folder that does not exist lies on the file system of the nearest one
+  // above it that does: its free space is the disk's, and the file's
+  // creation is what fails.
   struct statvfs vfs;
-  if (::statvfs(dir.c_str(), &vfs) != 0) return 0;
+  while (::statvfs(dir.c_str(), &vfs) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return 0;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    const size_t up = dir.find_last_of('/');
+    if (dir == "." || dir == "/") return 0;
+    dir = up == std::string::npos ? "." : up == 0 ? "/" : dir.substr(0, up);
+  }
   return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
 }
 

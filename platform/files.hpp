@@ -131,8 +131,8 @@ bool matchMask(const std::string& mask, const std::string& name);
 
 bool removeFile(const std::string& name);
 
-// Free bytes of the file system that holds (or would hold) `name`; 0 when it
-// cannot be read.
+// Free bytes of the file system that holds (or would hold) `name`, in a
+// folder that may not exist yet; 0 when it cannot be read.
 int64_t freeSpace(const std::string& name);
 
 // The local date.

@@ -160,4 +160,7 @@ TEST(FileOpen, ModesAndRefusals) {
   EXPECT_TRUE(platform::removeFile("NEW.txt"));
   EXPECT_FALSE(fs::exists("New.Txt"));
   EXPECT_GT(platform::freeSpace("x.dbf"), 0);
+  // A folder that is not there: the disk it would be on still has room.
+  EXPECT_GT(platform::freeSpace("NODIR/SUB/x.dbf"), 0);
+  EXPECT_GT(platform::freeSpace("NODIR/"), 0);
 }
