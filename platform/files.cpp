@@ -219,7 +219,7 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-bool File::open(const std::string& name, Mode mode) {
+bool File::open(const std::string& name, Mode mode, bool exact) {
   close();
   std::string device = printerDevice(name);
   int flags = O_CLOEXEC | O_NOCTTY;
@@ -230,7 +230,7 @@ bool File::open(const std::string& name, Mode mode) {
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
   if (!device.empty()) flags = O_CLOEXEC | O_NOCTTY | O_WRONLY | O_APPEND;  // written in sequence
-  std::string path = device.empty() ? osPath(name) : device;
+  std::string path = !device.empty() ? device : exact ? unixName(name) : osPath(name);
   if (path.empty()) {
     error_ = ENOENT;
     return false;
@@ -349,8 +349,8 @@ int64_t File::size() const {
   return old.st_size;
 }
 
-bool File::isNamed(const std::string& name) const {
-  const std::string path = osPath(name);
+bool File::isNamed(const std::string& name, bool exact) const {
+  const std::string path = exact ? unixName(name) : osPath(name);
   struct stat open {}, named {};
   if (fd_ < 0 || path.empty() || ::fstat(fd_, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
@@ -479,6 +479,20 @@ bool matchMask(const std::string& mask, const std::string& name) {
 bool removeFile(const std::string& name) {
   std::string path = osPath(name);
   return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool hasCaseTwin(const std::string& path) {
+  const std::string unix = unixName(path);
+  const size_t sep = unix.find_last_of('/');
+  const std::string dir = sep == std::string::npos ? "." : sep == 0 ? "/" : unix.substr(0, sep);
+  const std::string last = sep == std::string::npos ? unix : unix.substr(sep + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  bool twin = false;
+  while (dirent* e = ::readdir(d))
+    if (e->d_name != last && sameCaseBlind(e->d_name, last)) twin = true;
+  ::closedir(d);
+  return twin;
 }
 
 int64_t freeSpace(const std::string& name) {

@@ -64,7 +64,9 @@ class File {
   // Open `name` (a program name, see osPath). Create truncates or creates;
   // Append creates when missing and writes at the end. Returns false on
   // failure, with errno kept in lastError().
-  bool open(const std::string& name, Mode mode);
+  // `exact`: the name is the file's own (separators aside), never matched
+  // in another letter case.
+  bool open(const std::string& name, Mode mode, bool exact = false);
   // Takes a duplicate of the open descriptor `fd` (standard output, where
   // batch mode writes its report: a file, a pipe or a terminal), which
   // append() writes at its own position, in sequence with other writers.
@@ -85,7 +87,7 @@ class File {
   bool truncate(int64_t size);
   // Whether `name` still leads to this open file (not removed, not
   // replaced by another file of that name).
-  bool isNamed(const std::string& name) const;
+  bool isNamed(const std::string& name, bool exact = false) const;
   // Make written data durable before returning.
   bool sync();
   // Hand the written data to the disk without waiting for it.
@@ -130,6 +132,10 @@ std::vector<std::string> listFiles(const std::string& mask, size_t limit);
 bool matchMask(const std::string& mask, const std::string& name);
 
 bool removeFile(const std::string& name);
+
+// Whether the folder of `path` (a name as it exists, see osPath) holds
+// another entry whose name differs from its last part in letter case only.
+bool hasCaseTwin(const std::string& path);
 
 // Free bytes of the file system that holds (or would hold) `name`, in a
 // folder that may not exist yet; 0 when it cannot be read.

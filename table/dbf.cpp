@@ -461,13 +461,17 @@ int judgeChange(const TableState& table, const JournalChange& c, const std::stri
   return now == c.before ? AlreadyBefore : RecordChanged;
 }
 
-int RESTOREBYTES(TableState& table, const JournalChange& c) {
+int RESTOREBYTES(TableState& table, const JournalChange& c, const std::function<bool(int64_t)>& changedElsewhere) {
   const int64_t at = placeInRecord(table, c);
   if (!table.TableFile.isOpen() || at < 0) return NoRecordStart;
   flushDeletions(table);
   if (table.BeforeLock) table.BeforeLock(c.record);
   int64_t p = SEEKRECORD(table, c.record);
   if (!lockRecord(table, p)) return RecordLocked;
+  if (changedElsewhere && changedElsewhere(c.record)) {
+    table.TableFile.unlockRange(p, table.RecordLength());
+    return ChangedLater;
+  }
   std::string record;
   int status = readRecord(table, c.record, record) ? judgeChange(table, c, record) : NoRecordStart;
   if (status == Written) {

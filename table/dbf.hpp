@@ -32,6 +32,9 @@ constexpr int NotJournaled = -97;
 // change wrote, or already holds the bytes from before it.
 constexpr int RecordChanged = -96;
 constexpr int AlreadyBefore = -95;
+// Not written: under the record's lock, the journal shows that another
+// action changed the record since the undo read it.
+constexpr int ChangedLater = -94;
 // Status of recallDeleted: the record is not deleted under its lock.
 constexpr int NotDeleted = 2;
 
@@ -103,7 +106,10 @@ int CLEARDELETED(TableState& table, int64_t n);
 // (its bytes after and the CRC of the whole record), journaled as a change
 // of its own; RecordChanged when the record holds anything else,
 // AlreadyBefore when it already holds the bytes before.
-int RESTOREBYTES(TableState& table, const JournalChange& change);
+// `changedElsewhere`, when given, is asked under the lock whether another
+// action changed the record since (then nothing is written: ChangedLater).
+int RESTOREBYTES(TableState& table, const JournalChange& change,
+                 const std::function<bool(int64_t)>& changedElsewhere = {});
 // The same judgement on `record`, the change's record as it stands, without
 // lock or write (for a dry run).
 int judgeChange(const TableState& table, const JournalChange& change, const std::string& record);

@@ -69,6 +69,8 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "platform/files.hpp"
 #include "platform/text.hpp"
@@ -166,6 +168,24 @@ uint32_t structureCrc(const TableState& table) {
   return crc32(s.data(), s.size());
 }
 
+// The table's file name as it stands in its folder (the name the user
+// typed may differ in letter case).
+std::string tableFileName(const TableState& table) {
+  const std::string onDisk = platform::osPath(table.TableName);
+  return baseName(onDisk.empty() ? table.TableName : onDisk);
+}
+
+// The journal's name, and whether it is matched in its own case only.
+// Looked at afresh each time, since the other table may have come since.
+std::pair<std::string, bool> journalPlace(const TableState& table) {
+  const std::string onDisk = platform::osPath(table.TableName);
+  // Tables whose names differ in letter case only each keep a journal under
+  // their own exact name; otherwise the journal is found in any case, as
+  // the table is.
+  const bool exact = !onDisk.empty() && platform::hasCaseTwin(onDisk);
+  return {journalName(exact ? onDisk : table.TableName), exact};
+}
+
 std::string headerImage(const TableState& table) {
   std::string h(kMagic, sizeof kMagic);
   put16(h, kVersion);
@@ -175,7 +195,7 @@ std::string headerImage(const TableState& table) {
   put16(h, static_cast<uint32_t>(table.FieldCount));
   put16(h, 0);
   put32(h, structureCrc(table));
-  std::string name = baseName(table.TableName).substr(0, kNameBytes);
+  std::string name = tableFileName(table).substr(0, kNameBytes);
   name.resize(kNameBytes, '\0');
   h += name;
   put32(h, static_cast<uint32_t>(now() & 0xFFFFFFFF));
@@ -196,8 +216,10 @@ std::string headerProblem(const TableState& table, const std::string& header) {
     return "it was written for another table (other fields or record length)";
   // Two tables of one structure (a table and its copy under another name)
   // must not take each other's changes back.
+  // Beside a table whose name differs in case only, the case counts too.
   const std::string stored(header.data() + 24, strnlen(header.data() + 24, kNameBytes));
-  if (!stored.empty() && upperAscii(stored) != upperAscii(baseName(table.TableName).substr(0, kNameBytes)))
+  const std::string own = tableFileName(table).substr(0, kNameBytes);
+  if (!stored.empty() && (journalPlace(table).second ? stored != own : upperAscii(stored) != upperAscii(own)))
     return "it was written for another table (" + stored + ")";
   return {};
 }
@@ -379,8 +401,9 @@ class NumberLock {
 bool openJournal(TableState& table) {
   JournalState& j = table.Journal;
   if (j.File.isOpen()) return true;
+  std::tie(j.Name, j.ExactName) = journalPlace(table);
   platform::File file;
-  if (!file.open(j.Name, platform::File::Mode::Append)) {
+  if (!file.open(j.Name, platform::File::Mode::Append, j.ExactName)) {
     j.Failure = failureText(j, file.lastError());
     return false;
   }
@@ -399,7 +422,7 @@ bool openJournal(TableState& table) {
   } else {
     platform::File reader;
     std::string header(kHeaderSize, '\0');
-    if (!reader.open(j.Name, platform::File::Mode::Read) ||
+    if (!reader.open(j.Name, platform::File::Mode::Read, j.ExactName) ||
         reader.readAt(0, header.data(), kHeaderSize) != kHeaderSize) {
       j.Failure = "The journal " + j.Name + " cannot be read.";
       return false;
@@ -428,7 +451,7 @@ bool writeActionEntry(TableState& table) {
     return false;
   }
   platform::File reader;
-  if (reader.open(j.Name, platform::File::Mode::Read)) {
+  if (reader.open(j.Name, platform::File::Mode::Read, j.ExactName)) {
     EntryScan scan = scanEntries(reader, j.KnownEnd, [&](const char* p, int64_t) {
       if (p[4] == 'A') j.Highest = std::max(j.Highest, get32(p + 5));
       return true;
@@ -481,7 +504,7 @@ void resetJournal(TableState& table) {
   JournalState& j = table.Journal;
   if (j.File.isOpen()) j.File.sync();
   j.File.close();
-  j.Name = journalName(table.TableName);
+  std::tie(j.Name, j.ExactName) = journalPlace(table);
   j.Kind = ActionKind::Session;
   j.Parameters.clear();
   j.Undoes = 0;
@@ -525,10 +548,12 @@ void changeEntry(std::string& entry, uint32_t action, ChangeKind kind, int64_t n
 // The journal is open and the action's entry written: a change may follow.
 bool readyForChange(TableState& table) {
   JournalState& j = table.Journal;
-  if (j.Name.empty()) j.Name = journalName(table.TableName);
+  if (j.Name.empty()) std::tie(j.Name, j.ExactName) = journalPlace(table);
   // At each new action: a journal removed (or moved away) since it was
-  // opened is begun again under its name, not written on unseen.
-  if (j.Number == 0 && j.File.isOpen() && !j.File.isNamed(j.Name)) j.File.close();
+  // opened, or emptied, is begun again under its name, not written on
+  // unseen.
+  if (j.Number == 0 && j.File.isOpen() && (!j.File.isNamed(j.Name, j.ExactName) || j.File.size() < j.KnownEnd))
+    j.File.close();
   if (!openJournal(table)) return false;
   return j.Number != 0 || writeActionEntry(table);
 }
@@ -584,9 +609,11 @@ bool journalChange(TableState& table, ChangeKind kind, int64_t n, int64_t offset
 
 JournalContents readJournal(const TableState& table, uint32_t withChanges) {
   JournalContents out;
-  const std::string name = table.Journal.Name.empty() ? journalName(table.TableName) : table.Journal.Name;
+  const auto [name, exact] = journalPlace(table);
   platform::File file;
-  if (!platform::fileExists(name) || !file.open(name, platform::File::Mode::Read)) return out;
+  if (exact ? !file.open(name, platform::File::Mode::Read, true)
+            : !platform::fileExists(name) || !file.open(name, platform::File::Mode::Read))
+    return out;
   // A program killed between creating the journal and writing its header
   // leaves an empty file: it holds no change, and the next write gives it
   // its header.
@@ -653,6 +680,7 @@ JournalContents readJournal(const TableState& table, uint32_t withChanges) {
   }
   out.status = JournalContents::Status::Usable;
   out.cutAt = scan.cutAt;
+  for (JournalAction& a : out.actions) a.readTo = scan.end;
   // A record changed again after `withChanges` changed it holds what that
   // later action wrote, unless the action was undone since; an undo's own
   // changes only take others back.
@@ -710,6 +738,49 @@ UndoOutcome undoAction(TableState& table, const JournalAction& action, bool dryR
   // left alone too, since what they wrote is no longer what the record
   // builds on.
   std::set<int64_t> held;
+  // Another copy of the program may change the action's records while the
+  // undo runs (a search, another undo). Under each record's lock, the
+  // entries appended since the journal was read are looked at: a record
+  // some action other than an undo changed in them is left alone, as one
+  // changed later is.
+  std::set<int64_t> changedLater = action.changedLater, undoneBefore = action.undoneBefore;
+  std::set<int64_t> ofAction;
+  for (const JournalChange& c : action.changes) ofAction.insert(c.record);
+  platform::File journalRead;
+  int64_t readTo = action.readTo;
+  std::map<uint32_t, uint32_t> undoes;  // undo actions appended since: the action each undoes
+  bool unreadable = false;  // what follows could not be read: every record is held
+  auto changedElsewhere = [&](int64_t record) {
+    if (unreadable) return true;
+    if (!journalRead.isOpen()) {
+      const auto [name, exact] = journalPlace(table);
+      if (readTo <= 0 || !journalRead.open(name, platform::File::Mode::Read, exact)) return false;
+    }
+    if (journalRead.size() > readTo) {
+      EntryScan scan = scanEntries(journalRead, readTo, [&](const char* p, int64_t length) {
+        const uint32_t number = get32(p + 5);
+        if (p[4] == 'A') {
+          JournalAction a;
+          if (parseAction(p, length, a) && a.kind == ActionKind::Undo) undoes[a.number] = a.undoes;
+          return true;
+        }
+        // The undo's own entries take nothing from the others.
+        if (p[4] != 'C' || number == table.Journal.Number || length < kEntryFixed + kChangeFixed) return true;
+        const int64_t other = get64(p + 18);
+        if (!ofAction.count(other)) return true;
+        const auto undo = undoes.find(number);
+        if (undo == undoes.end()) {
+          changedLater.insert(other);
+        } else if (undo->second == action.number) {
+          undoneBefore.insert(other);
+        }
+        return true;
+      });
+      if (!scan.damage.empty()) unreadable = true;
+      readTo = scan.end;
+    }
+    return unreadable || changedLater.count(record) > 0;
+  };
   for (auto it = action.changes.rbegin(); it != action.changes.rend(); ++it) {
     if (stop && stop()) {
       out.stopped = true;
@@ -722,7 +793,7 @@ UndoOutcome undoAction(TableState& table, const JournalAction& action, bool dryR
     }
     // Changed again by a later action (a later search, another program's
     // journaled change): left alone, even where the bytes match again.
-    if (action.changedLater.count(c.record)) {
+    if (changedLater.count(c.record)) {
       std::string record;
       readRecord(table, c.record, record);
       if (judgeChange(table, c, record) == AlreadyBefore) {
@@ -747,12 +818,23 @@ UndoOutcome undoAction(TableState& table, const JournalAction& action, bool dryR
                               c.before);
       }
     } else {
-      status = RESTOREBYTES(table, c);
+      status = RESTOREBYTES(table, c, changedElsewhere);
+      if (status == ChangedLater) {
+        std::string record;
+        readRecord(table, c.record, record);
+        if (judgeChange(table, c, record) == AlreadyBefore) {
+          ++out.alreadyBefore;
+        } else {
+          changed.insert(c.record);
+        }
+        held.insert(c.record);
+        continue;
+      }
     }
     // A record an earlier undo of this action put back (one stopped before
     // its end) holds the bytes from before its newer changes: its older
     // ones still go back.
-    if (status != Written && !(status == AlreadyBefore && action.undoneBefore.count(c.record))) held.insert(c.record);
+    if (status != Written && !(status == AlreadyBefore && undoneBefore.count(c.record))) held.insert(c.record);
     switch (status) {
       case Written: ++out.restored; break;
       case AlreadyBefore: ++out.alreadyBefore; break;

@@ -36,6 +36,10 @@ enum class ChangeKind : uint8_t {
 struct JournalState {
   bool Enabled = true;  // false for a run started with --no-journal
   std::string Name;     // <table name>.TWJ, set when the table opens
+  // Name is matched in its own letter case only: the table's folder holds
+  // another table whose name differs in case alone, with a journal of its
+  // own.
+  bool ExactName = false;
   platform::File File;  // open once the first change is journaled
   // The action the next change belongs to. Its entry is written with its
   // first change, so an action that changes nothing leaves no trace.
@@ -116,6 +120,10 @@ struct JournalAction {
   // With its changes: the records that an earlier undo of this action
   // changed (put back, part of an undo stopped before its end).
   std::set<int64_t> undoneBefore;
+  // With its changes: the offset in the journal up to which changedLater
+  // and undoneBefore were found (an undo looks at what follows under each
+  // record's lock).
+  int64_t readTo = 0;
 };
 
 struct JournalContents {

@@ -290,7 +290,8 @@ TEST(BuildIndex, QuestionsThatStopTheCommand) {
       {"Not defined picked", "\"NEW\" Enter Enter", 0},
       {"Soundex question cancelled", "\"NEW\" Enter Down Enter Esc", 0},
       {"letters question cancelled", "\"NEW\" Enter Down Enter n Esc", 0},
-      {"no disk space in a missing directory", "\"NODIR/NEW\" Enter Down Enter n n", 26},
+      // The disk has room; the file cannot be made in a folder not there.
+      {"missing directory", "\"NODIR/NEW\" Enter Down Enter n n", 10},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -301,8 +302,9 @@ TEST(BuildIndex, QuestionsThatStopTheCommand) {
     EXPECT_TRUE(h.console.exhausted()) << c.name;
     EXPECT_FALSE(std::filesystem::exists("NEW.TWI")) << c.name;
     EXPECT_EQ(readBytes("OLD.TWI"), "old") << c.name;
-    if (c.message == 26) {
-      EXPECT_NE(h.dump().find("Bytes needed: 799"), std::string::npos) << h.dump();
+    if (c.message == 10) {
+      EXPECT_NE(h.dump().find("cannot be created or written"), std::string::npos) << h.dump();
+      EXPECT_EQ(h.dump().find("Bytes needed"), std::string::npos) << h.dump();
     }
     if (c.message == 5) {
       EXPECT_EQ(h.t.index.LastBuildName, "") << c.name;

@@ -348,26 +348,89 @@ TEST(Journal, AnUndoStopsAtARecordsFirstChangeLeftAlone) {
   EXPECT_EQ(o.changedSince, std::vector<int64_t>{1});
 }
 
-// A journal removed while the program runs (its changes need no undo any
-// more) is begun again at the next action, not written on unseen.
-TEST(Journal, AJournalRemovedMeanwhileIsBegunAgain) {
-  Journaled j;
-  beginAction(j.table, ActionKind::Interactive, "");
-  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
-  endAction(j.table);
-  std::filesystem::remove("T.TWJ");
-  beginAction(j.table, ActionKind::Interactive, "");
-  EXPECT_EQ(MARKDELETED(j.table, 3), Written);
-  endAction(j.table);
-  JournalContents read = readJournal(j.table, 1);
-  ASSERT_EQ(read.status, JournalContents::Status::Usable) << read.problem;
-  ASSERT_EQ(read.actions.size(), 1u);
-  ASSERT_EQ(read.actions[0].changes.size(), 1u);
-  EXPECT_EQ(read.actions[0].changes[0].record, 3);
+// A journal removed or emptied while the program runs (its changes need no
+// undo any more) is begun again at the next action, not written on unseen.
+TEST(Journal, AJournalRemovedOrEmptiedMeanwhileIsBegunAgain) {
+  for (const bool emptied : {false, true}) {
+    SCOPED_TRACE(emptied ? "emptied" : "removed");
+    Journaled j;
+    beginAction(j.table, ActionKind::Interactive, "");
+    EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+    endAction(j.table);
+    if (emptied) {
+      writeBytes("T.TWJ", "");
+    } else {
+      std::filesystem::remove("T.TWJ");
+    }
+    beginAction(j.table, ActionKind::Interactive, "");
+    EXPECT_EQ(MARKDELETED(j.table, 3), Written);
+    endAction(j.table);
+    JournalContents read = readJournal(j.table, 1);
+    ASSERT_EQ(read.status, JournalContents::Status::Usable) << read.problem;
+    ASSERT_EQ(read.actions.size(), 1u);
+    ASSERT_EQ(read.actions[0].changes.size(), 1u);
+    EXPECT_EQ(read.actions[0].changes[0].record, 3);
+  }
 }
 
-// Records another program appended after the table was opened, then
-// changed by an action, are taken back like the others.
+// Another copy of the program undoes the same action and deletes its
+// records again while this undo runs (after it read the journal): the
+// deletions of that later search are not taken back.
+TEST(Journal, AnUndoLeavesAloneWhatAnotherCopyChangesWhileItRuns) {
+  Journaled j;
+  beginAction(j.table, ActionKind::Automatic, "");
+  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+  EXPECT_EQ(MARKDELETED(j.table, 3), Written);
+  endAction(j.table);
+  const JournalAction first = j.action(1);
+  {
+    TableState other;
+    other.TableName = "T.DBF";
+    ASSERT_EQ(OPENDBF(other), 0);
+    EXPECT_EQ(undoAction(other, first, false).restored, 2);
+    beginAction(other, ActionKind::Automatic, "");
+    EXPECT_EQ(MARKDELETED(other, 1), Written);
+    EXPECT_EQ(MARKDELETED(other, 3), Written);
+    endAction(other);
+  }
+  const std::string table = j.now();
+  UndoOutcome o = undoAction(j.table, first, false);
+  EXPECT_EQ(o.restored, 0);
+  EXPECT_EQ(o.changedSince, (std::vector<int64_t>{1, 3}));
+  EXPECT_EQ(j.now(), table);
+}
+
+// Two tables whose names differ in letter case only (T.DBF and t.dbf):
+// each keeps its changes in a journal of its own, and an undo of one
+// leaves the other as it is.
+TEST(Journal, TablesWhoseNamesDifferInCaseOnlyKeepJournalsOfTheirOwn) {
+  Journaled j;
+  writeBytes("t.dbf", j.original);
+  TableState lower;
+  lower.TableName = "t.dbf";
+  ASSERT_EQ(OPENDBF(lower), 0);
+  beginAction(j.table, ActionKind::Automatic, "");
+  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+  endAction(j.table);
+  beginAction(lower, ActionKind::Automatic, "");
+  EXPECT_EQ(MARKDELETED(lower, 3), Written);
+  endAction(lower);
+  EXPECT_TRUE(std::filesystem::exists("T.TWJ"));
+  EXPECT_TRUE(std::filesystem::exists("t.TWJ"));
+  const JournalContents ofLower = readJournal(lower, 1);
+  ASSERT_EQ(ofLower.status, JournalContents::Status::Usable) << ofLower.problem;
+  ASSERT_EQ(ofLower.actions.size(), 1u);
+  EXPECT_EQ(ofLower.actions[0].changes.at(0).record, 3);
+  const std::string upperTable = j.now();
+  EXPECT_EQ(undoAction(lower, ofLower.actions[0], false).restored, 1);
+  EXPECT_EQ(readBytes("t.dbf"), j.original);
+  EXPECT_EQ(j.now(), upperTable);
+  // A journal written for the other one is refused, not taken for its own.
+  std::filesystem::remove("t.TWJ");
+  std::filesystem::copy_file("T.TWJ", "t.TWJ");
+  EXPECT_EQ(readJournal(lower, 1).status, JournalContents::Status::Foreign);
+}
+
 // An undo stopped before its end, then run again, finishes the job: what
 // the first run put back explains the record's bytes from before.
 TEST(Journal, AnUndoStoppedAndRunAgainTakesBackTheRest) {
@@ -387,6 +450,8 @@ TEST(Journal, AnUndoStoppedAndRunAgainTakesBackTheRest) {
   EXPECT_EQ(j.now(), j.original);
 }
 
+// Records another program appended after the table was opened, then
+// changed by an action, are taken back like the others.
 TEST(Journal, AnUndoReachesRecordsAppendedSinceTheTableWasOpened) {
   Journaled j;
   const int64_t count = j.table.RecCount;
