@@ -151,6 +151,9 @@ void searchCommand(Twinx& t) {
   if (tb.CurRec == 0) tb.CurRec = 1;
   CLEARBAR(ui);
   PRINTAT(ui, std::string(40, '\xc4'), 0, ui.MidRow, 14, ui.attr(RecordWindowSlot));
+  // The line went over the top window's notices: the first pair draws the
+  // top again, even the record already shown.
+  tb.TopShown = 0;
   if (t.index.IndexInUse)
     INDEXSEARCH(t);
   else

@@ -9,6 +9,7 @@
 #include "platform/files.hpp"
 #include "shell/searches.hpp"
 #include "table/screens/open.hpp"
+#include "table/screens/records.hpp"
 #include "tests/search/scenario.hpp"
 #include "tui/dialog.hpp"
 #include "tui/screen.hpp"
@@ -114,6 +115,25 @@ TEST(IndexPass, AnInteractivePassEndedOutsideTheTableLeavesItsWindows) {
   EXPECT_EQ(h.shownMsg, Msg::BeyondLastRecord);
   EXPECT_EQ(h.t.table.FieldListShown, 0);
   EXPECT_EQ(h.dump().find("Length"), std::string::npos) << h.dump();
+}
+
+// Search draws a line over the top window's notices; a top record already
+// on screen when the search starts gets them back with its first pair.
+TEST(PlainPass, TheFirstPairShowsTheNoticesOfATopAlreadyOnScreen) {
+  const std::vector<Field> withMemo = {{"SORT", 'C', 2}, {"NOTE", 'M', 10}};
+  test::Harness h;
+  h.boot();
+  test::openSearchTable(h,
+                        {withMemo, {test::record(withMemo, {"A", "         1"}), test::record(withMemo, {"A", "         2"})}},
+                        1);
+  h.run([](Twinx& t) { SHOWCURRENT(t.ui, t.table, t.search); });
+  ASSERT_EQ(h.t.table.TopShown, 1);
+  ASSERT_TRUE(h.textAt(h.t.ui.MidRow, 24, "↑ Memo")) << h.dump();
+  h.keys("s");
+  h.mainMenu();
+  EXPECT_EQ(Pair(h.t.table.CurRec, h.t.table.BottomRec), Pair(1, 2));
+  EXPECT_TEXT_AT(h, h.t.ui.MidRow, 24, "↑ Memo");
+  EXPECT_TEXT_AT(h, h.t.ui.ScreenLines - 2, 24, "↑ Memo");
 }
 
 TEST(PlainPass, DeletedBottomIsShownWithItsNotice) {
