@@ -319,10 +319,9 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
     if (o.report) {
       // Report lines appended to the table, its memo file, its index or its
       // journal would damage them.
-      for (const std::string& own : {t.table.TableName, memoFileName(t.table.TableName, t.table.TableVersion),
-                                     t.index.IndexName, journalName(t.table.TableName)})
-        if (!own.empty() && platform::sameFile(*o.report, own))
-          throw BatchStop{BatchFailed, "report " + *o.report + ": that is " + own + ", a file of the search itself"};
+      const std::string own = sessionFileNamed(t, *o.report);
+      if (!own.empty())
+        throw BatchStop{BatchFailed, "report " + *o.report + ": that is " + own + ", a file of the search itself"};
       if (!p.ReportFile.open(*o.report, platform::File::Mode::Append))
         throw BatchStop{BatchFailed, "report " + *o.report + ": " + systemError(p.ReportFile.lastError())};
       p.Params[ReportParam] = *o.report;

@@ -95,7 +95,7 @@ void fileMenuChoice(Twinx& t, int choice) {
     case 4: if (!needsTable(t)) paramSaveDialog(t); break;
     case 5: fileLoad(t); break;
     case 6: if (!needsTable(t)) BUILDINDEX(t); break;
-    case 7: if (!needsTable(t)) RECALL(t.ui, t.table, t.search, t.params); break;
+    case 7: if (!needsTable(t) && !reportOnSessionFile(t)) RECALL(t.ui, t.table, t.search, t.params); break;
     default: break;
   }
 }
@@ -144,6 +144,7 @@ void searchCommand(Twinx& t) {
     SHOWMSG(ui, Msg::SortFieldUndefined);
     return;
   }
+  if (reportOnSessionFile(t)) return;
   if (tb.FieldListShown)
     CLEAR(ui, ui.MidRow + 1, t.search.FormatActive ? 2 : 14, ui.ScreenLines - 3, 79, ' ',
           ui.attr(RecordWindowSlot));

@@ -9,6 +9,8 @@
 #include "tui/frame.hpp"
 #include "table/codepage.hpp"
 #include "table/dbf.hpp"
+#include "table/journal.hpp"
+#include "table/memo.hpp"
 #include "table/screens/open.hpp"
 #include "tui/dialog.hpp"
 #include "tui/inputbox.hpp"
@@ -101,6 +103,25 @@ void OPENTABLE(Twinx& t) {
   tb.BottomFields.assign(tb.FieldCount + 1, std::string());
   tb.BottomBuffer = tb.RecordBuffer;
   CLEARWINDOWS(ui);
+}
+
+std::string sessionFileNamed(const Twinx& t, const std::string& name) {
+  const TableState& tb = t.table;
+  const std::string journal = tb.Journal.Name.empty() ? journalName(tb.TableName) : tb.Journal.Name;
+  for (const std::string& own : {tb.TableName, memoFileName(tb.TableName, tb.TableVersion), t.index.IndexName, journal})
+    if (!own.empty() && platform::sameFile(name, own)) return own;
+  return {};
+}
+
+bool reportOnSessionFile(Twinx& t) {
+  const ParamState& p = t.params;
+  if (t.table.NoTableOpen || !p.reported() || !p.ReportFile.isOpen()) return false;
+  const std::string own = sessionFileNamed(t, p.reportDestination());
+  if (own.empty()) return false;
+  showLines(t.ui, {"The report " + p.reportDestination() + " is " + own + ", a file of the search itself.",
+                   "Choose another Print Report destination in File, Params."},
+            {"OK"});
+  return true;
 }
 
 }  // namespace twinx
