@@ -9,6 +9,7 @@
 
 #include "shell/indexbuild.hpp"
 #include "shell/indexopen.hpp"
+#include "shell/params.hpp"
 #include "params/paramfile.hpp"
 #include "params/paramrules.hpp"
 #include "platform/text.hpp"
@@ -109,7 +110,7 @@ void loadParamFile(Twinx& t, const std::string& path) {
   std::string image(static_cast<size_t>(std::clamp<int64_t>(file.size(), 0, kMostBytes)), '\0');
   const int64_t got = file.readAt(0, image.data(), static_cast<int64_t>(image.size()));
   image.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-  const std::vector<std::string> lines = textLines(image);
+  const std::vector<std::string> lines = textLines(beforeEofMark(image));
   if (lines.size() < ParamFileLines) throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::ParamFileShort)};
 
   t.table.TableName = lines[0];
@@ -124,6 +125,17 @@ void loadParamFile(Twinx& t, const std::string& path) {
   p.Search2FieldNo = fieldNumberOfName(t.table, p.Params[Search2Param]);
   p.SortFieldNo = fieldNumberOfName(t.table, p.Params[SortParam]);
   p.ExcludeFieldNo = fieldNumberOfName(t.table, p.Params[ExcludeParam]);
+  // A field the table no longer has would quietly drop out of the search
+  // (an exclude field, say): the run stops with the screen's message. The
+  // Sort Field names the index key when there is an index.
+  const bool indexed = withoutTrailingBlanks(p.Params[IndexParam]) != NotDefined;
+  for (const auto& [k, number] : {std::pair{Search1Param, p.Search1FieldNo}, std::pair{Search2Param, p.Search2FieldNo},
+                                  std::pair{SortParam, p.SortFieldNo}, std::pair{ExcludeParam, p.ExcludeFieldNo}}) {
+    std::string shown = p.Params[k];
+    shown.erase(shown.find_last_not_of(std::string(" \0", 2)) + 1);
+    if (number != 0 || shown.empty() || shown == NotDefined || (k == SortParam && indexed)) continue;
+    throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::FieldNotInTable, {shown, paramLabel(k)})};
+  }
 }
 
 void openIndexFile(Twinx& t, const std::string& name) {

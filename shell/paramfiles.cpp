@@ -114,13 +114,6 @@ void applyLoadedIndex(Twinx& t) {
   }
 }
 
-// The item label of parameter k, without its colon: "Sort Field".
-std::string paramLabel(int k) {
-  std::string label = menus::ParamList.items[static_cast<size_t>(k - 1)];
-  label.erase(label.find_last_not_of(" :") + 1);
-  return label;
-}
-
 // The field numbers of the four field parameters. A field the table does
 // not have is named in a message and its parameter becomes "Not defined",
 // so that no search runs on a field number that means nothing. While an
@@ -147,6 +140,12 @@ void restoreFieldNumbers(Twinx& t) {
 
 }  // namespace
 
+std::string paramLabel(int k) {
+  std::string label = menus::ParamList.items[static_cast<size_t>(k - 1)];
+  label.erase(label.find_last_not_of(" :") + 1);
+  return label;
+}
+
 int SAVEPARAMS(Twinx& t) {
   if (!VALIDNAME(t.params.ParamFileName)) {
     SHOWMSG(t.ui, Msg::InvalidFileName);
@@ -165,7 +164,8 @@ void LOADPARAMS(Twinx& t, const std::string& file) {
   std::string image;
   if (!EXIST(path)) return stopLoad(t, Msg::FileNotFound, path);
   if (!readParamFile(path, image)) return stopLoad(t, Msg::CannotOpenReadWrite);
-  const std::vector<std::string> lines = textLines(image);
+  // A file from DOS may end in its end-of-file byte.
+  const std::vector<std::string> lines = textLines(beforeEofMark(image));
   if (lines.empty()) return stopLoad(t, Msg::ParamFileShort);
   params[TableParam] = lines[0];
   if (!namedFileExists(params[TableParam])) return stopLoad(t, Msg::FileNotFound, params[TableParam]);
@@ -177,7 +177,9 @@ void LOADPARAMS(Twinx& t, const std::string& file) {
   if (t.table.NoTableOpen) return stopLoad(t, Msg::None);
 
   std::copy(lines.begin() + 1, lines.begin() + ParamFileLines, params.begin() + 1);
-  t.search.FormatActive = withoutTrailingBlanks(params[FormatParam]) != NotDefined ? 1 : 0;
+  // "Not defined" with blanks after it is no format file either.
+  if (withoutTrailingBlanks(params[FormatParam]) == NotDefined) params[FormatParam] = NotDefined;
+  t.search.FormatActive = params[FormatParam] != NotDefined ? 1 : 0;
   showLoadedRecords(t);
   applyLoadedIndex(t);
   restoreFieldNumbers(t);

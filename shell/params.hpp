@@ -16,6 +16,9 @@ int SAVEPARAMS(Twinx& t);
 // given): open its table, restore the parameters, apply the index and
 // format they name, then show the dialog.
 void LOADPARAMS(Twinx& t, const std::string& file = "");
+// The item label of parameter k in the Params list, without its colon:
+// "Sort Field".
+std::string paramLabel(int k);
 // Ask for the parameter file name (default ParamFileName), then SAVEPARAMS;
 // returns what SAVEPARAMS returned, 0 when nothing was to be saved.
 int paramSaveDialog(Twinx& t);

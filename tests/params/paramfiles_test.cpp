@@ -330,6 +330,30 @@ TEST_F(ParamFileTest, TheNamedFormatLaysOutTheRecords) {
   EXPECT_EQ(h.t.search.FormatActive, 0);
   EXPECT_EQ(param(FormatParam), NotDefined);
   EXPECT_TEXT_AT(h, 3, 3, "LAST");
+
+  // "Not defined" with blanks after it is no format either, after a file
+  // that had one.
+  lines[5] = "PEOPLE.FMT";
+  writeBytes("P1.spt", sptImage(lines));
+  load("P1", "Esc");
+  ASSERT_EQ(h.t.search.FormatActive, 1);
+  lines[5] = "Not defined  ";
+  writeBytes("P1.spt", sptImage(lines));
+  load("P1", "Esc");
+  EXPECT_EQ(h.t.search.FormatActive, 0);
+  EXPECT_EQ(param(FormatParam), NotDefined);
+}
+
+// A file from DOS may end in its end-of-file byte, here right after the
+// last value.
+TEST_F(ParamFileTest, TheEndOfFileByteEndsTheLastValue) {
+  std::string image = sptImage(peopleLines());
+  image.resize(image.size() - 2);
+  writeBytes("P1.spt", image + "\x1a");
+  load("P1", "Esc");
+  EXPECT_EQ(h.shownMsg, Msg::None);
+  EXPECT_EQ(param(ExcludeParam), "PHONE\0\0\0\0\0"s);
+  EXPECT_EQ(h.t.params.ExcludeFieldNo, 7);
 }
 
 TEST_F(ParamFileTest, FileLoadPicksAParameterFile) {

@@ -183,6 +183,8 @@ TEST(BatchRun, EachWayOfNamingTheSearchPreviewsThenDeletesTheSameRecords) {
       // A parameter file saved on DOS has its extension in capitals.
       {"parameter file with an index", {"--run", "BYIDX.SPT"}, {2, 8}},
       {"parameter file, exclude beside it", {"--run", "AUTO.spt", "--exclude", "PHONE"}, {2, 3, 8}},
+      // Its last line cut short by the DOS end-of-file byte.
+      {"parameter file ending in its end-of-file byte", {"--run", "EOF.spt"}, {2, 8}},
       {"parameter file, sort beside its index", {"--run", "BYIDX.SPT", "--sort", "ZIP", "--exclude", "PHONE"}, {2, 3, 8}},
   };
   for (const Case& c : cases) {
@@ -194,6 +196,8 @@ TEST(BatchRun, EachWayOfNamingTheSearchPreviewsThenDeletesTheSameRecords) {
     writeBytes("CUST.IDX", idxLeaves(10, {lastOrder()}));
     writeBytes("AUTO.spt", paramFile("Automatic", "ZIP"));
     writeBytes("BYIDX.SPT", paramFile("Automatic", "Not defined", "CUST.IDX"));
+    const std::string image = paramFile("Automatic", "ZIP");
+    writeBytes("EOF.spt", image.substr(0, image.size() - 2) + "\x1a");
 
     std::vector<std::string> preview = c.args;
     preview.insert(preview.end(), {"--dry-run", "--json"});
@@ -281,6 +285,8 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
       {"missing index", {"--run", "CUST.DBF", "--index", "NONE.NDX"}, 1, "File NONE.NDX does not exist."},
       {"missing parameter file", {"--run", "NONE.spt"}, 1, "File NONE.spt does not exist."},
       {"short parameter file", {"--run", "SHORT.spt"}, 1, "ended before all ten lines"},
+      {"parameter file naming a field the table lacks", {"--run", "GONE.spt"}, 1,
+       "Field NOSUCH is not in the table: Exclude Field is Not defined."},
       {"report that cannot be opened", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "no/such/dir.DEL"}, 1, "report no/such/dir.DEL"},
       {"report to a device", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "/dev/null"}, 1, "report /dev/null: not a regular file"},
       {"report into the table", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "cust.dbf"}, 1, "a file of the search itself"},
@@ -297,6 +303,7 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
     writeBytes("CUST.DBF", table);
     writeBytes("AUTO.spt", paramFile("Automatic", "ZIP"));
     writeBytes("SHORT.spt", "CUST.DBF\r\nLAST\r\n");
+    writeBytes("GONE.spt", paramFile("Auto, Exclude...", "ZIP", "Not defined", "NOSUCH"));
     writeBytes("ONE.DBF", dbfImage({{"LAST", 'C', 10}}, {record({{"LAST", 'C', 10}}, {"SMITH"}),
                                                            record({{"LAST", 'C', 10}}, {"JONES"})}));
     Outcome run = twinx(dir.path(), c.args);
