@@ -6,6 +6,7 @@
 #include "tui/frame.hpp"
 #include "table/codepage.hpp"
 #include "table/dbf.hpp"
+#include "table/screens/records.hpp"
 #include "tui/keyboard.hpp"
 #include "tui/screen.hpp"
 
@@ -32,6 +33,8 @@ void titleLine(Ui& ui, const TableState& table) {
   uint8_t notices = ui.attr(RecordNoticesSlot);
   PRINTGLYPHS(ui, fileTitle(table.TableName), 1, 2, notices);
   PRINTAT(ui, "(Reading:         1 )", 0, 1, 40, notices);
+  // Record 1 of an empty table lies beyond its end: the counter blinks.
+  showRecordCounter(ui, table, 1);
 }
 
 std::vector<platform::Glyph> fileTitle(const std::string& name) {

@@ -30,6 +30,22 @@ void use(Harness& h, const std::string& answer) {
   h.mainMenu();
 }
 
+// The counter of an empty table blinks from the start: its record 1 lies
+// beyond the end.
+TEST(Use, TheCounterBlinksOverAnEmptyTable) {
+  for (const bool empty : {false, true}) {
+    Harness h(25);
+    TableImage image = customers();
+    if (empty) image.records.clear();
+    writeBytes("T.DBF", buildTable(image));
+    h.boot();
+    use(h, "\"T\" Enter");
+    ASSERT_EQ(h.t.table.NoTableOpen, 0);
+    EXPECT_TEXT_AT(h, 1, 40, "(Reading:         1 )");
+    EXPECT_EQ((h.attr(1, 58) & 0x80) != 0, empty) << h.dump();  // the blink bit
+  }
+}
+
 TEST(Use, NamesAreFoundCaseBlindAndGetTheirExtension) {
   struct Case {
     const char* file;
