@@ -242,6 +242,9 @@ void TerminalConsole::initColours() {
 
 void TerminalConsole::shutdown() {
   if (!started_) return;
+  // The display as the program left it (Quit's cleared screen) reaches the
+  // terminal first: a terminal without an alternate screen keeps showing it.
+  if (display_) present();
   started_ = false;
   curs_set(1);
   endwin();

@@ -181,6 +181,25 @@ TEST(EndToEnd, TheCursorShowsInAnInputBoxInEitherMode) {
   }
 }
 
+// Quit clears the screen also where the terminal has no alternate screen
+// to switch back from: nothing of the program is left for the shell.
+TEST(EndToEnd, QuitLeavesACleanScreen) {
+  for (const char* term : {"linux", "vt220"}) {
+    SCOPED_TRACE(term);
+    test::TempDir dir;
+    TmuxSession s(twinxIn(), dir.path().string(), 80, 25, term);
+    ASSERT_TRUE(s.waitFor("Hit Any Key"));
+    s.send("x");
+    ASSERT_TRUE(s.waitFor("File   Search", 25));
+    s.send("q");
+    EXPECT_EQ(s.waitExit(), 0);
+    std::string left;
+    for (const auto& l : s.lines())
+      if (l.find_first_not_of(' ') != std::string::npos) left += l + "\n";
+    EXPECT_EQ(left, "");
+  }
+}
+
 TEST(EndToEnd, FunctionKeysAndEscReachTheProgram) {
   test::TempDir dir;
   TmuxSession s(twinxIn(), dir.path().string(), 80, 25);
