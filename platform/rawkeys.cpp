@@ -3,7 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <vector>
 
 namespace platform {
 
@@ -15,25 +18,101 @@ constexpr auto kPresentInterval = std::chrono::milliseconds(33);
 
 constexpr unsigned char kLineFeed = 10;  // sent for Enter by terminals in raw mode
 
-// The key of a complete escape sequence, or empty for one with no PC key.
-Key sequenceKey(const std::string& seq) {
-  const char final = seq.back();
-  if (seq.size() == 3 || (seq.size() > 3 && seq[1] == '[')) {
-    switch (final) {
-      case 'A': return extendedKey(keys::Up);
-      case 'B': return extendedKey(keys::Down);
-      case 'C': return extendedKey(keys::Right);
-      case 'D': return extendedKey(keys::Left);
-      case 'H': return extendedKey(keys::Home);
-      case 'F': return extendedKey(keys::End);
-      case 'Z': return extendedKey(keys::ShiftTab);
-      default: break;
-    }
-  }
-  return {};
+// The PC scan code of Alt and a letter or digit, 0 for any other character.
+int altScan(char c) {
+  static constexpr std::string_view rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM", "1234567890"};
+  static constexpr int firstScan[] = {0x10, 0x1E, 0x2C, 0x78};
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (size_t r = 0; r < std::size(rows); ++r)
+    if (size_t at = rows[r].find(c); at != std::string_view::npos) return firstScan[r] + static_cast<int>(at);
+  return 0;
 }
 
+bool finalByte(char c) { return c >= '@' && c <= '~'; }
+
 }  // namespace
+
+size_t escapeLength(std::string_view bytes) {
+  if (bytes.size() < 2) return 0;
+  if (bytes[1] != '[' && bytes[1] != 'O') return 2;
+  if (bytes[1] == '[' && bytes.size() > 2 && bytes[2] == '[') return bytes.size() > 3 ? 4 : 0;
+  for (size_t i = 2; i < bytes.size(); ++i) {
+    if (finalByte(bytes[i])) return i + 1;
+    if (bytes[i] < ' ' || bytes[i] > '?') return i;  // not a parameter byte: the sequence is cut
+  }
+  return 0;
+}
+
+Key escapeKey(std::string_view seq) {
+  if (seq.size() == 1) return Key(1, '\x1b');
+  if (seq.size() == 2) {
+    const int scan = altScan(seq[1]);
+    return scan ? extendedKey(scan) : Key();
+  }
+  if (seq[1] == '[' && seq[2] == '[') {
+    const char f = seq.size() == 4 ? seq[3] : 0;
+    return f >= 'A' && f <= 'E' ? extendedKey(keys::F1 + (f - 'A')) : Key();
+  }
+  const char final = seq.back();
+  if (!finalByte(final)) return {};
+  // Numbers separated by ';': the key's number and, last, the modifiers
+  // plus one (5 for Ctrl); an application-mode (Esc O) sequence may carry
+  // the modifiers alone.
+  std::vector<int> numbers;
+  for (size_t i = 2; i + 1 < seq.size(); ++i) {
+    const char c = seq[i];
+    if (c == ';') {
+      if (numbers.empty()) numbers.push_back(0);
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      if (numbers.empty()) numbers.push_back(0);
+      numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 1000);
+    } else {
+      return {};  // a private or intermediate byte: not a key of the PC keyboard
+    }
+  }
+  const bool ss3 = seq[1] == 'O';
+  int number = 1, modifiers = 1;
+  if (numbers.size() == 2) {
+    number = numbers[0];
+    modifiers = numbers[1];
+  } else if (numbers.size() == 1) {
+    (ss3 ? modifiers : number) = numbers[0];
+  } else if (numbers.size() > 2) {
+    return {};
+  }
+  const bool plain = modifiers <= 1, ctrl = modifiers == 5;
+  if (final == '~' || final == '^') {
+    // The editing keypad by number; '^' is the Ctrl form some terminals send.
+    const bool withCtrl = ctrl || (final == '^' && plain);
+    const bool alone = final == '~' && plain;
+    switch (number) {
+      case 1: case 7: return alone ? extendedKey(keys::Home) : Key();
+      case 4: case 8: return alone ? extendedKey(keys::End) : withCtrl ? extendedKey(keys::CtrlEnd) : Key();
+      case 2: return alone ? extendedKey(keys::Ins) : Key();
+      case 3: return alone ? extendedKey(keys::Del) : Key();
+      case 5: return alone ? extendedKey(keys::PgUp) : Key();
+      case 6: return alone ? extendedKey(keys::PgDn) : Key();
+      default: return {};
+    }
+  }
+  if (number != 1) return {};
+  switch (final) {
+    case 'A': return plain ? extendedKey(keys::Up) : Key();
+    case 'B': return plain ? extendedKey(keys::Down) : Key();
+    case 'C': return plain ? extendedKey(keys::Right) : ctrl ? extendedKey(keys::CtrlRight) : Key();
+    case 'D': return plain ? extendedKey(keys::Left) : ctrl ? extendedKey(keys::CtrlLeft) : Key();
+    case 'H': return plain ? extendedKey(keys::Home) : Key();
+    case 'F': return plain ? extendedKey(keys::End) : ctrl ? extendedKey(keys::CtrlEnd) : Key();
+    case 'Z': return plain && !ss3 ? extendedKey(keys::ShiftTab) : Key();
+    default: break;
+  }
+  if (!ss3 || !plain) return {};
+  if (final >= 'P' && final <= 'S') return extendedKey(keys::F1 + (final - 'P'));
+  if (final == 'c') return extendedKey(keys::CtrlRight);  // Ctrl and the arrows, the old way
+  if (final == 'd') return extendedKey(keys::CtrlLeft);
+  return {};
+}
 
 void KeyDecoder::feed(const std::string& bytes, Clock::time_point now) {
   if (bytes.empty()) return;
@@ -61,18 +140,15 @@ std::optional<Key> KeyDecoder::next(Clock::time_point now) {
       buffer_.erase(0, 1);
       return Key(1, '\x1b');
     }
-    // A control sequence ends with a byte from '@' to '~' (after the
-    // introducer); an incomplete one waits for its remaining bytes.
-    size_t end = 2;
-    while (end < buffer_.size() && !(buffer_[end] >= '@' && buffer_[end] <= '~')) ++end;
-    if (end >= buffer_.size()) {
+    // An incomplete control sequence waits for its remaining bytes.
+    const size_t length = escapeLength(buffer_);
+    if (length == 0) {
       if (now - lastInput_ < escDelay) return std::nullopt;
       buffer_.clear();
       return Key(1, '\x1b');
     }
-    std::string seq = buffer_.substr(0, end + 1);
-    buffer_.erase(0, end + 1);
-    Key k = sequenceKey(seq);
+    Key k = escapeKey(std::string_view(buffer_).substr(0, length));
+    buffer_.erase(0, length);
     if (!k.empty()) return k;
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <termios.h>
 
@@ -14,6 +15,17 @@
 #include "platform/display.hpp"
 
 namespace platform {
+
+// Escape sequences as terminals send them for keys; `bytes` starts with Esc.
+// The length of the key at its start: Esc and one other byte (an Alt key),
+// or a control sequence (Esc [ or Esc O, parameter bytes, a final byte from
+// '@' to '~'; the Linux console's F1-F5 are Esc [ [ and a letter) cut
+// before any byte that cannot belong to it. 0 while more bytes are needed.
+size_t escapeLength(std::string_view bytes);
+// The key of a whole escape sequence: Esc for Esc alone, the PC key of an
+// Alt letter or digit, of a cursor or editing key, Shift-Tab, F1-F4,
+// Ctrl-Left, Ctrl-Right or Ctrl-End; empty for a sequence with no PC key.
+Key escapeKey(std::string_view seq);
 
 // Turns terminal input bytes into key texts: one character, or character
 // 0 and the PC scan code for arrows, Shift-Tab and the like. A lone Esc is

@@ -15,6 +15,7 @@
 #include <cwchar>
 
 #include "platform/cp437.hpp"
+#include "platform/rawkeys.hpp"
 
 // ncurses' macros stay inside this file.
 #define NCURSES_WIDECHAR 1
@@ -360,17 +361,19 @@ void TerminalConsole::present() {
 }
 
 std::optional<Key> TerminalConsole::readKey() {
-  wint_t ch = 0;
-  int rc = get_wch(&ch);
-  if (rc == ERR) return std::nullopt;
-  if (rc == KEY_CODE_YES) {
+  // Bytes one at a time (with the keys the terminal description lists
+  // already made into key codes): the characters of the locale are put
+  // together here, so that a byte which starts none loses no key after it.
+  const int ch = getch();
+  if (ch == ERR) return std::nullopt;
+  if (ch >= KEY_MIN) {
     switch (ch) {
       case KEY_UP: return extendedKey(keys::Up);
       case KEY_DOWN: return extendedKey(keys::Down);
       case KEY_LEFT: return extendedKey(keys::Left);
       case KEY_RIGHT: return extendedKey(keys::Right);
-      case KEY_HOME: return extendedKey(keys::Home);
-      case KEY_END: return extendedKey(keys::End);
+      case KEY_HOME: case KEY_FIND: return extendedKey(keys::Home);
+      case KEY_END: case KEY_SELECT: return extendedKey(keys::End);
       case KEY_PPAGE: return extendedKey(keys::PgUp);
       case KEY_NPAGE: return extendedKey(keys::PgDn);
       case KEY_IC: return extendedKey(keys::Ins);
@@ -383,19 +386,90 @@ std::optional<Key> TerminalConsole::readKey() {
         present();
         return std::nullopt;
       default:
-        if (ch >= KEY_F(1) && ch <= KEY_F(10))
-          return extendedKey(keys::F1 + static_cast<int>(ch - KEY_F(1)));
-        if (static_cast<int>(ch) == ctrlLeft_) return extendedKey(keys::CtrlLeft);
-        if (static_cast<int>(ch) == ctrlRight_) return extendedKey(keys::CtrlRight);
-        if (static_cast<int>(ch) == ctrlEnd_) return extendedKey(keys::CtrlEnd);
+        if (ch >= KEY_F(1) && ch <= KEY_F(10)) return extendedKey(keys::F1 + (ch - KEY_F(1)));
+        if (ch == ctrlLeft_) return extendedKey(keys::CtrlLeft);
+        if (ch == ctrlRight_) return extendedKey(keys::CtrlRight);
+        if (ch == ctrlEnd_) return extendedKey(keys::CtrlEnd);
         return std::nullopt;  // no PC equivalent
     }
   }
+  if (ch == keys::Esc) return readEscape();
   if (ch == kLineFeed || ch == keys::Enter) return Key("\r");
   if (ch == kDelete || ch == keys::Backspace) return Key("\b");
   if (ch == kCtrlC) throw ProgramEnd{130, ""};  // Ctrl-C in raw mode: end in order
   if (ch < 0x80) return Key(1, static_cast<char>(ch));
-  return Key(1, static_cast<char>(unicodeToCp437(static_cast<char32_t>(ch))));
+  return readCharacter(ch);
+}
+
+// Esc alone, or the start of a sequence the terminal description does not
+// list or of an Alt key: ncurses gives the bytes after the Esc back one by
+// one. They are taken here as one key, which is ignored when it has no PC
+// equivalent, so that none of them reaches the program as a typed key.
+std::optional<Key> TerminalConsole::readEscape() {
+  const int delay = wgetdelay(stdscr);
+  // ncurses has waited its Esc delay already: what came with the Esc is
+  // waiting now, and nothing waiting means Esc alone.
+  timeout(0);
+  std::string seq(1, '\x1b');
+  int next = getch();
+  if (next == keys::Esc || next >= KEY_MIN) {
+    ungetch(next);  // Esc and then Esc or a key the description lists: Esc alone
+  } else if (next != ERR) {
+    seq += static_cast<char>(next);
+    // The rest of a control sequence: its bytes follow each other closely.
+    timeout(get_escdelay());
+    while (escapeLength(seq) == 0) {
+      next = getch();
+      if (next == ERR) break;
+      if (next >= KEY_MIN) {
+        ungetch(next);
+        break;
+      }
+      seq += static_cast<char>(next);
+    }
+    // A byte that cannot belong to the sequence is a key of its own.
+    if (const size_t length = escapeLength(seq); length != 0 && length < seq.size()) {
+      ungetch(static_cast<unsigned char>(seq.back()));
+      seq.pop_back();
+    }
+  }
+  timeout(delay);
+  Key key = escapeKey(seq);
+  if (key.empty()) return std::nullopt;
+  return key;
+}
+
+// A typed byte of 80 hex or more starts a character of the locale's
+// character set (in UTF-8 the bytes after it complete it). A byte that
+// starts none, as any such byte in the C locale, is refused with the buzz;
+// the bytes after it are keys of their own.
+std::optional<Key> TerminalConsole::readCharacter(int first) {
+  const int delay = wgetdelay(stdscr);
+  timeout(get_escdelay());
+  std::string bytes(1, static_cast<char>(first));
+  std::optional<Key> key;
+  for (;;) {
+    mbstate_t state{};
+    wchar_t wc = 0;
+    const size_t n = mbrtowc(&wc, bytes.data(), bytes.size(), &state);
+    if (n == static_cast<size_t>(-2)) {
+      const int next = getch();
+      if (next != ERR && next < KEY_MIN) {
+        bytes += static_cast<char>(next);
+        continue;
+      }
+      if (next != ERR) ungetch(next);
+    } else if (n == static_cast<size_t>(-1)) {
+      // The last byte may start the next character.
+      if (bytes.size() > 1) ungetch(static_cast<unsigned char>(bytes.back()));
+    } else {
+      key = Key(1, static_cast<char>(unicodeToCp437(static_cast<char32_t>(wc))));
+    }
+    break;
+  }
+  timeout(delay);
+  if (!key) beep();
+  return key;
 }
 
 std::optional<Key> TerminalConsole::poll() {

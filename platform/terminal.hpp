@@ -68,6 +68,8 @@ class TerminalConsole : public Console {
  private:
   void checkSignals();
   std::optional<Key> readKey();
+  std::optional<Key> readEscape();
+  std::optional<Key> readCharacter(int first);
   void presentCells(bool all);
   void initColours();
   Display* display_ = nullptr;

@@ -2,6 +2,7 @@
 // a person sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <sstream>
@@ -178,6 +179,49 @@ TEST(EndToEnd, TheCursorShowsInAnInputBoxInEitherMode) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(s.cursorShown());
     s.send("Escape");
+  }
+}
+
+// Keys whose sequences the terminal description does not list, Alt keys
+// and typed bytes that start no character of the locale: each is one key
+// or none, and the input box stays open with every key typed after it.
+TEST(EndToEnd, UnlistedSequencesAndStrayBytesStayInTheInputBox) {
+  const struct {
+    const char* term;
+    const char* locale;
+    const char* keys;  // tmux send-keys arguments
+    const char* field;
+  } cases[] = {
+      {"xterm-256color", "C.UTF-8", "-H 61 1b 5b 48 62 1b 5b 46 63", "bc"},  // Esc [ H, Esc [ F
+      {"tmux-256color", "C.UTF-8", "-H 61 1b 5b 37 7e 62 1b 5b 38 7e 63", "bc"},
+      {"screen-256color", "C.UTF-8", "'ab cd' C-Left X C-Right C-Left C-End Y", "aX cY"},
+      {"linux", "C.UTF-8", "'ab cd' C-Left X C-Right C-Left C-End Y", "aX cY"},
+      {"tmux-256color", "C.UTF-8", "a M-d M-x M-, b", "ab"},
+      {"vt220", "C.UTF-8", "a BTab Home b End c", "bc"},
+      {"xterm-256color", "C", "-H 61 e9 62 63 64", "abcd"},
+      {"xterm-256color", "C.UTF-8", "-H 65 c3 66 c3 a9 67", "efég"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.keys);
+    test::TempDir dir;
+    TmuxSession s(twinxIn(), dir.path().string(), 80, 25, c.term, c.locale);
+    ASSERT_TRUE(s.waitFor("Hit Any Key"));
+    s.send("x");
+    ASSERT_TRUE(s.waitFor("File   Search", 25));
+    s.send("f u");
+    ASSERT_TRUE(s.waitFor("Enter File Name")) << s.dump();
+    s.send("C-End");
+    s.send(c.keys);
+    // The field from its bracket, one cell a character (the fill may be in
+    // the terminal's line set).
+    const std::string field = std::string("[") + c.field + "▒";
+    const int cells = static_cast<int>(std::count_if(field.begin(), field.end(), [](char b) {
+      return (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+    }));
+    EXPECT_TRUE(s.waitFor("Enter File Name:", 11)) << s.dump();
+    for (int tries = 0; tries < 100 && s.text(11, 28, cells) != field; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(s.text(11, 28, cells), field) << s.dump();
   }
 }
 

@@ -27,6 +27,8 @@ TEST(KeyDecoder, BytesBecomeKeyTexts) {
                                               scanKey(keys::Right), scanKey(keys::Left)}},
       {"application arrows", "\x1bOC\x1bOD", {scanKey(keys::Right), scanKey(keys::Left)}},
       {"Shift-Tab", "\x1b[Z", {scanKey(keys::ShiftTab)}},
+      {"editing keys by number, Ctrl-Left", "\x1b[1~\x1b[4~\x1b[1;5D",
+       {scanKey(keys::Home), scanKey(keys::End), scanKey(keys::CtrlLeft)}},
       {"unknown sequence skipped", "\x1b[15~n", {"n"}},
       {"Esc then a letter", "\x1by", {"\x1b", "y"}},
       {"two Escs", "\x1b\x1b", {"\x1b", "\x1b"}},

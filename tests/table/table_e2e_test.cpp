@@ -27,6 +27,7 @@ TEST(TableEndToEnd, OpenTheSampleTableAndReadAMemo) {
   EXPECT_TRUE(s.waitFor("NOTES         M                10", 21)) << s.dump();
 
   s.send("Escape");
+  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
   s.send("g");
   s.send("g");
   ASSERT_TRUE(s.waitFor("Go to (1 to 30)")) << s.dump();
@@ -47,6 +48,7 @@ TEST(TableEndToEnd, OpenTheSampleTableAndReadAMemo) {
   EXPECT_TRUE(s.waitGone("Memo Contents")) << s.dump();
   EXPECT_TRUE(s.waitFor("LAST       WALKER", 3)) << s.dump();
   s.send("Escape");
+  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
   s.send("q");
   EXPECT_EQ(s.waitExit(), 0) << s.dump();
 }
@@ -79,6 +81,7 @@ TEST(TableEndToEnd, ATableInItsCodePageInEveryLocale) {
     s.send("Enter");
     ASSERT_TRUE(s.waitFor("(File: gdalutf8.dbf )", 1)) << s.dump();
     s.send("Escape");
+    ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
     s.send("g");
     s.send("g");
     ASSERT_TRUE(s.waitFor("Go to (1 to 5)")) << s.dump();
@@ -94,6 +97,7 @@ TEST(TableEndToEnd, ATableInItsCodePageInEveryLocale) {
       for (unsigned char ch : s.text(3, 14, 20)) EXPECT_LT(ch, 0x80) << s.dump();
     }
     s.send("Escape");
+    ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
     s.send("q");
     EXPECT_EQ(s.waitExit(), 0);
   }
@@ -139,6 +143,7 @@ TEST(TableEndToEnd, FileNamesInEveryLocale) {
       for (unsigned char ch : title) EXPECT_LT(ch, 0x80) << s.dump();
     }
     s.send("Escape");
+    ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
     s.send("q");
     EXPECT_EQ(s.waitExit(), 0);
   }
