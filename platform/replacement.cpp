@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -18,6 +19,10 @@ std::string directoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+// The files staged by this process are numbered, so that two at a time
+// never share a name.
+std::atomic<unsigned> stagedSerial{0};
 
 }  // namespace
 
@@ -63,6 +68,62 @@ bool ReplacementFile::publish() {
   }
   discard();
   return true;
+}
+
+int StagedFile::create(const std::string& path) {
+  discard();
+  if (path.empty()) return ENOENT;
+  // An existing file is replaced where it really lives (a symbolic link
+  // stays a link) and keeps its permissions; one its owner made read-only
+  // is not replaced behind its back.
+  std::string target = path;
+  mode_t mode = 0666;  // a new file's, less the umask
+  bool replacing = false;
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode)) return S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+    if (::access(path.c_str(), W_OK) != 0) return errno;
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real)) target = real;
+    mode = old.st_mode & 07777;
+    replacing = true;
+  }
+  const size_t slash = target.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  // A short name of its own, hidden from file lists, whatever the length of
+  // the name it is to take.
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string name = dir + ".twinx-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(stagedSerial++) + ".new";
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;  // left by a process of the same number
+      return errno;
+    }
+    // The umask may have taken bits the old file has.
+    if (replacing) ::fchmod(fd, mode);
+    ::close(fd);
+    target_ = target;
+    staged_ = name;
+    return 0;
+  }
+  return EEXIST;
+}
+
+int StagedFile::publish() {
+  if (staged_.empty()) return ENOENT;
+  if (::rename(staged_.c_str(), target_.c_str()) != 0) {
+    const int error = errno;
+    discard();
+    return error;
+  }
+  staged_.clear();
+  return 0;
+}
+
+void StagedFile::discard() {
+  if (!staged_.empty()) ::unlink(staged_.c_str());
+  staged_.clear();
 }
 
 }  // namespace platform
