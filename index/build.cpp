@@ -289,8 +289,7 @@ void SORTENTRIES(IndexBuild& b, Progress& progress, int64_t lo, int64_t hi) {
   // program killed meanwhile leaves every entry in the file; only where no
   // copy can be made is the file sorted in place.
   platform::ReplacementFile copy;
-  const std::string path = platform::osPath(b.name);
-  if (!copy.create(path, map.size())) {
+  if (!copy.create(b.osFile(), map.size())) {
     if (!twi::sortEntriesOnCores(map.data() + first, map.data() + first, hi - lo + 1, e, watch))
       b.progress = kBuildAbandoned;
     return;
@@ -313,7 +312,7 @@ void SORTENTRIES(IndexBuild& b, Progress& progress, int64_t lo, int64_t hi) {
     std::memcpy(map.data(), copy.mapping().data(), static_cast<size_t>(copy.mapping().size()));
     return;
   }
-  if (!b.file.open(b.name, platform::File::Mode::ReadWrite))
+  if (!b.file.open(b.osFile(), platform::File::Mode::ReadWrite))
     throw platform::IoFailure(b.file.lastError(), b.name);
 }
 

@@ -15,6 +15,9 @@ namespace twinx {
 // One build: the values fixed for it and its progress.
 struct IndexBuild {
   std::string name;  // the TWI file
+  // The operating-system path of the file the entries go into while it is
+  // built beside `name`, to take its place once complete; empty: `name`.
+  std::string workFile;
   int field = 0;     // field number f
   int fieldPos = 0;  // 1-based position of the field in the record
   int fieldLen = 0;
@@ -28,6 +31,7 @@ struct IndexBuild {
   bool unattended = false;
   platform::File file;
   int entrySize() const { return fieldLen + 4; }
+  std::string osFile() const { return workFile.empty() ? platform::osPath(name) : workFile; }
 };
 constexpr int64_t kBuildAbandoned = -99;
 

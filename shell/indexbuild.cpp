@@ -10,6 +10,7 @@
 #include "tui/inputbox.hpp"
 #include "params/validname.hpp"
 #include "platform/child.hpp"
+#include "platform/replacement.hpp"
 #include "tui/frame.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"
@@ -117,7 +118,7 @@ bool runKeymill(Twinx& t, const IndexBuild& b, int top) {
   const ColourSlot& d = ui.colour(DialogSlot);
   const ColourSlot& h = ui.colour(DialogHighSlot);
   std::vector<std::string> args = {"keymill",
-                                   platform::osPath(b.name),
+                                   b.osFile(),
                                    std::to_string(ui.ScreenLines),
                                    std::to_string(top + 7),
                                    std::to_string(d.fore),
@@ -131,13 +132,13 @@ bool runKeymill(Twinx& t, const IndexBuild& b, int top) {
   return status >= 0;
 }
 
-// Gives up the index in use before its file may be overwritten.
-void giveUpIndex(Twinx& t, const std::string& newName) {
+// Gives up the index in use before its file may be replaced. The file
+// itself stays until the new one takes its place, so that a build that
+// stops leaves it as it was.
+void giveUpIndex(Twinx& t) {
   IndexState& ix = t.index;
   if (ix.foxBase()) CURSORRESET(t.index);
   ix.IndexFile.close();
-  if (!ix.IndexName.empty() && platform::osPath(ix.IndexName) == platform::osPath(newName))
-    platform::removeFile(ix.IndexName);
   ix.IndexKind = IndexKind::None;
   ix.IndexName.clear();
   ix.twi = TwiCursorState{};
@@ -235,7 +236,7 @@ void BUILDINDEX(Twinx& t) {
   if (b.name.empty()) return;
   b.field = askField(t);
   if (b.field == 0 || !keyFits(t, b.field)) return;
-  if (overwrite) giveUpIndex(t, b.name);
+  if (overwrite) giveUpIndex(t);
   if (!askKeyOptions(t, b)) return;
   buildIndexFile(t, b);
 }
@@ -246,10 +247,17 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
   b.fieldPos = fieldPosition(table, b.field);
   b.fieldLen = table.FieldTable[b.field].length();
   if (!enoughSpace(t, b)) return false;
-  if (!b.file.open(b.name, platform::File::Mode::Create)) {
+  // The index is written beside the file of its name and takes that file's
+  // place only once it is complete: whoever reads the old index meanwhile
+  // (another copy of the program searching through it) keeps a whole one,
+  // and a build that stops, fails or is interrupted leaves it as it was.
+  platform::StagedFile staged;
+  if (staged.create(platform::osPath(b.name)) != 0 ||
+      !b.file.open(staged.path(), platform::File::Mode::ReadWrite)) {
     SHOWMSG(ui, Msg::CannotWriteFile, {b.name});
     return false;
   }
+  b.workFile = staged.path();
   WRITETWIHEADER(table, b.file, b.field, b.fieldLen + 8);
   SAVESCREEN(ui, 1);
   const int top = drawProgressBox(t, b);
@@ -275,7 +283,7 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
     showCursor(ui, false);
     b.file.close();
     const bool started = runKeymill(t, b, top);
-    if (!b.file.open(b.name, platform::File::Mode::ReadWrite))
+    if (!b.file.open(b.osFile(), platform::File::Mode::ReadWrite))
       throw platform::IoFailure(b.file.lastError(), b.name);
     const int status = statusWord(b.file);
     if (status == twi::kAbandoned) {
@@ -294,23 +302,25 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
     }
   }
 
-  if (b.progress == kBuildAbandoned) {
-    // A file whose sort was abandoned says so, whoever sorted it.
-    writeTwiStatus(b.file, twi::kAbandoned);
+  const bool abandoned = b.progress == kBuildAbandoned;
+  if (!abandoned && rewriteLength) writeFileLength(b.file);
+  b.file.close();
+  b.workFile.clear();
+  if (abandoned) {
+    // An abandoned index is no index: the file of its name stays as it was.
+    staged.discard();
     PRINTAT(ui, "Index aborted. Press any key.", 0, top + 9, 24, attr);
-    b.file.close();
+  } else if (staged.publish() != 0) {
+    SHOWMSG(ui, Msg::CannotWriteFile, {b.name});
+    RESTSCREEN(ui, 1);
+    return false;
   } else {
     printNumber(t, table.RecCount, top + 7, 38);
     PRINTAT(ui, "Index complete. Press any key.", 0, top + 9, 24, attr);
   }
   if (!b.unattended) GETKEY(ui);
-  if (b.progress == kBuildAbandoned) {
-    RESTSCREEN(ui, 1);
-    return false;
-  }
-  if (rewriteLength) writeFileLength(b.file);
-  b.file.close();
   RESTSCREEN(ui, 1);
+  if (abandoned) return false;
   t.index.IndexName = b.name;
   t.params.Params[IndexParam] = t.index.IndexName;
   if (b.unattended) return openIndexUnasked(t);

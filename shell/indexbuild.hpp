@@ -15,8 +15,11 @@ void BUILDINDEX(Twinx& t);
 
 // BUILDINDEX after its questions, for b.name, b.field, b.soundex and
 // b.alnum: the space check, the entries, the sort (keymill for a large
-// file) and the index opened as the index in use. False when nothing
-// usable was built (its message shown) or the build was abandoned.
+// file) and the index opened as the index in use. The index is built
+// under a name of its own beside b.name and takes the place of a file of
+// that name only once complete. False when nothing usable was built (its
+// message shown) or the build was abandoned; a file of that name is then
+// as it was.
 bool buildIndexFile(Twinx& t, IndexBuild& b);
 
 }  // namespace twinx

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +69,15 @@ std::string downs(int n) {
   std::string s;
   for (int k = 0; k < n; ++k) s += "Down ";
   return s;
+}
+
+// The files a build writes under names of their own before they take an
+// index's place, left in the working directory.
+int stagedFiles() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().filename().string().rfind(".twinx-", 0) == 0) ++n;
+  return n;
 }
 
 int statusOf(const std::string& image) {
@@ -160,15 +171,32 @@ TEST(BuildIndex, TheResultIsSortedAndOpenedAsTheIndexInUse) {
   // The name field's zero bytes are part of the key expression.
   EXPECT_EQ(h.t.params.Params[SortParam], std::string("Index = ZIP\0\0\0\0\0\0\0", 18));
   EXPECT_EQ(h.t.table.CurRec, twiEntries(image)[0].second);
+  namespace fs = std::filesystem;
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status("PEOPLE.TWI").permissions()), 0666 & ~umask);
 
   // Built again under the same name, the index in use is given up and its
-  // file replaced.
+  // file replaced by the new one once complete: a reader that holds the
+  // old file (another copy of the program) still reads the whole of it,
+  // and the new file keeps the old one's permissions.
+  platform::File held;
+  ASSERT_TRUE(held.open("PEOPLE.TWI", platform::File::Mode::Read));
+  fs::permissions("PEOPLE.TWI", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   h.keys("Enter y Down Enter n n Space Enter");
   h.run([](Twinx& t) { BUILDINDEX(t); });
+  std::string kept(image.size() + 1, '\0');
+  kept.resize(static_cast<size_t>(std::max<int64_t>(held.readAt(0, kept.data(), static_cast<int64_t>(kept.size())), 0)));
+  EXPECT_TRUE(kept == image);
   image = readBytes("PEOPLE.TWI");
   EXPECT_EQ(twiEntries(image), expectedEntries(h.t, 1, false, false));
   EXPECT_EQ(h.t.params.Params[SortParam], std::string("Index = LAST\0\0\0\0\0\0", 18));
   EXPECT_EQ(h.t.index.IndexInUse, 1);
+  // The index in use is the new file.
+  EXPECT_TRUE(h.t.index.IndexFile.isNamed("PEOPLE.TWI"));
+  EXPECT_EQ(fs::status("PEOPLE.TWI").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(stagedFiles(), 0);
 }
 
 TEST(BuildIndex, RecordsAlreadyInKeyOrderNeedNoSort) {
@@ -215,6 +243,8 @@ TEST(BuildIndex, EqualKeysWithRecordNumbersOutOfByteOrderAreSorted) {
 
 // A large table goes to keymill; without keymill twinx sorts it itself.
 // Both give the same entries byte for byte; only the status word differs.
+// Built again, either way, the new file takes the old one's place only
+// once sorted: a reader holding the old one reads it whole.
 TEST(BuildIndex, KeymillAndTheInternalSortGiveTheSameFile) {
   std::string withKeymill, withoutKeymill;
   for (bool reachable : {true, false}) {
@@ -227,9 +257,17 @@ TEST(BuildIndex, KeymillAndTheInternalSortGiveTheSameFile) {
                                         : "Index Routine.: Internal      ");
     EXPECT_TEXT_AT(h, 15, 23, "Recs Indexed..: 3000");
     EXPECT_TEXT_AT(h, 17, 24, "Index complete. Press any key.");
+    const std::string first = readBytes("MEDIUM.TWI");
+    platform::File held;
+    ASSERT_TRUE(held.open("MEDIUM.TWI", platform::File::Mode::Read));
     h.keys("Enter y Down Enter n n Space Enter");  // again, to the end
     h.run([](Twinx& t) { BUILDINDEX(t); });
     EXPECT_EQ(h.t.index.IndexInUse, 1);
+    std::string kept(first.size(), '\0');
+    EXPECT_EQ(held.size(), static_cast<int64_t>(first.size()));
+    EXPECT_EQ(held.readAt(0, kept.data(), static_cast<int64_t>(kept.size())), static_cast<int64_t>(first.size()));
+    EXPECT_TRUE(kept == first);
+    EXPECT_EQ(stagedFiles(), 0);
     (reachable ? withKeymill : withoutKeymill) = readBytes("MEDIUM.TWI");
     if (!reachable) {
       EXPECT_EQ(twiEntries(withoutKeymill), expectedEntries(h.t, 1, false, false));
@@ -243,8 +281,10 @@ TEST(BuildIndex, KeymillAndTheInternalSortGiveTheSameFile) {
 }
 
 // Esc while reading the records asks message 11; Esc while sorting asks
-// "Cancel index generation?". "No" changes nothing, "Yes" abandons with
-// status 3 and no index in use. The sort looks for Esc however small it is.
+// "Cancel index generation?". "No" changes nothing, "Yes" abandons: no
+// index in use, and the index in use before, whose name the build was to
+// take, as it was, with nothing else left beside it. The sort looks for
+// Esc however small it is.
 TEST(BuildIndex, EscWhileReadingOrSorting) {
   const struct {
     const char* name;
@@ -260,27 +300,35 @@ TEST(BuildIndex, EscWhileReadingOrSorting) {
   for (const auto& c : cases) {
     Harness h;
     openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
-    h.keys("\"PEOPLE\" Enter " + downs(6) + "Enter n n " + c.keys);
+    // The index on ZIP, in use, then built again on LAST.
+    h.keys("\"PEOPLE\" Enter " + downs(6) + "Enter n n Space Enter");
+    h.run([](Twinx& t) { BUILDINDEX(t); });
+    ASSERT_EQ(h.t.index.IndexInUse, 1);
+    const std::string old = readBytes("PEOPLE.TWI");
+    h.keys("Enter y Down Enter n n " + c.keys);
     h.run([](Twinx& t) { BUILDINDEX(t); });
     if (*c.ending) {
       EXPECT_TEXT_AT(h, 17, 24, c.ending);
     }
     std::string image = readBytes("PEOPLE.TWI");
     if (c.abandoned) {
-      EXPECT_EQ(statusOf(image), twi::kAbandoned) << c.name;
+      EXPECT_TRUE(image == old) << c.name;
       EXPECT_EQ(h.t.index.IndexInUse, 0) << c.name;
     } else {
-      EXPECT_EQ(twiEntries(image), expectedEntries(h.t, 6, false, false)) << c.name;
+      EXPECT_EQ(twiEntries(image), expectedEntries(h.t, 1, false, false)) << c.name;
       EXPECT_EQ(statusOf(image), twi::kWritten) << c.name;
     }
+    EXPECT_EQ(stagedFiles(), 0) << c.name;
   }
 }
 
 TEST(BuildIndex, QuestionsThatStopTheCommand) {
+  const bool superUser = geteuid() == 0;  // permissions do not bind it
   const struct {
     const char* name;
     std::string keys;
-    int message;  // shown last, 0 for none
+    int message;  // shown last, 0 for none but the questions
+    bool permissions = false;  // the case needs permissions that bind
   } cases[] = {
       {"name cancelled", "Esc", 0},
       {"invalid name", "\"A*B\" Enter Enter", 5},
@@ -290,20 +338,31 @@ TEST(BuildIndex, QuestionsThatStopTheCommand) {
       {"Not defined picked", "\"NEW\" Enter Enter", 0},
       {"Soundex question cancelled", "\"NEW\" Enter Down Enter Esc", 0},
       {"letters question cancelled", "\"NEW\" Enter Down Enter n Esc", 0},
-      // The disk has room; the file cannot be made in a folder not there.
-      {"missing directory", "\"NODIR/NEW\" Enter Down Enter n n", 10},
+      // A file that cannot be created: message 10 after the questions (the
+      // disk has room; a folder that is not there is no want of space).
+      {"a missing directory", "\"NODIR/NEW\" Enter Down Enter n n", 10},
+      {"a directory of the name", "\"SUB\" Enter Down Enter n n", 10},
+      {"a read-only directory", "\"RO/NEW\" Enter Down Enter n n", 10, true},
+      {"a read-only index", "\"OLD\" Enter y Down Enter n n", 10, true},
   };
   for (const auto& c : cases) {
+    if (c.permissions && superUser) continue;
     Harness h;
     openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
     writeBytes("OLD.TWI", "old");
+    std::filesystem::create_directory("SUB.TWI");
+    std::filesystem::create_directory("RO");
+    std::filesystem::permissions("RO", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (c.permissions) std::filesystem::permissions("OLD.TWI", std::filesystem::perms::owner_read);
     h.keys(c.keys);
     h.run([](Twinx& t) { BUILDINDEX(t); });
     EXPECT_TRUE(h.console.exhausted()) << c.name;
+    if (c.message) EXPECT_EQ(static_cast<int>(h.shownMsg), c.message) << c.name;
     EXPECT_FALSE(std::filesystem::exists("NEW.TWI")) << c.name;
     EXPECT_EQ(readBytes("OLD.TWI"), "old") << c.name;
+    EXPECT_EQ(stagedFiles(), 0) << c.name;
     if (c.message == 10) {
-      EXPECT_NE(h.dump().find("cannot be created or written"), std::string::npos) << h.dump();
+      EXPECT_NE(h.dump().find("cannot be created or written."), std::string::npos) << h.dump();
       EXPECT_EQ(h.dump().find("Bytes needed"), std::string::npos) << h.dump();
     }
     if (c.message == 5) {

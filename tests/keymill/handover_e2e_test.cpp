@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -152,7 +153,9 @@ TEST_F(Handover, EscAndYesAbandonTheIndex) {
   escAndAnswer("y");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(s->waitFor("Index aborted. Press any key.", 17, 60)) << s->dump();
-  EXPECT_EQ(status(), 3);
+  // An abandoned index is no index: nothing of it is left.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename(), "BIG.DBF");
   s->send("x");
   ASSERT_TRUE(s->waitGone("Index aborted.")) << s->dump();
   EXPECT_EQ(s->text(1, 1, 80).find("This index"), std::string::npos);
