@@ -32,6 +32,7 @@
 
 #include "index/cursor.hpp"
 #include "index/twi.hpp"
+#include "platform/replacement.hpp"
 #include "platform/text.hpp"
 
 namespace twinx {
@@ -243,8 +244,14 @@ NdxConversion CONVERTNDX(IndexState& ix, const std::string& ndxName, const std::
   // least, and one of them must fit in a page.
   usable = usable && w.keyRecordSize >= kNdxMinKeyRecord &&
            w.keyRecordSize <= kPage - kNdxNodeOverhead;
+  // The TWI file is written beside the file of its name and takes its
+  // place once complete: a conversion stopped, failed or cut off leaves a
+  // TWI file already there as it was.
+  platform::StagedFile staged;
   if (usable) {
-    if (!ix.IndexFile.open(twiName, platform::File::Mode::Create)) return NdxConversion::CantOpen;
+    if (staged.create(platform::osPath(twiName)) != 0 ||
+        !ix.IndexFile.open(staged.path(), platform::File::Mode::ReadWrite))
+      return NdxConversion::CantOpen;
     // The key expression up to its zero byte, blank padded: dBASE leaves
     // whatever its memory held after the zero byte.
     std::string name(reinterpret_cast<const char*>(head.data() + kNdxExpressionOffset), 20);
@@ -261,14 +268,17 @@ NdxConversion CONVERTNDX(IndexState& ix, const std::string& ndxName, const std::
       // The program ends in the middle (a signal in batch mode, a failed
       // write): a part of the index must not stay to be taken for all of it.
       ix.IndexFile.close();
-      platform::removeFile(twiName);
       throw;
     }
   }
   if (!usable || w.damaged || w.abandoned) {
     ix.IndexFile.close();
-    if (usable) platform::removeFile(twiName);
     return w.abandoned ? NdxConversion::Stopped : NdxConversion::NotCompatible;
+  }
+  // The file stays open as IndexFile under its new name.
+  if (staged.publish() != 0) {
+    ix.IndexFile.close();
+    return NdxConversion::CantOpen;
   }
   ix.KeyLenField = w.keyRecordSize;
   return NdxConversion::Converted;

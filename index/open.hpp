@@ -51,7 +51,9 @@ enum class NdxConversion {
 // Converts the .NDX file `ndxName` into the TWI file `twiName`, setting
 // KeyLenField. Before each page it walks it asks progress.stopRequested(),
 // then reports progress.advance(pages walked, pages the header counts).
-// Unless Converted, no TWI file is left and IndexFile is closed.
+// The TWI file takes the place of a file of its name only once complete:
+// unless Converted, IndexFile is closed, no new TWI file is left and one
+// already there is as it was.
 NdxConversion CONVERTNDX(IndexState& ix, const std::string& ndxName, const std::string& twiName,
                          Progress& progress);
 

@@ -156,9 +156,18 @@ TEST(ConvertNdx, ProgressOfTheConversion) {
 // Two leaves under a root, the key count followed by left-over bytes.
 NdxPage leaf(std::vector<NdxEntry> e, int countHigh = 0) { return {std::move(e), 0, countHigh}; }
 
+// Files a conversion writes under names of their own, left behind.
+int stagedFiles() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().filename().string().rfind(".twinx-", 0) == 0) ++n;
+  return n;
+}
+
 // The conversion polls the keyboard as it walks (which is also what lets
 // the progress reach the terminal): Esc asks whether to stop; Yes stops it
-// and leaves no TWI file, No lets it finish.
+// and leaves no new TWI file (one converted before stays as it was), No
+// lets it finish.
 TEST(ConvertNdx, EscDuringTheConversion) {
   const struct {
     const char* answer;
@@ -166,17 +175,22 @@ TEST(ConvertNdx, EscDuringTheConversion) {
     size_t entries;
   } cases[] = {{"y", false, 0}, {"n", true, 3000}, {"Esc", true, 3000}};
   for (const auto& c : cases) {
-    Harness h;
-    h.boot();
-    writeBytes("X.NDX", readBytes(dataPath("index/MLAST.ndx")));
-    h.keys(std::string("!Esc ") + c.answer);
-    bool ok = !c.converted;
-    h.run([&](Twinx& t) { ok = CONVERTNDX(t.ui, t.index, "X.NDX", "X.TWI", 10); });
-    h.t.index.IndexFile.close();
-    EXPECT_TRUE(h.console.exhausted()) << c.answer;
-    EXPECT_EQ(ok, c.converted) << c.answer;
-    EXPECT_EQ(std::filesystem::exists("X.TWI"), c.converted) << c.answer;
-    if (c.converted) EXPECT_EQ(twiEntries(readBytes("X.TWI")).size(), c.entries) << c.answer;
+    for (const bool earlier : {false, true}) {
+      Harness h;
+      h.boot();
+      writeBytes("X.NDX", readBytes(dataPath("index/MLAST.ndx")));
+      if (earlier) writeBytes("X.TWI", "converted before");
+      h.keys(std::string("!Esc ") + c.answer);
+      bool ok = !c.converted;
+      h.run([&](Twinx& t) { ok = CONVERTNDX(t.ui, t.index, "X.NDX", "X.TWI", 10); });
+      h.t.index.IndexFile.close();
+      EXPECT_TRUE(h.console.exhausted()) << c.answer;
+      EXPECT_EQ(ok, c.converted) << c.answer;
+      EXPECT_EQ(std::filesystem::exists("X.TWI"), c.converted || earlier) << c.answer;
+      if (c.converted) EXPECT_EQ(twiEntries(readBytes("X.TWI")).size(), c.entries) << c.answer;
+      if (!c.converted && earlier) EXPECT_EQ(readBytes("X.TWI"), "converted before") << c.answer;
+      EXPECT_EQ(stagedFiles(), 0) << c.answer;
+    }
   }
 }
 
@@ -206,20 +220,27 @@ TEST(ConvertNdx, TheConvertingBoxLeavesTheScreenAsItWas) {
 }
 
 // A conversion cut off by an exception (a signal in batch mode ends the
-// program so) leaves no part of a TWI file behind to be taken for all.
+// program so) leaves no part of a TWI file behind to be taken for all, and
+// a TWI file converted before as it was.
 TEST(ConvertNdx, AConversionCutOffLeavesNoTwiFile) {
   struct Ending : Progress {
     int steps = 0;
     void advance(int64_t, int64_t) override {
       if (++steps == 2) throw std::runtime_error("ended");
     }
-  } ending;
-  TempDir dir;
-  writeBytes("X.NDX", readBytes(dataPath("index/MLAST.ndx")));
-  IndexState ix;
-  EXPECT_THROW(CONVERTNDX(ix, "X.NDX", "X.TWI", ending), std::runtime_error);
-  EXPECT_GE(ending.steps, 2);
-  EXPECT_FALSE(std::filesystem::exists("X.TWI"));
+  };
+  for (const bool earlier : {false, true}) {
+    TempDir dir;
+    writeBytes("X.NDX", readBytes(dataPath("index/MLAST.ndx")));
+    if (earlier) writeBytes("X.TWI", "converted before");
+    IndexState ix;
+    Ending ending;
+    EXPECT_THROW(CONVERTNDX(ix, "X.NDX", "X.TWI", ending), std::runtime_error);
+    EXPECT_GE(ending.steps, 2);
+    EXPECT_EQ(std::filesystem::exists("X.TWI"), earlier);
+    if (earlier) EXPECT_EQ(readBytes("X.TWI"), "converted before");
+    EXPECT_EQ(stagedFiles(), 0);
+  }
 }
 
 // A dBASE index named .TWI is its own TWI file: it is refused, never
