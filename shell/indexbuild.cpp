@@ -12,6 +12,7 @@
 #include "platform/child.hpp"
 #include "platform/replacement.hpp"
 #include "tui/frame.hpp"
+#include "shell/session.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"
 #include "tui/dialog.hpp"
@@ -252,7 +253,9 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
   // (another copy of the program searching through it) keeps a whole one,
   // and a build that stops, fails or is interrupted leaves it as it was.
   platform::StagedFile staged;
-  if (staged.create(platform::osPath(b.name)) != 0 ||
+  // A name that leads to the table itself, its memo file or its journal (a
+  // link named .TWI) must not have them replaced by the index.
+  if (!sessionFileNamed(t, b.name, false).empty() || staged.create(platform::osPath(b.name)) != 0 ||
       !b.file.open(staged.path(), platform::File::Mode::ReadWrite)) {
     SHOWMSG(ui, Msg::CannotWriteFile, {b.name});
     return false;

@@ -105,10 +105,11 @@ void OPENTABLE(Twinx& t) {
   CLEARWINDOWS(ui);
 }
 
-std::string sessionFileNamed(const Twinx& t, const std::string& name) {
+std::string sessionFileNamed(const Twinx& t, const std::string& name, bool withIndex) {
   const TableState& tb = t.table;
   const std::string journal = tb.Journal.Name.empty() ? journalName(tb.TableName) : tb.Journal.Name;
-  for (const std::string& own : {tb.TableName, memoFileName(tb.TableName, tb.TableVersion), t.index.IndexName, journal})
+  const std::string index = withIndex ? t.index.IndexName : std::string();
+  for (const std::string& own : {tb.TableName, memoFileName(tb.TableName, tb.TableVersion), index, journal})
     if (!own.empty() && platform::sameFile(name, own)) return own;
   return {};
 }

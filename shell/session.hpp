@@ -15,8 +15,9 @@ void OPENTABLE(Twinx& t);
 void RESETTABLE(Twinx& t);
 // The file of the session itself (the table, its memo file, its index or
 // its journal) that `name` leads to, under its own name; empty when none.
-// Report lines appended to one of them would damage it.
-std::string sessionFileNamed(const Twinx& t, const std::string& name);
+// Report lines appended to one of them would damage it. `withIndex`
+// false leaves the index out (a new index may replace it).
+std::string sessionFileNamed(const Twinx& t, const std::string& name, bool withIndex = true);
 // Whether the report destination is one of the session's own files; if so
 // the user is told, and the search or recall must not start.
 bool reportOnSessionFile(Twinx& t);

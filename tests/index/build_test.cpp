@@ -344,6 +344,8 @@ TEST(BuildIndex, QuestionsThatStopTheCommand) {
       {"a directory of the name", "\"SUB\" Enter Down Enter n n", 10},
       {"a read-only directory", "\"RO/NEW\" Enter Down Enter n n", 10, true},
       {"a read-only index", "\"OLD\" Enter y Down Enter n n", 10, true},
+      // A link named .TWI that leads to the table: the table stays.
+      {"a link to the table", "\"LINK\" Enter y Down Enter n n", 10},
   };
   for (const auto& c : cases) {
     if (c.permissions && superUser) continue;
@@ -351,6 +353,8 @@ TEST(BuildIndex, QuestionsThatStopTheCommand) {
     openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
     writeBytes("OLD.TWI", "old");
     std::filesystem::create_directory("SUB.TWI");
+    std::filesystem::create_symlink("PEOPLE.DBF", "LINK.TWI");
+    const std::string table = readBytes("PEOPLE.DBF");
     std::filesystem::create_directory("RO");
     std::filesystem::permissions("RO", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (c.permissions) std::filesystem::permissions("OLD.TWI", std::filesystem::perms::owner_read);
@@ -361,6 +365,7 @@ TEST(BuildIndex, QuestionsThatStopTheCommand) {
     EXPECT_FALSE(std::filesystem::exists("NEW.TWI")) << c.name;
     EXPECT_EQ(readBytes("OLD.TWI"), "old") << c.name;
     EXPECT_EQ(stagedFiles(), 0) << c.name;
+    EXPECT_EQ(readBytes("PEOPLE.DBF"), table) << c.name;
     if (c.message == 10) {
       EXPECT_NE(h.dump().find("cannot be created or written."), std::string::npos) << h.dump();
       EXPECT_EQ(h.dump().find("Bytes needed"), std::string::npos) << h.dump();
