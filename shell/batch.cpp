@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "shell/indexbuild.hpp"
 #include "shell/indexopen.hpp"
@@ -125,16 +126,25 @@ void loadParamFile(Twinx& t, const std::string& path) {
   p.Search2FieldNo = fieldNumberOfName(t.table, p.Params[Search2Param]);
   p.SortFieldNo = fieldNumberOfName(t.table, p.Params[SortParam]);
   p.ExcludeFieldNo = fieldNumberOfName(t.table, p.Params[ExcludeParam]);
-  // A field the table no longer has would quietly drop out of the search
-  // (an exclude field, say): the run stops with the screen's message. The
-  // Sort Field names the index key when there is an index.
-  const bool indexed = withoutTrailingBlanks(p.Params[IndexParam]) != NotDefined;
-  for (const auto& [k, number] : {std::pair{Search1Param, p.Search1FieldNo}, std::pair{Search2Param, p.Search2FieldNo},
-                                  std::pair{SortParam, p.SortFieldNo}, std::pair{ExcludeParam, p.ExcludeFieldNo}}) {
+}
+
+// A field of the parameter file that the table no longer has would drop
+// out of the search unseen (an exclude field, say): the run stops with the
+// screen's message. Only the fields the search uses count, once the
+// options beside the file have replaced theirs; the Sort Field names the
+// index key when there is an index.
+void requireNamedFields(Twinx& t, const std::string& file) {
+  const ParamState& p = t.params;
+  const bool interactive = !automaticType(p);
+  const bool excluding = searchType(p) == SearchType::AutoExclude;
+  for (const auto& [k, number, used] :
+       {std::tuple{Search1Param, p.Search1FieldNo, interactive}, std::tuple{Search2Param, p.Search2FieldNo, interactive},
+        std::tuple{SortParam, p.SortFieldNo, !t.index.IndexInUse}, std::tuple{ExcludeParam, p.ExcludeFieldNo, excluding}}) {
     std::string shown = p.Params[k];
     shown.erase(shown.find_last_not_of(std::string(" \0", 2)) + 1);
-    if (number != 0 || shown.empty() || shown == NotDefined || (k == SortParam && indexed)) continue;
-    throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::FieldNotInTable, {shown, paramLabel(k)})};
+    if (!used || number != 0 || shown.empty() || shown == NotDefined) continue;
+    throw BatchStop{BatchFailed, "parameter file " + file + ": " +
+                                     messageText(t.ui, Msg::FieldNotInTable, {shown, paramLabel(k)})};
   }
 }
 
@@ -197,6 +207,7 @@ void prepareSearch(Twinx& t, const BatchOptions& o) {
   } else if (fromFile && p.Params[IndexParam] != NotDefined) {
     openIndexFile(t, p.Params[IndexParam]);
   }
+  if (fromFile) requireNamedFields(t, o.target);
   if (!t.index.IndexInUse && p.SortFieldNo == 0)
     throw BatchStop{BatchFailed, "table " + t.table.TableName + ": " + messageText(t.ui, Msg::SortFieldUndefined)};
 }

@@ -185,6 +185,10 @@ TEST(BatchRun, EachWayOfNamingTheSearchPreviewsThenDeletesTheSameRecords) {
       {"parameter file, exclude beside it", {"--run", "AUTO.spt", "--exclude", "PHONE"}, {2, 3, 8}},
       // Its last line cut short by the DOS end-of-file byte.
       {"parameter file ending in its end-of-file byte", {"--run", "EOF.spt"}, {2, 8}},
+      // Fields the table has lost, replaced by the options beside the file.
+      {"parameter file, its lost exclude field given", {"--run", "GONE.spt", "--exclude", "PHONE"}, {2, 3, 8}},
+      {"parameter file, its lost sort field given", {"--run", "NOSORT.spt", "--sort", "ZIP"}, {2, 8}},
+      {"parameter file, its lost sort field indexed", {"--run", "NOSORT.spt", "--index", "CUST.IDX"}, {2, 8}},
       {"parameter file, sort beside its index", {"--run", "BYIDX.SPT", "--sort", "ZIP", "--exclude", "PHONE"}, {2, 3, 8}},
   };
   for (const Case& c : cases) {
@@ -198,6 +202,8 @@ TEST(BatchRun, EachWayOfNamingTheSearchPreviewsThenDeletesTheSameRecords) {
     writeBytes("BYIDX.SPT", paramFile("Automatic", "Not defined", "CUST.IDX"));
     const std::string image = paramFile("Automatic", "ZIP");
     writeBytes("EOF.spt", image.substr(0, image.size() - 2) + "\x1a");
+    writeBytes("GONE.spt", paramFile("Auto, Exclude...", "ZIP", "Not defined", "NOSUCH"));
+    writeBytes("NOSORT.spt", paramFile("Automatic", "NOSUCH"));
 
     std::vector<std::string> preview = c.args;
     preview.insert(preview.end(), {"--dry-run", "--json"});
