@@ -2,6 +2,8 @@
 // table.
 #include "shell/session.hpp"
 
+#include <vector>
+
 #include "index/open.hpp"
 #include "params/paramrules.hpp"
 #include "platform/files.hpp"
@@ -105,24 +107,39 @@ void OPENTABLE(Twinx& t) {
   CLEARWINDOWS(ui);
 }
 
-std::string sessionFileNamed(const Twinx& t, const std::string& name, bool withIndex) {
+namespace {
+
+// The table, its memo file, the index in use (unless left out) and the
+// journal, by their names.
+std::vector<std::string> sessionFiles(const Twinx& t, bool withIndex) {
   const TableState& tb = t.table;
-  const std::string journal = tb.Journal.Name.empty() ? journalName(tb.TableName) : tb.Journal.Name;
-  const std::string index = withIndex ? t.index.IndexName : std::string();
-  for (const std::string& own : {tb.TableName, memoFileName(tb.TableName, tb.TableVersion), index, journal})
+  std::vector<std::string> files = {tb.TableName, memoFileName(tb.TableName, tb.TableVersion),
+                                    tb.Journal.Name.empty() ? journalName(tb.TableName) : tb.Journal.Name};
+  if (withIndex) files.push_back(t.index.IndexName);
+  return files;
+}
+
+}  // namespace
+
+std::string sessionFileNamed(const Twinx& t, const std::string& name, bool withIndex) {
+  for (const std::string& own : sessionFiles(t, withIndex))
     if (!own.empty() && platform::sameFile(name, own)) return own;
   return {};
 }
 
 bool reportOnSessionFile(Twinx& t) {
+  // The open destination counts, whatever Print Report says: File, Use
+  // sets it to None but leaves the file open for the next search's header.
   const ParamState& p = t.params;
-  if (t.table.NoTableOpen || !p.reported() || !p.ReportFile.isOpen()) return false;
-  const std::string own = sessionFileNamed(t, p.reportDestination());
-  if (own.empty()) return false;
-  showLines(t.ui, {"The report " + p.reportDestination() + " is " + own + ", a file of the search itself.",
-                   "Choose another Print Report destination in File, Params."},
-            {"OK"});
-  return true;
+  if (t.table.NoTableOpen || !p.ReportFile.isOpen()) return false;
+  for (const std::string& own : sessionFiles(t, true)) {
+    if (own.empty() || !p.ReportFile.isNamed(own)) continue;
+    showLines(t.ui, {"The report file is " + own + ", a file of the search itself.",
+                     "Choose another Print Report destination in File, Params."},
+              {"OK"});
+    return true;
+  }
+  return false;
 }
 
 }  // namespace twinx

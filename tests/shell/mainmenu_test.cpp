@@ -72,27 +72,31 @@ TEST(MainMenu, CommandsThatNeedATableShowMessage21) {
 
 // A report destination that is the table itself (a table named X.DEL and
 // the report X): neither the search nor the recall starts, and the table
-// keeps its bytes.
+// keeps its bytes. So too when File, Use has set Print Report to None but
+// left the file open, as it does.
 TEST(MainMenu, NoSearchOrRecallWritesItsReportIntoTheTable) {
   const std::vector<test::Field> fields = {{"NAME", 'C', 6}};
-  for (const char* keys : {"s", "f e"}) {
-    test::Harness h(25);
-    h.boot();
-    const std::string image = test::dbfImage(fields, {test::record(fields, {"A"}), test::record(fields, {"A"}, '*')});
-    test::writeBytes("X.DEL", image);
-    h.t.table.TableName = "X.DEL";
-    h.run([](Twinx& t) { OPENTABLE(t); });
-    ASSERT_EQ(h.t.table.NoTableOpen, 0);
-    h.t.params.Params[SortParam] = "NAME";
-    h.t.params.SortFieldNo = 1;
-    h.t.params.Params[SearchTypeParam] = "Automatic";
-    ASSERT_TRUE(h.t.params.ReportFile.open("X.DEL", platform::File::Mode::Append));
-    h.t.params.Params[ReportParam] = "X.DEL";
-    h.keys(std::string(keys) + " Enter Enter");
-    h.mainMenu();
-    EXPECT_NE(h.dump().find("a file of the search itself"), std::string::npos) << keys << "\n" << h.dump();
-    h.t.params.ReportFile.close();
-    EXPECT_EQ(test::readBytes("X.DEL"), image) << keys;
+  for (const std::string destination : {"X.DEL", "None"}) {
+    for (const std::string keys : {"s", "f e"}) {
+      SCOPED_TRACE(destination + ", " + keys);
+      test::Harness h(25);
+      h.boot();
+      const std::string image = test::dbfImage(fields, {test::record(fields, {"A"}), test::record(fields, {"A"}, '*')});
+      test::writeBytes("X.DEL", image);
+      h.t.table.TableName = "X.DEL";
+      h.run([](Twinx& t) { OPENTABLE(t); });
+      ASSERT_EQ(h.t.table.NoTableOpen, 0);
+      h.t.params.Params[SortParam] = "NAME";
+      h.t.params.SortFieldNo = 1;
+      h.t.params.Params[SearchTypeParam] = "Automatic";
+      ASSERT_TRUE(h.t.params.ReportFile.open("X.DEL", platform::File::Mode::Append));
+      h.t.params.Params[ReportParam] = destination;
+      h.keys(keys + " Enter Enter");
+      h.mainMenu();
+      EXPECT_NE(h.dump().find("a file of the search itself"), std::string::npos) << keys << "\n" << h.dump();
+      h.t.params.ReportFile.close();
+      EXPECT_EQ(test::readBytes("X.DEL"), image) << keys;
+    }
   }
 }
 
