@@ -481,18 +481,18 @@ bool removeFile(const std::string& name) {
   return !path.empty() && ::unlink(path.c_str()) == 0;
 }
 
-bool hasCaseTwin(const std::string& path) {
+std::vector<std::string> caseTwins(const std::string& path) {
   const std::string unix = unixName(path);
   const size_t sep = unix.find_last_of('/');
   const std::string dir = sep == std::string::npos ? "." : sep == 0 ? "/" : unix.substr(0, sep);
   const std::string last = sep == std::string::npos ? unix : unix.substr(sep + 1);
+  std::vector<std::string> twins;
   DIR* d = ::opendir(dir.c_str());
-  if (!d) return false;
-  bool twin = false;
+  if (!d) return twins;
   while (dirent* e = ::readdir(d))
-    if (e->d_name != last && sameCaseBlind(e->d_name, last)) twin = true;
+    if (e->d_name != last && sameCaseBlind(e->d_name, last)) twins.emplace_back(e->d_name);
   ::closedir(d);
-  return twin;
+  return twins;
 }
 
 int64_t freeSpace(const std::string& name) {

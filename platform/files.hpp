@@ -133,9 +133,9 @@ bool matchMask(const std::string& mask, const std::string& name);
 
 bool removeFile(const std::string& name);
 
-// Whether the folder of `path` (a name as it exists, see osPath) holds
-// another entry whose name differs from its last part in letter case only.
-bool hasCaseTwin(const std::string& path);
+// The other entries of the folder of `path` (a name as it exists, see
+// osPath) whose names differ from its last part in letter case only.
+std::vector<std::string> caseTwins(const std::string& path);
 
 // Free bytes of the file system that holds (or would hold) `name`, in a
 // folder that may not exist yet; 0 when it cannot be read.

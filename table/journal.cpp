@@ -182,8 +182,15 @@ std::pair<std::string, bool> journalPlace(const TableState& table) {
   // Tables whose names differ in letter case only each keep a journal under
   // their own exact name; otherwise the journal is found in any case, as
   // the table is.
-  const bool exact = !onDisk.empty() && platform::hasCaseTwin(onDisk);
-  return {journalName(exact ? onDisk : table.TableName), exact};
+  const std::vector<std::string> twins = onDisk.empty() ? std::vector<std::string>() : platform::caseTwins(onDisk);
+  if (twins.empty()) return {journalName(table.TableName), false};
+  // Names that differ in the case of .DBF alone (Cust.dbf, Cust.DBF) would
+  // meet in one journal: theirs keep the whole name (Cust.dbf.TWJ).
+  std::string name = journalName(onDisk);
+  const std::string folder = onDisk.substr(0, onDisk.size() - baseName(onDisk).size());
+  for (const std::string& twin : twins)
+    if (journalName(folder + twin) == name) name = onDisk + ".TWJ";
+  return {name, true};
 }
 
 std::string headerImage(const TableState& table) {

@@ -400,39 +400,50 @@ TEST(Journal, AnUndoLeavesAloneWhatAnotherCopyChangesWhileItRuns) {
   EXPECT_EQ(j.now(), table);
 }
 
-// Two tables whose names differ in letter case only (T.DBF and t.dbf):
-// each keeps its changes in a journal of its own, and an undo of one
-// leaves the other as it is.
+// Two tables whose names differ in letter case only (T.DBF beside t.dbf,
+// or beside T.dbf): each keeps its changes in a journal of its own, and an
+// undo of one leaves the other as it is.
 TEST(Journal, TablesWhoseNamesDifferInCaseOnlyKeepJournalsOfTheirOwn) {
-  Journaled j;
-  writeBytes("t.dbf", j.original);
-  TableState lower;
-  lower.TableName = "t.dbf";
-  ASSERT_EQ(OPENDBF(lower), 0);
-  beginAction(j.table, ActionKind::Automatic, "");
-  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
-  endAction(j.table);
-  beginAction(lower, ActionKind::Automatic, "");
-  EXPECT_EQ(MARKDELETED(lower, 3), Written);
-  endAction(lower);
-  EXPECT_TRUE(std::filesystem::exists("T.TWJ"));
-  EXPECT_TRUE(std::filesystem::exists("t.TWJ"));
-  const JournalContents ofLower = readJournal(lower, 1);
-  ASSERT_EQ(ofLower.status, JournalContents::Status::Usable) << ofLower.problem;
-  ASSERT_EQ(ofLower.actions.size(), 1u);
-  EXPECT_EQ(ofLower.actions[0].changes.at(0).record, 3);
-  const std::string upperTable = j.now();
-  EXPECT_EQ(undoAction(lower, ofLower.actions[0], false).restored, 1);
-  EXPECT_EQ(readBytes("t.dbf"), j.original);
-  EXPECT_EQ(j.now(), upperTable);
-  // A journal written for the other one is refused, not taken for its own.
-  std::filesystem::remove("t.TWJ");
-  std::filesystem::copy_file("T.TWJ", "t.TWJ");
-  EXPECT_EQ(readJournal(lower, 1).status, JournalContents::Status::Foreign);
+  const struct {
+    const char* other;
+    const char* journal;       // of T.DBF
+    const char* otherJournal;  // of the other
+  } cases[] = {
+      {"t.dbf", "T.TWJ", "t.TWJ"},
+      // Only the extension differs: the journals keep the whole names.
+      {"T.dbf", "T.DBF.TWJ", "T.dbf.TWJ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.other);
+    Journaled j;
+    writeBytes(c.other, j.original);
+    TableState other;
+    other.TableName = c.other;
+    ASSERT_EQ(OPENDBF(other), 0);
+    beginAction(j.table, ActionKind::Automatic, "");
+    EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+    endAction(j.table);
+    beginAction(other, ActionKind::Automatic, "");
+    EXPECT_EQ(MARKDELETED(other, 3), Written);
+    endAction(other);
+    EXPECT_TRUE(std::filesystem::exists(c.journal));
+    EXPECT_TRUE(std::filesystem::exists(c.otherJournal));
+    const JournalContents ofOther = readJournal(other, 1);
+    ASSERT_EQ(ofOther.status, JournalContents::Status::Usable) << ofOther.problem;
+    ASSERT_EQ(ofOther.actions.size(), 1u);
+    EXPECT_EQ(ofOther.actions[0].changes.at(0).record, 3);
+    const std::string table = j.now();
+    EXPECT_EQ(undoAction(other, ofOther.actions[0], false).restored, 1);
+    EXPECT_EQ(readBytes(c.other), j.original);
+    EXPECT_EQ(j.now(), table);
+    // A journal written for the other one is refused, not taken for its own.
+    std::filesystem::remove(c.otherJournal);
+    std::filesystem::copy_file(c.journal, c.otherJournal);
+    EXPECT_EQ(readJournal(other, 1).status, JournalContents::Status::Foreign);
+    other.TableFile.close();
+  }
 }
 
-// An undo stopped before its end, then run again, finishes the job: what
-// the first run put back explains the record's bytes from before.
 TEST(Journal, AnUndoStoppedAndRunAgainTakesBackTheRest) {
   Journaled j;
   beginAction(j.table, ActionKind::Interactive, "");
