@@ -183,6 +183,18 @@ std::optional<CodePage> codePageNamed(std::string_view name) {
   if (n == "UTF8" || n == "65001") return CodePage::Utf8;
   if (n == "KOI8R" || n == "20866") return CodePage::Koi8R;
   if (n == "KOI8U" || n == "21866") return CodePage::Koi8U;
+  // The double-byte sets under the names of their character sets, as GIS
+  // tools write them into .cpg files.
+  static const struct {
+    const char* alias;
+    const char* page;
+  } kDoubleByteNames[] = {
+      {"SJIS", "932"},     {"SHIFTJIS", "932"},    {"WINDOWS31J", "932"},  {"GBK", "936"},
+      {"GB2312", "936"},   {"EUCCN", "936"},       {"EUCKR", "949"},       {"KSC56011987", "949"},
+      {"UHC", "949"},      {"BIG5", "950"},
+  };
+  for (const auto& d : kDoubleByteNames)
+    if (n == d.alias) n = d.page;
   for (const char* prefix : {"WINDOWS", "ANSI", "OEM", "IBM", "CP", "MS", "DOS"}) {
     if (startsWith(n, prefix)) {
       n = n.substr(std::string(prefix).size());

@@ -30,6 +30,11 @@ TEST(CodePageNames, AsCpgFilesAndTheCommandLineWriteThem) {
       {"", std::nullopt},               {"ABC", std::nullopt},
       {"8859-12", std::nullopt},        {"932", CodePage::Cp932},
       {"ANSI", std::nullopt},           {"latin11", std::nullopt},
+      // The double-byte sets by the names of their character sets.
+      {"SJIS", CodePage::Cp932},        {"Shift_JIS", CodePage::Cp932},
+      {"Windows-31J", CodePage::Cp932}, {"GBK", CodePage::Cp936},
+      {"GB2312", CodePage::Cp936},      {"EUC-KR", CodePage::Cp949},
+      {"KS_C_5601-1987", CodePage::Cp949}, {"Big5", CodePage::Cp950},
   };
   for (const auto& c : cases) EXPECT_EQ(codePageNamed(c.name), c.page) << c.name;
   // Every page is found by the name it is shown by.
