@@ -76,6 +76,8 @@ size_t utf8Sequence(const std::string& s, size_t i) {
   return len;
 }
 
+}  // namespace
+
 bool isUtf8(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
     if (static_cast<unsigned char>(s[i]) < 0x80) {
@@ -88,6 +90,8 @@ bool isUtf8(const std::string& s) {
   }
   return true;
 }
+
+namespace {
 
 // A part of a path as it is looked for: the bytes as they stand, or read as
 // code page 437 when they are no UTF-8.

@@ -38,6 +38,8 @@ std::string osPath(const std::string& name);
 // other name byte by byte as a DOS name; control characters as "?". Masks
 // are matched against it, so that "?" is one character as shown.
 std::string displayName(const std::string& name);
+// Whether `s` is well-formed UTF-8 (plain ASCII is).
+bool isUtf8(const std::string& s);
 // A file name as the screen cells show it: a name in UTF-8 with its own
 // characters (a double-width one in two cells, a character the terminal
 // cannot show is replaced there), any other name byte by byte in code page

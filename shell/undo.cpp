@@ -98,11 +98,15 @@ void undoBox(Ui& ui, const JournalAction& action) {
 
 }  // namespace
 
-std::string actionLine(const JournalAction& action) {
+// One action of the list. `onScreen`: the table's name in the program's
+// characters, one cell each (a UTF-8 name's own bytes are for a terminal
+// that reads them, as the output of --undo).
+std::string actionLine(const JournalAction& action, bool onScreen) {
   char number[16];
   std::snprintf(number, sizeof number, "#%4u", action.number);
   std::string changes = std::to_string(action.changeCount) + (action.changeCount == 1 ? " change" : " changes");
-  return std::string(number) + "  " + stamp(action.time) + "  " + padded(action.tableName, 12) + "  " +
+  const std::string name = onScreen ? platform::displayName(action.tableName) : action.tableName;
+  return std::string(number) + "  " + stamp(action.time) + "  " + padded(name, 12) + "  " +
          padded(actionKindText(action), 20) + " " + std::string(changes.size() < 14 ? 14 - changes.size() : 0, ' ') +
          changes;
 }
@@ -152,7 +156,7 @@ void UNDOMENU(Twinx& t) {
     return;
   }
   std::vector<std::string> lines;
-  for (const JournalAction* a : list) lines.push_back(actionLine(*a));
+  for (const JournalAction* a : list) lines.push_back(actionLine(*a, true));
   int choice = showList(ui, lines);
   if (choice < 1 || choice > static_cast<int>(list.size())) return;
   const JournalAction chosen = *list[static_cast<size_t>(choice - 1)];
@@ -253,7 +257,7 @@ int runUndoCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   if (!contents.problem.empty()) std::fprintf(err, "twinx: %s\n", contents.problem.c_str());
   std::vector<const JournalAction*> list = newestFirst(contents);
   if (!last && number == 0) {
-    for (const JournalAction* a : list) std::fprintf(out, "%s\n", actionLine(*a).c_str());
+    for (const JournalAction* a : list) std::fprintf(out, "%s\n", actionLine(*a, false).c_str());
     return 0;
   }
   if (list.empty()) {

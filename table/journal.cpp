@@ -193,6 +193,16 @@ std::pair<std::string, bool> journalPlace(const TableState& table) {
   return {name, true};
 }
 
+// The table's name as the header keeps it: its first kNameBytes bytes,
+// cut before a UTF-8 character that would not fit whole.
+std::string storedName(const std::string& name) {
+  if (name.size() <= static_cast<size_t>(kNameBytes)) return name;
+  size_t cut = kNameBytes;
+  if (platform::isUtf8(name))
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
 std::string headerImage(const TableState& table) {
   std::string h(kMagic, sizeof kMagic);
   put16(h, kVersion);
@@ -202,7 +212,7 @@ std::string headerImage(const TableState& table) {
   put16(h, static_cast<uint32_t>(table.FieldCount));
   put16(h, 0);
   put32(h, structureCrc(table));
-  std::string name = tableFileName(table).substr(0, kNameBytes);
+  std::string name = storedName(tableFileName(table));
   name.resize(kNameBytes, '\0');
   h += name;
   put32(h, static_cast<uint32_t>(now() & 0xFFFFFFFF));
@@ -225,8 +235,11 @@ std::string headerProblem(const TableState& table, const std::string& header) {
   // must not take each other's changes back.
   // Beside a table whose name differs in case only, the case counts too.
   const std::string stored(header.data() + 24, strnlen(header.data() + 24, kNameBytes));
-  const std::string own = tableFileName(table).substr(0, kNameBytes);
-  if (!stored.empty() && (journalPlace(table).second ? stored != own : upperAscii(stored) != upperAscii(own)))
+  // (Journals written before names were cut whole hold the first 32 bytes.)
+  const std::string name = tableFileName(table);
+  const bool exact = journalPlace(table).second;
+  auto same = [&](const std::string& own) { return exact ? stored == own : upperAscii(stored) == upperAscii(own); };
+  if (!stored.empty() && !same(storedName(name)) && !same(name.substr(0, kNameBytes)))
     return "it was written for another table (" + stored + ")";
   return {};
 }

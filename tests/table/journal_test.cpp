@@ -491,6 +491,22 @@ TEST(Journal, AnUndoReachesRecordsAppendedSinceTheTableWasOpened) {
   EXPECT_EQ(j.now(), grown);
 }
 
+// A long UTF-8 name is kept in the header up to the last character that
+// fits whole, and the journal is still the table's own.
+TEST(Journal, ALongNameKeepsWholeCharactersInTheHeader) {
+  Journaled j;
+  const std::string name = "東京都千代田区丸の内一丁目.DBF";  // 3 bytes a character
+  std::filesystem::copy_file("T.DBF", name);
+  TableState table;
+  table.TableName = name;
+  ASSERT_EQ(OPENDBF(table), 0);
+  EXPECT_EQ(MARKDELETED(table, 1), Written);
+  const JournalContents read = readJournal(table, 1);
+  ASSERT_EQ(read.status, JournalContents::Status::Usable) << read.problem;
+  ASSERT_EQ(read.actions.size(), 1u);
+  EXPECT_EQ(read.actions[0].tableName, name.substr(0, 30));
+}
+
 TEST(Journal, TheTableNamedInAnotherCaseIsTheSameTable) {
   Journaled j;
   EXPECT_EQ(MARKDELETED(j.table, 1), Written);
