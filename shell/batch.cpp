@@ -245,7 +245,9 @@ class BatchView final : public PassView {
     unit_ = !t_.index.IndexInUse ? "records" : t_.index.foxBase() ? "index pages" : "entries";
   }
   void progress(int64_t done, int64_t total) override {
-    if (!showProgress_ || ++calls_ % 256 != 1) return;
+    // By the clock alone: an automatic pass in index order reports once a
+    // run of equal keys, which may be a few dozen calls in all.
+    if (!showProgress_) return;
     const auto now = Clock::now();
     if (now - shown_ < std::chrono::milliseconds(250)) return;
     shown_ = now;
@@ -312,7 +314,6 @@ class BatchView final : public PassView {
   bool showProgress_;
   Clock::time_point started_{}, shown_{};
   const char* unit_ = "records";
-  int64_t calls_ = 0;
   bool drawn_ = false;
 };
 
