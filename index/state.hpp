@@ -89,6 +89,9 @@ struct IndexState {
   int64_t FirstRecNo = 0;
   int64_t EntryCount = 0;
   int IndexInUse = 0;
+  // Where a dBASE index is converted to: empty for the TWI file beside it;
+  // a preview's file of its own, which changes nothing of the user's.
+  std::string ConvertInto;
   // Name chosen last time in File, Index (the default of its next question).
   std::string LastBuildName;
 

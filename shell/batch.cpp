@@ -489,9 +489,11 @@ int runBatch(const BatchOptions& options, const std::vector<std::filesystem::pat
   // its own, removed when it ends.
   BatchOptions run = options;
   std::string previewIndex;
-  if (run.dryRun && run.indexOn && !run.indexFile) {
+  if (run.dryRun && !run.indexFile) {
     previewIndex = twiFileName(withoutExtension(run.target) + "-preview-" + std::to_string(::getpid()));
-    run.indexFile = previewIndex;
+    // The index built, or the TWI file a dBASE index is converted to.
+    if (run.indexOn) run.indexFile = previewIndex;
+    t.index.ConvertInto = previewIndex;
   }
   try {
     setGeometry(t.ui, 25, 0);

@@ -127,7 +127,7 @@ namespace {
 bool convertIndex(Twinx& t, bool ask) {
   Ui& ui = t.ui;
   IndexState& ix = t.index;
-  const std::string twiName = twiNameFor(ix.IndexName);
+  const std::string twiName = ix.ConvertInto.empty() ? twiNameFor(ix.IndexName) : ix.ConvertInto;
   // A dBASE index named .TWI would be its own TWI file: converting would
   // overwrite the index it reads.
   if (platform::sameFile(ix.IndexName, twiName)) {

@@ -323,17 +323,25 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
 // A preview changes no file: the index it builds on a field is its own,
 // and an index of that name already there stays as it was.
 TEST(BatchRun, APreviewOnAFieldLeavesTheIndexFilesAsTheyWere) {
-  TempDir dir;
-  writeBytes("CUST.DBF", dbfImage(kFields, customerRecords()));
-  writeBytes("CUST.TWI", "an index of another field");
-  Outcome run = twinx(dir.path(), {"--run", "CUST.DBF", "--index-on", "LAST", "--dry-run"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Would delete Record  2"), std::string::npos) << run.out;
-  EXPECT_EQ(readBytes("CUST.TWI"), "an index of another field");
-  std::set<std::string> files;
-  for (const auto& e : fs::directory_iterator(dir.path()))
-    if (e.path().filename().string()[0] != '.') files.insert(e.path().filename().string());
-  EXPECT_EQ(files, (std::set<std::string>{"CUST.DBF", "CUST.TWI"}));
+  // Built on a field, or converted from a dBASE index beside its TWI file.
+  for (const std::vector<std::string>& order :
+       {std::vector<std::string>{"--index-on", "LAST"}, std::vector<std::string>{"--index", "CUST.NDX"}}) {
+    SCOPED_TRACE(order[0]);
+    TempDir dir;
+    writeBytes("CUST.DBF", dbfImage(kFields, customerRecords()));
+    writeBytes("CUST.NDX", ndxByLast());
+    writeBytes("CUST.TWI", "an index of another field");
+    std::vector<std::string> args = {"--run", "CUST.DBF", "--dry-run"};
+    args.insert(args.end(), order.begin(), order.end());
+    Outcome run = twinx(dir.path(), args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Would delete Record  2"), std::string::npos) << run.out;
+    EXPECT_EQ(readBytes("CUST.TWI"), "an index of another field");
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string()[0] != '.') files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"CUST.DBF", "CUST.NDX", "CUST.TWI"}));
+  }
 }
 
 // Started with its standard descriptors closed, the run writes its report
