@@ -22,7 +22,7 @@
 namespace twinx {
 
 const char* const UndoUsage =
-    "       twinx --undo TABLE [--last | --search N] [--dry-run]\n";
+    "       twinx --undo TABLE [--last | --search N] [--dry-run] [--no-journal]\n";
 
 namespace {
 

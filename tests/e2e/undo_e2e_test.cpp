@@ -140,7 +140,7 @@ TEST(UndoCommand, HelpNamesTheJournalOptions) {
   test::TempDir dir;
   Ran help = twinxRun("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("--undo TABLE [--last | --search N] [--dry-run]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--undo TABLE [--last | --search N] [--dry-run] [--no-journal]"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("--no-journal"), std::string::npos) << help.out;
 }
 
