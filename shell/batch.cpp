@@ -238,6 +238,7 @@ class BatchView final : public PassView {
   int acted = 0;  // pairs listed: deleted, or to be deleted or shown by a preview
   bool beyond = false;
   bool outFailed = false;
+  std::string journalFailure;  // why the journal took no more changes
 
   void begin(bool) override {
     started_ = Clock::now();
@@ -289,7 +290,9 @@ class BatchView final : public PassView {
   }
   // The dialog waits for an answer that nobody gives: the run ends with
   // its words.
-  void journalRefused(const std::string& failure) override { showJournalStop(t_.ui, failure); }
+  // The pass stops; its closing lines are written and the run then ends
+  // with the journal's failure and the count of what was deleted before.
+  void journalRefused(const std::string& failure) override { journalFailure = failure; }
   void reportFailed(int) override {}  // said once the pass has ended
   void plainEnd(bool, bool, int) override {}
   void indexStopped(bool) override {}
@@ -379,6 +382,12 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
     throw BatchStop{BatchFailed, "report " + p.Params[ReportParam] + ": " +
                                      messageText(t.ui, Msg::ReportNotWritten, {.line2 = numText(deleted)}) + " (" +
                                      systemError(p.ReportFile.lastError()) + ")"};
+  }
+  if (!view.journalFailure.empty()) {
+    std::string why = view.journalFailure;
+    if (why.back() != '.') why += '.';
+    throw BatchStop{BatchFailed, tb.TableName + ": " + why + " The search stopped there, after " +
+                                     plural(deleted, "record", "records") + " deleted, each in the journal."};
   }
   if (view.outFailed) {
     // The lines of the last deletions may be missing: the count says how
@@ -510,6 +519,9 @@ int runBatch(const BatchOptions& options, const std::vector<std::filesystem::pat
     if (!t.table.TableName.empty()) failure = t.table.TableName + ": " + failure;
   } catch (const platform::IoFailure& e) {
     failure = t.table.TableName + ": " + e.what() + ": " + systemError(e.code);
+    // What a search had done before the failure stays, and is said.
+    if (!run.dryRun && t.search.AutoDeleted > 0)
+      failure += " (" + plural(t.search.AutoDeleted, "record", "records") + " deleted before it)";
   } catch (const platform::ProgramEnd& end) {
     status = end.status ? end.status : BatchFailed;
     failure = end.message;

@@ -401,6 +401,25 @@ TEST(BatchRun, AMarkThatCannotBeWrittenLeavesNoReportLine) {
   EXPECT_EQ(report.find("Record  8"), std::string::npos) << report;
 }
 
+// A journal that takes no change (here one of another program) stops the
+// run there: the report and the JSON lines still close with their counts,
+// and the message says how many records were deleted before.
+TEST(BatchRun, AJournalThatTakesNoChangeStopsTheRunWithItsCounts) {
+  TempDir dir;
+  const std::string table = dbfImage(kFields, customerRecords());
+  writeBytes("CUST.DBF", table);
+  writeBytes("CUST.TWJ", std::string(64, 'x'));
+  Outcome run = twinx(dir.path(), {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "R.DEL"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("is refused"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("The search stopped there, after 0 records deleted"), std::string::npos) << run.err;
+  EXPECT_NE(readBytes("R.DEL").find("Number of records deleted:  0"), std::string::npos) << readBytes("R.DEL");
+  Outcome json = twinx(dir.path(), {"--run", "CUST.DBF", "--sort", "ZIP", "--json"});
+  EXPECT_EQ(json.status, 1) << json.err;
+  EXPECT_NE(json.out.find("{\"pairs\":0,\"deleted\":0}"), std::string::npos) << json.out;
+  EXPECT_EQ(readBytes("CUST.DBF"), table);
+}
+
 // A record another program holds locked is skipped, as the screen's
 // automatic search skips it: not marked, not counted, not reported.
 TEST(BatchRun, ALockedRecordIsSkippedWithoutCountOrReportLine) {
