@@ -442,7 +442,8 @@ std::optional<Key> TerminalConsole::readEscape() {
 // A typed byte of 80 hex or more starts a character of the locale's
 // character set (in UTF-8 the bytes after it complete it). A byte that
 // starts none, as any such byte in the C locale, is refused with the buzz;
-// the bytes after it are keys of their own.
+// the bytes after it are keys of their own. So is a character code page 437
+// does not have: typed as "?" it would be a wildcard in a file name.
 std::optional<Key> TerminalConsole::readCharacter(int first) {
   const int delay = wgetdelay(stdscr);
   timeout(get_escdelay());
@@ -462,8 +463,8 @@ std::optional<Key> TerminalConsole::readCharacter(int first) {
     } else if (n == static_cast<size_t>(-1)) {
       // The last byte may start the next character.
       if (bytes.size() > 1) ungetch(static_cast<unsigned char>(bytes.back()));
-    } else {
-      key = Key(1, static_cast<char>(unicodeToCp437(static_cast<char32_t>(wc))));
+    } else if (const uint8_t byte = unicodeToCp437(static_cast<char32_t>(wc)); byte != '?' || wc == L'?') {
+      key = Key(1, static_cast<char>(byte));
     }
     break;
   }

@@ -200,6 +200,7 @@ TEST(EndToEnd, UnlistedSequencesAndStrayBytesStayInTheInputBox) {
       {"vt220", "C.UTF-8", "a BTab Home b End c", "bc"},
       {"xterm-256color", "C", "-H 61 e9 62 63 64", "abcd"},
       {"xterm-256color", "C.UTF-8", "-H 65 c3 66 c3 a9 67", "efég"},
+      {"xterm-256color", "C.UTF-8", "-H 68 e6 97 a5 3f 69", "h?i"},  // 日 is not in 437
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + c.keys);
