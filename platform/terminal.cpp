@@ -334,6 +334,12 @@ void TerminalConsole::presentCells(bool all) {
         cchar_t cc;
         setcchar(&cc, wch, a.attrs, a.pair, nullptr);
         mvadd_wch(r, c, &cc);
+      } else if (const char32_t u = cp437ToUnicode(ch); u >= 0x80 && showable(u, 1)) {
+        // A character of code page 437 the locale has too ("é" in Latin-1).
+        wchar_t wch[2] = {static_cast<wchar_t>(u), 0};
+        cchar_t cc;
+        setcchar(&cc, wch, a.attrs, a.pair, nullptr);
+        mvadd_wch(r, c, &cc);
       } else {
         mvaddch(r, c, fallbackGlyph(ch) | a.attrs | COLOR_PAIR(a.pair));
       }

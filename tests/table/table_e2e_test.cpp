@@ -1,6 +1,7 @@
 // The real twinx in tmux: open a sample table and read a memo.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/e2e/tmux.hpp"
@@ -147,6 +148,40 @@ TEST(TableEndToEnd, FileNamesInEveryLocale) {
     s.send("q");
     EXPECT_EQ(s.waitExit(), 0);
   }
+}
+
+// A locale that is not UTF-8 shows the characters it has in its own
+// bytes: under Latin-1 a 1252 table's "Müller" reaches the terminal as
+// 4D FC 6C 6C 65 72, not as "M?ller". tmux reads a pane as UTF-8, so the
+// bytes are taken from the program's own output (script keeps a copy).
+TEST(TableEndToEnd, ALatin1LocaleShowsItsOwnCharacters) {
+  test::TempDir dir;
+  const std::string locales = (dir.path() / "loc").string();
+  std::filesystem::create_directory(locales);
+  if (std::system(("localedef -i de_DE -f ISO-8859-1 " + locales + "/de_DE.ISO-8859-1 >/dev/null 2>&1").c_str()) != 0 ||
+      std::system("command -v script >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no Latin-1 locale can be made here";
+  dir.copy("codepage/PD1252.DBF", "PD1252.DBF");
+  dir.copy("codepage/PD1252.DBT", "PD1252.DBT");
+  const std::string out = (dir.path() / "out").string();
+  TmuxSession s("LOCPATH=" + locales + " script -qfc " + binary("twinx") + " " + out, dir.path().string(), 80,
+                25, "xterm-256color", "de_DE.ISO-8859-1");
+  ASSERT_TRUE(s.waitFor("Hit Any Key"));
+  s.send("x");
+  s.send("f");
+  s.send("u");
+  ASSERT_TRUE(s.waitFor("Enter File Name:")) << s.dump();
+  s.sendLiteral("pd1252");
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor("(File: pd1252.dbf )", 1)) << s.dump();
+  s.send("Escape");
+  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+  s.send("q");
+  EXPECT_EQ(s.waitExit(), 0);
+  const std::string bytes = test::readBytes(out);
+  EXPECT_NE(bytes.find("M\xFCller"), std::string::npos);
+  EXPECT_NE(bytes.find("Jos\xE9"), std::string::npos);
+  EXPECT_EQ(bytes.find("M?ller"), std::string::npos);
 }
 
 }  // namespace
