@@ -310,6 +310,12 @@ void TerminalConsole::presentCells(bool all) {
       if (cell.uc == kWideTail && drewWide) continue;  // covered by its character
       if (cell.uc != 0 && cell.uc != kWideTail) {
         const bool wide = c + 1 < kColumns && cells[i + 1].uc == kWideTail;
+        if (!wide && cellWidth(cell.uc) == 2) {
+          // A double-width character whose second cell something else took
+          // (a box's left edge) is a blank, as one cut at a box's right edge is.
+          mvaddch(r, c, ' ' | a.attrs | COLOR_PAIR(a.pair));
+          continue;
+        }
         wchar_t wch[3] = {static_cast<wchar_t>(cell.uc), 0, 0};
         if (!showable(cell.uc, wide ? 2 : 1)) {
           wch[0] = showable(kReplacement, 1) ? static_cast<wchar_t>(kReplacement) : L'?';

@@ -6,6 +6,7 @@
 
 #include "tests/e2e/tmux.hpp"
 #include "tests/harness/harness.hpp"
+#include "tests/table/table_files.hpp"
 
 namespace twinx::e2e {
 namespace {
@@ -102,6 +103,38 @@ TEST(TableEndToEnd, ATableInItsCodePageInEveryLocale) {
     s.send("q");
     EXPECT_EQ(s.waitExit(), 0);
   }
+}
+
+// A double-width character whose right half a box's left edge covers is a
+// blank: the sixth field's 都 (columns 18-19) under the edge in column 19.
+TEST(TableEndToEnd, AWideCharacterHalfUnderABoxIsABlank) {
+  test::TempDir dir;
+  test::TableImage t;
+  for (const char* name : {"A", "B", "C", "D", "E", "F"}) t.fields.push_back({name, 'C', 24});
+  t.records = {std::string(24 * 5, ' ') + "\xE6\x9D\xB1\xE4\xBA\xAC\xE9\x83\xBD\xE5\x8D\x83"};  // 東京都千
+  test::writeBytes(dir.path() / "WIDE.DBF", test::buildTable(t));
+  test::writeBytes(dir.path() / "WIDE.CPG", "UTF-8");
+  TmuxSession s(binary("twinx"), dir.path().string(), 80, 25);
+  ASSERT_TRUE(s.waitFor("Hit Any Key"));
+  s.send("x");
+  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+  s.send("f");
+  s.send("u");
+  ASSERT_TRUE(s.waitFor("Enter File Name:")) << s.dump();
+  s.send("C-End");
+  s.sendLiteral("wide");
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor("F          東京都千", 8)) << s.dump();
+  s.send("Escape");
+  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+  s.send("s");  // no sort field yet: a message box from column 19
+  ASSERT_TRUE(s.waitFor("The Sort Field is not defined.")) << s.dump();
+  EXPECT_NE(s.line(8).find("F          東京 ┌"), std::string::npos) << s.dump();
+  EXPECT_EQ(s.line(8).find("\uFFFD"), std::string::npos) << s.dump();
+  s.send("Escape");
+  ASSERT_TRUE(s.waitGone("The Sort Field")) << s.dump();
+  s.send("q");
+  EXPECT_EQ(s.waitExit(), 0) << s.dump();
 }
 
 // File names as the terminal shows them: in a UTF-8 locale a UTF-8 name
