@@ -245,7 +245,14 @@ std::vector<Glyph> decodeGlyphs(std::string_view bytes, CodePage page) {
       out.push_back({cp437ToUnicode(c), 0});
       ++i;
     } else if (upper) {
-      out.push_back({upper[c - 0x80], 0});
+      // A combining mark (Thai vowels and tones, Hebrew points, Vietnamese
+      // tones) stands over the character before it, as in UTF-8.
+      const char32_t ch = upper[c - 0x80];
+      if (cellWidth(ch) == 0) {
+        appendCharacter(out, ch);
+      } else {
+        out.push_back({ch, 0});
+      }
       ++i;
     } else if (doubleByte(page)) {
       size_t length = 1;

@@ -56,6 +56,11 @@ TEST(DecodeText, SingleBytePagesTakeOneCellPerByte) {
       {CodePage::Cp437, "Caf\x82", "Café"},
       {CodePage::Iso8859_1, "\x85\xE9", "\xEF\xBF\xBD" "é"},  // C1 controls never reach the terminal
       {CodePage::Cp1252, std::string("\x01\0x", 3), "☺ x"},  // control codes as code page 437 shows them
+      // Combining marks stand over the character before them (a second one
+      // over a dotted circle); blanks make up the cells of the bytes.
+      {CodePage::Cp874, "\xB7\xD5\xE8\xB9", "ท\u0E35\u25CC\u0E48น "},  // ที่น
+      {CodePage::Cp1255, "\xF9\xC8", "ש\u05B8 "},
+      {CodePage::Cp1258, "a\xEC", "a\u0301 "},
   };
   for (const auto& c : cases) {
     const std::vector<Glyph> glyphs = decodeText(c.bytes, c.page);
