@@ -801,6 +801,19 @@ UndoOutcome undoAction(TableState& table, const JournalAction& action, bool dryR
     }
     return unreadable || changedLater.count(record) > 0;
   };
+  // A change of a record another action changed later is not taken back;
+  // the record counts as changed since unless it already holds the bytes
+  // from before.
+  auto leaveAlone = [&](const JournalChange& c) {
+    std::string record;
+    readRecord(table, c.record, record);
+    if (judgeChange(table, c, record) == AlreadyBefore) {
+      ++out.alreadyBefore;
+    } else {
+      changed.insert(c.record);
+    }
+    held.insert(c.record);
+  };
   for (auto it = action.changes.rbegin(); it != action.changes.rend(); ++it) {
     if (stop && stop()) {
       out.stopped = true;
@@ -814,14 +827,7 @@ UndoOutcome undoAction(TableState& table, const JournalAction& action, bool dryR
     // Changed again by a later action (a later search, another program's
     // journaled change): left alone, even where the bytes match again.
     if (changedLater.count(c.record)) {
-      std::string record;
-      readRecord(table, c.record, record);
-      if (judgeChange(table, c, record) == AlreadyBefore) {
-        ++out.alreadyBefore;
-      } else {
-        changed.insert(c.record);
-      }
-      held.insert(c.record);
+      leaveAlone(c);
       continue;
     }
     int status;
@@ -840,14 +846,7 @@ UndoOutcome undoAction(TableState& table, const JournalAction& action, bool dryR
     } else {
       status = RESTOREBYTES(table, c, changedElsewhere);
       if (status == ChangedLater) {
-        std::string record;
-        readRecord(table, c.record, record);
-        if (judgeChange(table, c, record) == AlreadyBefore) {
-          ++out.alreadyBefore;
-        } else {
-          changed.insert(c.record);
-        }
-        held.insert(c.record);
+        leaveAlone(c);
         continue;
       }
     }

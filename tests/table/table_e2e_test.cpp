@@ -11,19 +11,24 @@
 namespace twinx::e2e {
 namespace {
 
+// From the start screen to File, Use's name box, and `typed` entered in it.
+void useTable(TmuxSession& s, const std::string& typed, bool clearDefault = false) {
+  ASSERT_TRUE(s.waitFor("Hit Any Key")) << s.dump();
+  s.send("x");
+  s.send("f");
+  s.send("u");
+  ASSERT_TRUE(s.waitFor("Enter File Name:")) << s.dump();
+  if (clearDefault) s.send("C-End");
+  s.sendLiteral(typed);
+  s.send("Enter");
+}
+
 TEST(TableEndToEnd, OpenTheSampleTableAndReadAMemo) {
   test::TempDir dir;
   for (const char* name : {"CUSTOMER.DBF", "CUSTOMER.DBT"})
     std::filesystem::copy_file(std::filesystem::path(TWINX_SOURCE_DIR) / "examples" / name, dir.path() / name);
   TmuxSession s(binary("twinx"), dir.path().string(), 80, 25);
-  ASSERT_TRUE(s.waitFor("Hit Any Key"));
-  s.send("x");
-  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
-  s.send("f");
-  s.send("u");
-  ASSERT_TRUE(s.waitFor("Enter File Name:")) << s.dump();
-  s.sendLiteral("customer");
-  s.send("Enter");
+  useTable(s, "customer");
   ASSERT_TRUE(s.waitFor("(File: customer.dbf )", 1)) << s.dump();
   EXPECT_TRUE(s.waitFor("LAST       SMITH", 3)) << s.dump();
   EXPECT_TRUE(s.waitFor("NOTES         M                10", 21)) << s.dump();
@@ -74,13 +79,7 @@ TEST(TableEndToEnd, ATableInItsCodePageInEveryLocale) {
     dir.copy("codepage/GDALUTF8.dbf", "GDALUTF8.dbf");
     dir.copy("codepage/GDALUTF8.cpg", "GDALUTF8.cpg");
     TmuxSession s(binary("twinx") + c.option, dir.path().string(), 80, 25, "tmux-256color", c.locale);
-    ASSERT_TRUE(s.waitFor("Hit Any Key")) << c.locale;
-    s.send("x");
-    s.send("f");
-    s.send("u");
-    ASSERT_TRUE(s.waitFor("Enter File Name:")) << s.dump();
-    s.sendLiteral("gdalutf8");
-    s.send("Enter");
+    useTable(s, "gdalutf8");
     ASSERT_TRUE(s.waitFor("(File: gdalutf8.dbf )", 1)) << s.dump();
     s.send("Escape");
     ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
@@ -115,15 +114,7 @@ TEST(TableEndToEnd, AWideCharacterHalfUnderABoxIsABlank) {
   test::writeBytes(dir.path() / "WIDE.DBF", test::buildTable(t));
   test::writeBytes(dir.path() / "WIDE.CPG", "UTF-8");
   TmuxSession s(binary("twinx"), dir.path().string(), 80, 25);
-  ASSERT_TRUE(s.waitFor("Hit Any Key"));
-  s.send("x");
-  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
-  s.send("f");
-  s.send("u");
-  ASSERT_TRUE(s.waitFor("Enter File Name:")) << s.dump();
-  s.send("C-End");
-  s.sendLiteral("wide");
-  s.send("Enter");
+  useTable(s, "wide", true);
   ASSERT_TRUE(s.waitFor("F          東京都千", 8)) << s.dump();
   s.send("Escape");
   ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
@@ -147,13 +138,7 @@ TEST(TableEndToEnd, FileNamesInEveryLocale) {
     dir.copy("codepage/GDALUTF8.dbf", "M\x81ller.dbf");
     dir.copy("codepage/GDALUTF8.dbf", "\xe6\x97\xa5\xe6\x9c\xac.dbf");
     TmuxSession s(binary("twinx"), dir.path().string(), 80, 25, "tmux-256color", locale);
-    ASSERT_TRUE(s.waitFor("Hit Any Key")) << locale;
-    s.send("x");
-    s.send("f");
-    s.send("u");
-    ASSERT_TRUE(s.waitFor("Enter File Name:")) << s.dump();
-    s.sendLiteral("*.dbf");
-    s.send("Enter");
+    useTable(s, "*.dbf");
     ASSERT_TRUE(s.waitFor("ller.dbf", 7)) << s.dump();  // sorted by bytes: 4D before E6
     if (locale == "C.UTF-8") {
       EXPECT_EQ(s.text(7, 34, 10), "Müller.dbf") << s.dump();
@@ -199,13 +184,7 @@ TEST(TableEndToEnd, ALatin1LocaleShowsItsOwnCharacters) {
   const std::string out = (dir.path() / "out").string();
   TmuxSession s("LOCPATH=" + locales + " script -qfc " + binary("twinx") + " " + out, dir.path().string(), 80,
                 25, "xterm-256color", "de_DE.ISO-8859-1");
-  ASSERT_TRUE(s.waitFor("Hit Any Key"));
-  s.send("x");
-  s.send("f");
-  s.send("u");
-  ASSERT_TRUE(s.waitFor("Enter File Name:")) << s.dump();
-  s.sendLiteral("pd1252");
-  s.send("Enter");
+  useTable(s, "pd1252");
   ASSERT_TRUE(s.waitFor("(File: pd1252.dbf )", 1)) << s.dump();
   s.send("Escape");
   ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
