@@ -42,8 +42,13 @@ PickSpec loadParamItems(Twinx& t) {
   PickSpec spec;
   for (int k = 1; k <= ParamItems; ++k) {
     PickEntry entry;
-    // A value that names a file shows the name's own characters.
-    entry.glyphs = programGlyphs(menus::ParamList.items[k - 1]) + platform::nameGlyphs(t.params.Params[k]);
+    // A value that names a file shows the name's own characters; one that
+    // names a field, the field name's in the table's code page.
+    const std::string& value = t.params.Params[k];
+    const bool field = k == Search1Param || k == Search2Param || k == SortParam || k == ExcludeParam;
+    entry.glyphs = programGlyphs(menus::ParamList.items[k - 1]) +
+                   (field ? platform::decodeGlyphs(value.substr(0, value.find('\0')), t.table.TableCodePage)
+                          : platform::nameGlyphs(value));
     entry.text = standInText(entry.glyphs);
     entry.hotPos = menus::ParamList.positions[k - 1] - '0';
     entry.disabled = disabled[k];

@@ -312,7 +312,10 @@ PickResult PICKFIELD(Ui& ui, const std::vector<PickField>& fields, int current) 
   PickSpec spec;
   spec.entries.push_back({"Not defined"});
   const size_t count = std::min<size_t>(fields.size(), 128);
-  for (size_t k = 0; k < count; ++k) spec.entries.push_back({fields[k].name, 0, fields[k].memo});
+  for (size_t k = 0; k < count; ++k) {
+    const PickField& f = fields[k];
+    spec.entries.push_back({f.glyphs.empty() ? f.name : standInText(f.glyphs), 0, f.memo, f.glyphs});
+  }
   spec.top = 14;
   spec.bottom = 14 + ui.FieldRows;
   spec.left = 33;

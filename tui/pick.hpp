@@ -69,6 +69,8 @@ PickResult PICKLIST(Ui& ui, const PickSpec& spec);
 struct PickField {
   std::string name;   // trailing NULs removed
   bool memo = false;  // a memo field is listed but cannot be chosen
+  // When not empty, the name's cells in the table's code page.
+  std::vector<platform::Glyph> glyphs;
 };
 // "Not defined" then `fields`, memo fields disabled, starting on entry
 // `current`; choice 1 = "Not defined", k + 1 = field k. The screen under

@@ -8,7 +8,7 @@
 namespace twinx {
 
 // Fields 1..FieldCount of `table` (at most 128) for PICKFIELD: their names
-// without the trailing NULs, memo fields marked.
+// without the trailing NULs (in the table's code page), memo fields marked.
 std::vector<PickField> pickFields(const TableState& table);
 
 }  // namespace twinx

@@ -4,6 +4,7 @@
 
 #include "params/paramrules.hpp"
 #include "tests/params/scenario.hpp"
+#include "tests/table/table_files.hpp"
 #include "tui/dialog.hpp"
 
 namespace twinx::test {
@@ -45,6 +46,25 @@ TEST_F(ParamsBoxTest, FileNamesShowTheirOwnCharactersInsideTheBox) {
   EXPECT_TEXT_AT(h, 10, 17, "Format          : MüLLER.FMT ");
   // 31 cells of the value fit before the frame: 15 characters and a blank.
   EXPECT_TEXT_AT(h, 15, 17, "Print Report    : " + wide.substr(0, 45) + " ║");
+}
+
+// Field names in the table's code page (1252: STRAßE) show its letters in
+// the field list and in the dialog's value.
+TEST_F(ParamsBoxTest, FieldNamesShowTheLettersOfTheTablesCodePage) {
+  TableImage image;
+  image.fields = {{"STRA\xDF" "E", 'C', 8}, {"ORT", 'C', 8}};
+  image.records = {"HAUPT   K\xD6LN    "};
+  writeBytes("STR.DBF", buildTable(image));
+  writeBytes("STR.CPG", "1252");
+  useTable(h, "STR.DBF");
+  ASSERT_EQ(h.t.table.NoTableOpen, 0);
+  h.keys("1");
+  h.run([](Twinx& t) { PARAMSBOX(t); });  // the field list stays open
+  EXPECT_TEXT_AT(h, 16, 35, "STRAßE");
+  dialog("1 Down Enter Esc");
+  EXPECT_EQ(h.t.params.Search1FieldNo, 1);
+  dialog("");
+  EXPECT_TEXT_AT(h, itemRow(1), 17, "1st Search Field: STRAßE ");
 }
 
 TEST_F(ParamsBoxTest, ShowsTheTenParametersAndRestoresTheScreen) {
