@@ -175,6 +175,28 @@ std::string tableFileName(const TableState& table) {
   return baseName(onDisk.empty() ? table.TableName : onDisk);
 }
 
+// The table's name as the header keeps it: its first kNameBytes bytes,
+// cut before a UTF-8 character that would not fit whole.
+std::string storedName(const std::string& name) {
+  if (name.size() <= static_cast<size_t>(kNameBytes)) return name;
+  size_t cut = kNameBytes;
+  if (platform::isUtf8(name))
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
+// Whether the journal file `path` (its exact name) is one whose header
+// names the table `tableFile` in its exact case.
+bool journalNames(const std::string& path, const std::string& tableFile) {
+  platform::File file;
+  std::string header(kHeaderSize, '\0');
+  if (!file.open(path, platform::File::Mode::Read, true) || file.readAt(0, header.data(), kHeaderSize) != kHeaderSize ||
+      std::memcmp(header.data(), kMagic, 8) != 0)
+    return false;
+  const std::string stored(header.data() + 24, strnlen(header.data() + 24, kNameBytes));
+  return stored == storedName(tableFile) || stored == tableFile.substr(0, kNameBytes);
+}
+
 // The journal's name, and whether it is matched in its own case only.
 // Looked at afresh each time, since the other table may have come since.
 std::pair<std::string, bool> journalPlace(const TableState& table) {
@@ -185,22 +207,17 @@ std::pair<std::string, bool> journalPlace(const TableState& table) {
   const std::vector<std::string> twins = onDisk.empty() ? std::vector<std::string>() : platform::caseTwins(onDisk);
   if (twins.empty()) return {journalName(table.TableName), false};
   // Names that differ in the case of .DBF alone (Cust.dbf, Cust.DBF) would
-  // meet in one journal: theirs keep the whole name (Cust.dbf.TWJ).
+  // meet in one journal: theirs keep the whole name (Cust.dbf.TWJ), except
+  // the table the journal under the shared name was written for, which
+  // keeps it.
   std::string name = journalName(onDisk);
   const std::string folder = onDisk.substr(0, onDisk.size() - baseName(onDisk).size());
   for (const std::string& twin : twins)
-    if (journalName(folder + twin) == name) name = onDisk + ".TWJ";
+    if (journalName(folder + twin) == name) {
+      if (!journalNames(name, baseName(onDisk))) name = onDisk + ".TWJ";
+      break;
+    }
   return {name, true};
-}
-
-// The table's name as the header keeps it: its first kNameBytes bytes,
-// cut before a UTF-8 character that would not fit whole.
-std::string storedName(const std::string& name) {
-  if (name.size() <= static_cast<size_t>(kNameBytes)) return name;
-  size_t cut = kNameBytes;
-  if (platform::isUtf8(name))
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return name.substr(0, cut);
 }
 
 std::string headerImage(const TableState& table) {

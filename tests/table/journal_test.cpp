@@ -491,6 +491,29 @@ TEST(Journal, AnUndoReachesRecordsAppendedSinceTheTableWasOpened) {
   EXPECT_EQ(j.now(), grown);
 }
 
+// A table keeps the journal it has when a twin whose name differs in the
+// case of .DBF alone comes beside it; the newcomer's goes under its whole
+// name.
+TEST(Journal, AJournalStaysWithItsTableWhenATwinComes) {
+  Journaled j;
+  EXPECT_EQ(MARKDELETED(j.table, 1), Written);
+  resetJournal(j.table);
+  writeBytes("T.dbf", j.original);
+  TableState twin;
+  twin.TableName = "T.dbf";
+  ASSERT_EQ(OPENDBF(twin), 0);
+  EXPECT_EQ(MARKDELETED(twin, 3), Written);
+  EXPECT_TRUE(std::filesystem::exists("T.dbf.TWJ"));
+  const JournalContents own = readJournal(j.table, 1);
+  ASSERT_EQ(own.status, JournalContents::Status::Usable) << own.problem;
+  ASSERT_EQ(own.actions.size(), 1u);
+  EXPECT_EQ(own.actions[0].changes.at(0).record, 1);
+  const JournalContents ofTwin = readJournal(twin, 1);
+  ASSERT_EQ(ofTwin.actions.size(), 1u);
+  EXPECT_EQ(ofTwin.actions[0].changes.at(0).record, 3);
+  twin.TableFile.close();
+}
+
 // A long UTF-8 name is kept in the header up to the last character that
 // fits whole, and the journal is still the table's own.
 TEST(Journal, ALongNameKeepsWholeCharactersInTheHeader) {
