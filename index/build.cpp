@@ -165,24 +165,32 @@ bool writeEntriesOnThreads(TableState& table, IndexBuild& b, Progress& progress,
   std::condition_variable ended;
   unsigned running = 0;
 
+  // The entries go straight into the file's pages where its space can be
+  // taken beforehand: writes from every thread into one file would wait
+  // for each other in the kernel, one at a time.
+  const int64_t fileSize = twi::kHeaderSize + recCount * e;
+  platform::Mapping direct;
+  if (!b.file.reserve(fileSize) || !direct.map(b.file.fd()) || direct.size() != fileSize) direct.close();
+
   auto work = [&] {
     std::vector<char> records(static_cast<size_t>(readBatch * recLen));
-    std::vector<uint8_t> out(static_cast<size_t>(readBatch * e));
+    std::vector<uint8_t> buffer(direct.isOpen() ? 0 : static_cast<size_t>(readBatch * e));
     for (int64_t c; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < batches;) {
       const int64_t r0 = c * readBatch + 1, batch = std::min(readBatch, recCount - r0 + 1);
       const int64_t want = batch * recLen;
       const int64_t got = table.TableFile.readAt(SEEKRECORD(table, r0) - 1, records.data(), want);
       // Bytes the file no longer holds read as blanks.
       std::fill(records.begin() + std::max<int64_t>(got, 0), records.begin() + want, ' ');
+      uint8_t* out = direct.isOpen() ? direct.data() + twi::kHeaderSize + (r0 - 1) * e : buffer.data();
       for (int64_t k = 0; k < batch; ++k) {
-        uint8_t* entry = out.data() + k * e;
+        uint8_t* entry = out + k * e;
         makeKeyInto(records.data() + k * recLen, recLen, b.fieldPos, b.fieldLen, b.soundex, b.alnum,
                     reinterpret_cast<char*>(entry));
         twi::putInt32(entry + b.fieldLen, r0 + k);
         if (k > 0 && std::memcmp(entry, entry - e, static_cast<size_t>(e)) < 0) unsorted[c] = 1;
       }
       const int64_t bytes = batch * e;
-      if (b.file.writeAt(twi::kHeaderSize + (r0 - 1) * e, out.data(), bytes) != bytes) {
+      if (!direct.isOpen() && b.file.writeAt(twi::kHeaderSize + (r0 - 1) * e, out, bytes) != bytes) {
         // This thread's own errno: the file's last error may be another
         // thread's at the same moment.
         const int error = errno;
@@ -191,8 +199,8 @@ bool writeEntriesOnThreads(TableState& table, IndexBuild& b, Progress& progress,
         break;
       }
       uint8_t* ends = firstAndLast.data() + static_cast<size_t>(c) * 2 * e;
-      std::memcpy(ends, out.data(), static_cast<size_t>(e));
-      std::memcpy(ends + e, out.data() + bytes - e, static_cast<size_t>(e));
+      std::memcpy(ends, out, static_cast<size_t>(e));
+      std::memcpy(ends + e, out + bytes - e, static_cast<size_t>(e));
       done[c] = 1;
       recordsDone += batch;
     }
@@ -242,6 +250,7 @@ bool writeEntriesOnThreads(TableState& table, IndexBuild& b, Progress& progress,
     throw;
   }
   for (auto& w : writers) w.join();
+  direct.close();
   if (failure != 0) throw platform::IoFailure(failure, b.name);
   if (stopped || next.load() < batches) {
     // The entries of the first batches done one after the other stay.

@@ -368,6 +368,17 @@ bool File::truncate(int64_t size) {
   return true;
 }
 
+bool File::reserve(int64_t size) {
+  // fallocate itself, not posix_fallocate: where the file system cannot
+  // take the space in one step the caller writes as usual instead of having
+  // every block written here first.
+  if (fd_ < 0 || ::fallocate(fd_, 0, 0, size) != 0) {
+    error_ = fd_ < 0 ? EBADF : errno;
+    return false;
+  }
+  return true;
+}
+
 bool File::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
 void File::startWriteback() {

@@ -87,6 +87,11 @@ class File {
   bool append(const void* buffer, int64_t size, int64_t* written = nullptr);
   int64_t size() const;
   bool truncate(int64_t size);
+  // Takes the disk space for the file's first `size` bytes (it grows to
+  // that size when shorter), so that later writes there cannot meet a full
+  // disk. False, with the error in lastError(), when the space is not there
+  // or the file system cannot take it ahead.
+  bool reserve(int64_t size);
   // Whether `name` still leads to this open file (not removed, not
   // replaced by another file of that name).
   bool isNamed(const std::string& name, bool exact = false) const;
