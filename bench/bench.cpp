@@ -493,7 +493,20 @@ struct Bench {
       syncFile(to);
     } else {
       fs::create_hard_link(data / file, to);
+      warm(to);
     }
+  }
+  // A file an operation reads is read through once before it is timed, so
+  // that every figure starts with its inputs in the system's cache: at
+  // 20 000 000 records not every table of the run stays there, and one
+  // read from the disk took twice as long.
+  static void warm(const fs::path& p) {
+    int fd = open(p.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    std::vector<char> chunk(size_t{1} << 20);
+    while (read(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    close(fd);
   }
   // A copy is on disk before a timed run starts, so that its write-back
   // does not run inside the figure.
@@ -709,7 +722,10 @@ struct Bench {
         const std::string op = plain ? "search-plain-report" : "search-index-report";
         fs::path d = freshDir(op);
         place(d, plain ? "Z.DBF" : "T.DBF", true);
-        if (!plain) fs::create_hard_link(namesTwi, d / "NAMES.TWI");
+        if (!plain) {
+          fs::create_hard_link(namesTwi, d / "NAMES.TWI");
+          warm(namesTwi);
+        }
         addPhase(plain ? "twinx Search Automatic, record order, report" : "twinx Search Automatic, index order, report",
                  twinxOp(op, d, true), "search");
       }
@@ -719,7 +735,10 @@ struct Bench {
                           bool latest) {
         fs::path d = freshDir("run-" + table);
         place(d, table + ".DBF", true);
-        if (!latest) fs::create_hard_link(namesTwi, d / "NAMES.TWI");
+        if (!latest) {
+          fs::create_hard_link(namesTwi, d / "NAMES.TWI");
+          warm(namesTwi);
+        }
         std::vector<std::string> argv = {(fs::path(keymill).parent_path() / "twinx").string(), "--run",
                                          table + ".DBF", "--report", table + ".DEL"};
         argv.insert(argv.end(), order.begin(), order.end());
@@ -736,6 +755,7 @@ struct Bench {
         fs::path d = freshDir("exclude");
         place(d, "T.DBF", true);
         fs::create_hard_link(namesTwi, d / "NAMES.TWI");
+        warm(namesTwi);
         Outcome o = twinxOp("search-exclude", d, true);
         addPhase("twinx Search Auto, Exclude PHONE", o, "search");
         std::string why;
@@ -814,11 +834,13 @@ struct Bench {
                 "ended on record " + o.info["record"]);
       }
       {
+        warm(work / "T.LINES");
         Outcome o = measure({"sh", "-c", "LC_ALL=C sort T.LINES | uniq -d | wc -l"}, work);
         add("LC_ALL=C sort | uniq -d", o.wall, o.cpu, o.peakKb);
         figure("LC_ALL=C sort | uniq -d").note = trim(o.out) + " duplicated lines";
       }
       {
+        warm(data / "T.DBF");
         Outcome o = measure({dupref, "csv", (data / "T.DBF").string(), (work / "EXPORT.CSV").string()}, work);
         add("CSV export (C++)", o.wall, o.cpu, o.peakKb);
         fs::remove(work / "EXPORT.CSV");
@@ -911,6 +933,7 @@ struct Bench {
       f.note = "@duckdb/node-api not installed";
       return;
     }
+    warm(work / "T.CSV");
     Outcome o = measure({"node", std::string(TWINX_BENCH_DIR) + "/duckdb_dups.cjs", "T.CSV"}, work,
                         {std::string("NODE_PATH=") + modules});
     if (o.status != 0) {
