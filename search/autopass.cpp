@@ -950,8 +950,10 @@ class PlainRun {
     SearchState& s = c_.search;
     const int64_t last = tb_.RecCount;
     int64_t held = 0;  // the record BottomBuffer holds as the table holds it now; 0 none
+    bool walked = false;
     while (tb_.CurRec < last) {
       if (s.SearchRunning == 0) break;
+      walked = true;
       if (poll_.now()) {
         if (!gathered_.poll() || pass_.stopRequested()) break;
         showPlainCounter();
@@ -972,6 +974,9 @@ class PlainRun {
       }
       if (!walk(held)) break;
     }
+    // The counter is drawn at a look at the keyboard only: it ends on the
+    // last top the pass came to, as one drawn at every top would.
+    if (walked) showPlainCounter(std::min(tb_.CurRec, last - 1));
   }
 
  private:
@@ -1064,7 +1069,8 @@ class PlainRun {
     return goOn;
   }
 
-  void showPlainCounter() { pass_.progress(tb_.CurRec, tb_.RecCount); }
+  void showPlainCounter() { showPlainCounter(tb_.CurRec); }
+  void showPlainCounter(int64_t top) { pass_.progress(top, tb_.RecCount); }
 
   // The pairwise walk of top `top` from its pair with `bottom` (tested
   // when `withFirst`, else already tested) on, as the record-order pass

@@ -34,11 +34,11 @@ void ScreenPassView::begin(bool automatic) {
   if (automatic) AUTOBOX(t_.ui, t_.search.AutoDeleted);
 }
 
-void ScreenPassView::progress(int64_t, int64_t) {
+void ScreenPassView::progress(int64_t done, int64_t) {
   // The index cursor shows its own progress inside NEXTPAIR.
   if (t_.index.IndexInUse) return;
-  // Once per top of a record-order pass: the digits go straight into the cells.
-  showRecordCounter(t_.ui, t_.table, t_.table.CurRec);
+  // The top a record-order pass has come to: the digits go straight into the cells.
+  showRecordCounter(t_.ui, t_.table, done);
 }
 
 bool ScreenPassView::stopRequested() { return escWaiting(t_.ui); }

@@ -332,7 +332,11 @@ class Session {
     CommandLine none;
     ScreenChoice choice = decideScreen(DETECTDISPLAY(25, true), none);
     setGeometry(t.ui, choice.lines, choice.colour);
-    t.ui.messageShown = [this](Msg msg, const MsgArgs&) { shown_ = msg; };
+    // The record counter as the pass's last message finds it.
+    t.ui.messageShown = [this](Msg msg, const MsgArgs&) {
+      shown_ = msg;
+      counterAtMessage_ = t.ui.screen.text(1, 49, 10);
+    };
     startScreenLayer(t);
     test::writeBytes("T.DBF", files.table);
     t.table.TableName = "T.DBF";
@@ -428,7 +432,7 @@ class Session {
     const TableState& tb = t.table;
     const IndexState& ix = t.index;
     state << "CurRec " << tb.CurRec << " BottomRec " << tb.BottomRec << " deleted " << t.search.AutoDeleted
-          << " message " << static_cast<int>(shown_) << " top [" << tb.RecordBuffer << "] bottom [" << tb.BottomBuffer
+          << " message " << static_cast<int>(shown_) << " over counter [" << counterAtMessage_ << "] top [" << tb.RecordBuffer << "] bottom [" << tb.BottomBuffer
           << "]";
     if (c_.order == Order::Twi)
       state << " cursor " << ix.twi.current << "/" << ix.twi.bIndex << " " << ix.twi.recA << " ["
@@ -446,6 +450,7 @@ class Session {
   platform::File other_;
   std::set<int64_t> locked_;
   Msg shown_ = Msg::None;  // the message shown last
+  std::string counterAtMessage_;
 
  public:
   Twinx t;
