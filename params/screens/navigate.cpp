@@ -127,15 +127,23 @@ bool advanceFoxBase(Ui& ui, TableState& table, const SearchState& search, IndexS
   DRAWBOX(ui, 25, ui.MidRow - 1, 55, ui.MidRow + 1, "", 1, 0, d.fore, d.back, 0);
   PRINTAT(ui, "Advancing: ", 0, ui.MidRow, 31, d.attr);
   IDXCURSOR cursor(ix);
+  bool none = false;  // the index has no entry to go to
   for (int64_t step = 1; step <= count; ++step) {
     PRINTAT(ui, numText(step), 0, ui.MidRow, 43, d.attr);
     const CursorStep next = cursor.nextEntry();
-    if (next.status == CursorStatus::End) break;
+    if (next.status == CursorStatus::End) {
+      none = step == 1;
+      break;
+    }
     table.CurRec = recordOf(next);
   }
   cursor.newTop();
   RESTSCREEN(ui, 3);
   if (indexDamaged(ix)) return true;
+  if (none && table.RecCount < 1) {
+    SHOWMSG(ui, Msg::TableEmpty);
+    return false;
+  }
   showEntry(ui, table, search, table.CurRec);
   return false;
 }
@@ -156,7 +164,13 @@ bool advance(Ui& ui, TableState& table, const SearchState& search, IndexState& i
   }
   const int64_t steps = std::max<int64_t>(0, std::llround(count));
   if (ix.foxBase()) return advanceFoxBase(ui, table, search, ix, steps);
-  showEntry(ui, table, search, recordOf(INDEXCURSOR(ix).skip(steps)));
+  const CursorStep step = INDEXCURSOR(ix).skip(steps);
+  // An index of no entries has no record to go to, as Top finds.
+  if (!step.top) {
+    SHOWMSG(ui, table.RecCount < 1 ? Msg::TableEmpty : Msg::EndOfTable);
+    return false;
+  }
+  showEntry(ui, table, search, *step.top);
   return false;
 }
 

@@ -275,6 +275,40 @@ TEST_F(TwiGotoTest, AdvanceSkipsEntriesAndStopsOnTheLast) {
   }
 }
 
+// An index of an empty table has no entry to go to: each step says so and
+// the record stays where it was.
+TEST_F(GotoTest, AnEmptyIndexHasNothingToGoTo) {
+  std::string empty = oneFieldTable();
+  empty[4] = 0;  // no records
+  writeBytes("EMPTY.DBF", empty.substr(0, 65) + "\x1a");
+  std::string file = twi::headerImage("NAME", 5 + 8);
+  auto* header = reinterpret_cast<uint8_t*>(file.data());
+  twi::putInt32(header + twi::kFileLengthOffset, static_cast<int64_t>(file.size()));
+  twi::putInt16(header + twi::kStatusOffset, twi::kSorted);
+  writeBytes("EMPTY.TWI", file);
+  useTable(h, "EMPTY.DBF");
+  h.keys("Enter");
+  h.run([](Twinx& t) {
+    t.index.IndexName = "EMPTY.TWI";
+    OPENINDEX(t);
+  });
+  ASSERT_EQ(h.t.index.IndexInUse, 1);
+  const struct {
+    const char* script;
+    Msg msg;
+  } cases[] = {{"T Enter", Msg::TableEmpty},
+               {"A \"3\" Enter Enter", Msg::TableEmpty},
+               {"A \"0\" Enter Enter", Msg::TableEmpty}};
+  for (const auto& c : cases) {
+    h.shownMsg = Msg::None;
+    h.keys(c.script);
+    h.run([](Twinx& t) { INDEXGOTO(t.ui, t.table, t.search, t.index, t.params); });
+    EXPECT_EQ(h.shownMsg, c.msg) << c.script;
+    EXPECT_EQ(h.t.table.CurRec, 1) << c.script;
+    EXPECT_TRUE(h.console.exhausted()) << c.script;
+  }
+}
+
 // An index built before the table lost its last records names records
 // the table no longer has: such an entry is shown and said, as F3 says it.
 TEST_F(TwiGotoTest, AnEntryBeyondTheTableIsSaid) {
