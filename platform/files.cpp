@@ -199,7 +199,8 @@ std::vector<Glyph> nameGlyphs(const std::string& name) {
 std::vector<Glyph> nameGlyphs(const std::string& name, size_t room) {
   const std::vector<Glyph> shown = nameGlyphs(name);
   if (shown.size() <= room) return shown;
-  return decodeGlyphs("..", CodePage::Cp437) + glyphCells(shown, shown.size() - (room - 2), room - 2);
+  // Three dots, so that a cut just after a "/" cannot read as "../".
+  return decodeGlyphs("...", CodePage::Cp437) + glyphCells(shown, shown.size() - (room - 3), room - 3);
 }
 
 std::string typedName(const std::string& cp437) { return cp437ToUtf8(cp437); }

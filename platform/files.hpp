@@ -45,8 +45,8 @@ bool isUtf8(const std::string& s);
 // cannot show is replaced there), any other name byte by byte in code page
 // 437 as a DOS name; control characters as "?".
 std::vector<Glyph> nameGlyphs(const std::string& name);
-// The same in at most `room` cells (room > 2): a longer name keeps its end
-// after "..", a double-width character cut there showing as a blank.
+// The same in at most `room` cells (room > 3): a longer name keeps its end
+// after "...", a double-width character cut there showing as a blank.
 std::vector<Glyph> nameGlyphs(const std::string& name, size_t room);
 // The file-system name for a text typed on the screen (code page 437).
 std::string typedName(const std::string& cp437);

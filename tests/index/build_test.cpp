@@ -142,11 +142,15 @@ TEST(BuildIndex, TheProgressBoxShowsTheNameAsItIs) {
     std::string shown;  // from column 39 to the frame at 61
   } cases[] = {
       {"\xe6\x97\xa5\xe6\x9c\xac.TWI", "日本.TWI" + std::string(14, ' ') + "│"},
-      {wide + ".TWI", ".. 日日日日日日日.TWI │"},  // the cut falls into a 日
+      {wide + "x.TWI", "... 日日日日日日x.TWI │"},  // the cut falls into a 日
+      // A cut just after a "/" does not read as a parent folder.
+      {"subdirectory/longindexname1.TWI", "...longindexname1.TWI │"},
   };
   for (const auto& c : cases) {
     Harness h;
     openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+    if (const size_t slash = c.name.rfind('/'); slash != std::string::npos)
+      std::filesystem::create_directories(c.name.substr(0, slash));
     h.t.index.LastBuildName = c.name;
     h.keys("Enter " + downs(6) + "Enter n n");
     h.run([](Twinx& t) { BUILDINDEX(t); });

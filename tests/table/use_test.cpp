@@ -129,7 +129,7 @@ TEST(Use, ALongNameStaysInsideTheTitleTheFieldAndTheMessage) {
   h.keys("F U \"*.dbf\" Enter End Enter");  // the list: S.DBF, then the long name
   h.mainMenu();
   ASSERT_EQ(h.t.table.TableName, name) << h.dump();
-  EXPECT_TEXT_AT(h, 1, 2, "(File: .." + std::string(19, 'n') + "_END.dbf )");
+  EXPECT_TEXT_AT(h, 1, 2, "(File: ..." + std::string(18, 'n') + "_END.dbf )");
   EXPECT_TEXT_AT(h, 1, 40, "(Reading:         1 )");
   EXPECT_TEXT_AT(h, 1, 61, "───────────────────┐");
 
@@ -239,11 +239,11 @@ TEST(Use, ALongDoubleWidthNameStaysInsideItsBoxes) {
   h.run([](Twinx& t) { USETABLE(t); });
   ASSERT_EQ(h.t.table.TableName, name) << h.dump();
   // 27 cells after "..": the first is the second half of a 日.
-  EXPECT_TEXT_AT(h, 1, 1, "┌(File: .. " + cjk(11) + ".dbf )(Reading:         1 )");
+  EXPECT_TEXT_AT(h, 1, 1, "┌(File: ..." + cjk(11) + ".dbf )(Reading:         1 )");
   EXPECT_TEXT_AT(h, 1, 80, "┐");
 
   h.run([](Twinx& t) { TABLEINFO(t.ui, t.table); });  // the box waits
-  EXPECT_TEXT_AT(h, 8, 20, "┌[File: .." + cjk(12) + ".dbf]─┐");
+  EXPECT_TEXT_AT(h, 8, 20, "┌[File: ... " + cjk(11) + ".dbf]─┐");
 
   h.keys("Esc F U n");
   h.mainMenu();
