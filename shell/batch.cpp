@@ -13,6 +13,7 @@
 #include "shell/params.hpp"
 #include "params/paramfile.hpp"
 #include "params/paramrules.hpp"
+#include "platform/codepage.hpp"
 #include "platform/text.hpp"
 #include "params/report.hpp"
 #include "platform/terminal.hpp"
@@ -69,16 +70,30 @@ bool automaticType(const ParamState& p) { return isAutomatic(searchType(p)); }
 
 std::string systemError(int error) { return platform::errorText(error); }
 
-// The field named on the command line, found as the program finds names
-// (any case); memo fields hold no keys.
+// The field named on the command line: its name as the table holds it,
+// else the same in any letter case (tables of other tools often hold
+// lower-case names). Either is matched in the table's bytes or in the
+// letters the screen shows for them in the table's code page, so that a
+// name typed in UTF-8 finds a field of code-page letters. Memo fields hold
+// no keys.
 int namedField(Twinx& t, const std::string& option, const std::string& name) {
-  std::string padded = name;
-  const std::string number = FIELDNUMBER(t.table, padded);
-  const int f = number == "0" ? 0 : std::stoi(number);
+  const TableState& tb = t.table;
+  int f = 0;
+  for (const bool anyCase : {false, true}) {
+    const std::string typed = anyCase ? upperAscii(name) : name;
+    for (int k = 1; k <= tb.FieldCount && f == 0; ++k) {
+      const std::string full = tb.FieldTable[k].name();
+      const std::string stored = full.substr(0, full.find('\0'));
+      const std::string shown = platform::glyphsToUtf8(platform::decodeGlyphs(stored, tb.TableCodePage));
+      for (const std::string& spelling : {stored, shown})
+        if ((anyCase ? upperAscii(spelling) : spelling) == typed) f = k;
+    }
+    if (f != 0) break;
+  }
   if (f == 0)
-    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": no field is named " + name + " (" + option + ")"};
-  if (t.table.FieldTable[f].type() == 'M')
-    throw BatchStop{BatchFailed, "table " + t.table.TableName + ": " + name + " is a memo field (" + option + ")"};
+    throw BatchStop{BatchFailed, "table " + tb.TableName + ": no field is named " + name + " (" + option + ")"};
+  if (tb.FieldTable[f].type() == 'M')
+    throw BatchStop{BatchFailed, "table " + tb.TableName + ": " + name + " is a memo field (" + option + ")"};
   return f;
 }
 

@@ -230,6 +230,58 @@ TEST(BatchRun, EachWayOfNamingTheSearchPreviewsThenDeletesTheSameRecords) {
   }
 }
 
+// Fields are named as the table holds them, in any letter case, or in the
+// letters the screen shows for them in the table's code page; a name the
+// table holds exactly wins over another in another case.
+TEST(BatchRun, FieldsAreNamedInAnyCaseAndInTheLettersOfTheCodePage) {
+  // Record 2 copies 1, 3 differs from 1 in built only.
+  const std::vector<Field> roads = {{"name", 'C', 12}, {"pop_2020", 'N', 8}, {"built", 'D', 8}};
+  const std::vector<std::string> roadRecords = {record(roads, {"Main St", "   120.5", "20200101"}),
+                                                record(roads, {"Main St", "   120.5", "20200101"}),
+                                                record(roads, {"Main St", "   120.5", "20210101"}),
+                                                record(roads, {"Oak Ave", "    80.0", "20200101"})};
+  // STRAßE in code page 1252 (the .cpg file beside the table says so).
+  const std::vector<Field> streets = {{"STRA\xDF" "E", 'C', 10}, {"NR", 'C', 3}};
+  // Records 1 and 3 are equal in name and NAME: in name order they meet
+  // across record 2, in NAME order they do not.
+  const std::vector<Field> two = {{"name", 'C', 4}, {"NAME", 'C', 2}};
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::set<int64_t> deletes;
+  };
+  const std::vector<Case> cases = {
+      {"lower case as stored", {"--run", "ROADS.DBF", "--sort", "name"}, {2}},
+      {"lower case typed in capitals", {"--run", "ROADS.DBF", "--sort", "NAME"}, {2}},
+      {"index built on a lower-case field", {"--run", "ROADS.DBF", "--index-on", "Name"}, {2}},
+      {"lower-case exclude field", {"--run", "ROADS.DBF", "--sort", "name", "--exclude", "built"}, {2, 3}},
+      {"beside a parameter file", {"--run", "ROADS.spt", "--exclude", "BUILT"}, {2, 3}},
+      {"beside a parameter file, its sort replaced", {"--run", "ROADS.spt", "--sort", "POP_2020"}, {2}},
+      {"code-page letter typed in UTF-8", {"--run", "STREETS.DBF", "--sort", "STRA\u00DFE"}, {2}},
+      {"code-page letter typed in UTF-8, other case", {"--run", "STREETS.DBF", "--sort", "stra\u00DFe"}, {2}},
+      {"code-page letter as the table's byte", {"--run", "STREETS.DBF", "--sort", "STRA\xDF" "E"}, {2}},
+      {"exact name first", {"--run", "TWO.DBF", "--sort", "name"}, {3}},
+      {"exact name first, the other case", {"--run", "TWO.DBF", "--sort", "NAME"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeBytes("ROADS.DBF", dbfImage(roads, roadRecords));
+    std::array<std::string, 11> params = {"ROADS.DBF", field10("name"), "Not defined", field10("name"), "Not defined",
+                                          "Not defined", "NO", "NO", "Automatic", "Not defined"};
+    writeBytes("ROADS.spt", paramFileImage(params));
+    writeBytes("STREETS.DBF", dbfImage(streets, {record(streets, {"Hauptstr", "1"}), record(streets, {"Hauptstr", "1"}),
+                                                 record(streets, {"Ringstr", "1"})}));
+    writeBytes("STREETS.cpg", "1252");
+    writeBytes("TWO.DBF", dbfImage(two, {record(two, {"A", "x"}), record(two, {"A", "y"}), record(two, {"A", "x"})}));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--dry-run", "--json"});
+    Outcome run = twinx(dir.path(), args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(parseJson(run.out).wouldDelete, c.deletes);
+  }
+}
+
 // Without --json the output is the program's report; with --report it is
 // appended to that file and nothing goes to standard output.
 TEST(BatchRun, WritesTheReportToStandardOutputOrAppendsItToAFile) {
