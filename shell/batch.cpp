@@ -344,10 +344,6 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
   prepareSearch(t, o);
   TableState& tb = t.table;
   ParamState& p = t.params;
-  if (tb.RecCount < 1) {
-    std::fprintf(stderr, "twinx: %s: %s\n", tb.TableName.c_str(), messageText(t.ui, Msg::TableEmpty).c_str());
-    return BatchDone;
-  }
 
   platform::File out;
   if (!out.openDescriptor(STDOUT_FILENO)) throw BatchStop{BatchFailed, "standard output: " + systemError(out.lastError())};
@@ -374,24 +370,50 @@ int searchAndReport(Twinx& t, const BatchOptions& o) {
       linesOnStdout = true;
     }
   }
+  // The closing JSON object: the pairs listed and the records deleted.
+  auto closingJson = [&](int pairs, int deleted) {
+    std::string closing = "{\"pairs\":" + std::to_string(pairs) + ",\"deleted\":" + std::to_string(deleted);
+    if (o.dryRun) closing += std::string(automaticType(p) ? ",\"would_delete\":" : ",\"review\":") + std::to_string(pairs);
+    if (platform::pendingEndSignal()) closing += ",\"interrupted\":true";
+    return closing + "}";
+  };
+  // No pass runs on an empty table, but the report has been checked as for
+  // any other and the JSON lines still close with their count.
+  if (tb.RecCount < 1) {
+    if (o.json) {
+      const std::string bytes = closingJson(0, 0) + "\n";
+      if (!out.append(bytes.data(), static_cast<int64_t>(bytes.size())))
+        throw BatchStop{BatchFailed, "standard output: cannot be written: " + systemError(out.lastError())};
+    }
+    std::fprintf(stderr, "twinx: %s: %s\n", tb.TableName.c_str(), messageText(t.ui, Msg::TableEmpty).c_str());
+    return BatchDone;
+  }
   const bool progress = isatty(STDERR_FILENO) && !(linesOnStdout && isatty(STDOUT_FILENO));
   BatchView view(t, o, out, progress);
   tb.CurRec = 1;
   tb.FieldListShown = 0;
-  if (t.index.IndexInUse) {
-    if (INDEXSEARCH(searchContext(t), view)) dropDamagedIndex(t);
-  } else {
-    PLAINSEARCH(searchContext(t), view);
+  // A table write that fails ends the pass there: what it deleted before
+  // stays, and the report and the JSON lines still close with its count.
+  std::string writeFailure;
+  try {
+    if (t.index.IndexInUse) {
+      if (INDEXSEARCH(searchContext(t), view)) dropDamagedIndex(t);
+    } else {
+      PLAINSEARCH(searchContext(t), view);
+    }
+  } catch (const platform::IoFailure& e) {
+    writeFailure = tb.TableName + ": " + e.what() + ": " + systemError(e.code);
+    if (p.ReportFile.isOpen()) {
+      REPORTLINE(p, " ");
+      REPORTLINE(p, deletedCountLine(t.search.AutoDeleted));
+    }
   }
   view.clearProgress();
 
   const int deleted = o.dryRun ? 0 : t.search.AutoDeleted;
-  if (o.json) {
-    std::string closing = "{\"pairs\":" + std::to_string(view.acted) + ",\"deleted\":" + std::to_string(deleted);
-    if (o.dryRun) closing += std::string(automaticType(p) ? ",\"would_delete\":" : ",\"review\":") + std::to_string(view.acted);
-    if (platform::pendingEndSignal()) closing += ",\"interrupted\":true";
-    view.write(closing + "}");
-  }
+  if (o.json) view.write(closingJson(view.acted, deleted));
+  if (!writeFailure.empty())
+    throw BatchStop{BatchFailed, writeFailure + " (" + plural(deleted, "record", "records") + " deleted before it)"};
   if (view.beyond) throw BatchStop{BatchFailed, stage + messageText(t.ui, Msg::BeyondLastRecord)};
   if (t.search.ReportFailed || p.ReportError != 0) {
     throw BatchStop{BatchFailed, "report " + p.Params[ReportParam] + ": " +

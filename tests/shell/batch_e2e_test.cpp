@@ -346,6 +346,8 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
       {"parameter file naming a field the table lacks", {"--run", "GONE.spt"}, 1,
        "Field NOSUCH is not in the table: Exclude Field is Not defined."},
       {"report that cannot be opened", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "no/such/dir.DEL"}, 1, "report no/such/dir.DEL"},
+      {"report that cannot be opened, empty table", {"--run", "EMPTY.DBF", "--sort", "ZIP", "--report", "no/such/dir.DEL"}, 1,
+       "report no/such/dir.DEL"},
       {"report to a device", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "/dev/null"}, 1, "report /dev/null: not a regular file"},
       {"report into the table", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "cust.dbf"}, 1, "a file of the search itself"},
       {"exclude in a table of one field", {"--run", "ONE.DBF", "--sort", "LAST", "--exclude", "LAST"}, 1, "more than one field"},
@@ -364,11 +366,35 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
     writeBytes("GONE.spt", paramFile("Auto, Exclude...", "ZIP", "Not defined", "NOSUCH"));
     writeBytes("ONE.DBF", dbfImage({{"LAST", 'C', 10}}, {record({{"LAST", 'C', 10}}, {"SMITH"}),
                                                            record({{"LAST", 'C', 10}}, {"JONES"})}));
+    writeBytes("EMPTY.DBF", dbfImage(kFields, {}));
     Outcome run = twinx(dir.path(), c.args);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(readBytes("CUST.DBF"), table);
+  }
+}
+
+// An empty table is no failure: the run says so, and its JSON lines still
+// close with their count.
+TEST(BatchRun, AnEmptyTableIsSaidAndClosesItsJsonLines) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{"--run", "EMPTY.DBF", "--sort", "ZIP"}, ""},
+      {{"--run", "EMPTY.DBF", "--sort", "ZIP", "--json"}, "{\"pairs\":0,\"deleted\":0}\n"},
+      {{"--run", "EMPTY.DBF", "--sort", "ZIP", "--json", "--dry-run"}, "{\"pairs\":0,\"deleted\":0,\"would_delete\":0}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    TempDir dir;
+    writeBytes("EMPTY.DBF", dbfImage(kFields, {}));
+    Outcome run = twinx(dir.path(), c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "twinx: EMPTY.DBF: The table has no records.\n");
   }
 }
 
@@ -437,20 +463,27 @@ TEST(BatchRun, AReportThatCannotBeWrittenStopsTheRun) {
 }
 
 // A mark that cannot be written (here past the file size limit) ends the
-// run; the report keeps no line of it.
+// run; the report keeps no line of it, and the report and the JSON lines
+// close with the count of what was deleted before.
 TEST(BatchRun, AMarkThatCannotBeWrittenLeavesNoReportLine) {
   TempDir dir;
   writeBytes("CUST.DBF", dbfImage(kFields, customerRecords()));
   // Record 2's mark lies below the limit, record 8's above it.
   const rlim_t limit = kHeader + 5 * kRecord;
-  Outcome run = twinx(dir.path(), {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "R.DEL", "--no-journal"}, {},
-                      limit);
+  Outcome run = twinx(dir.path(), {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "R.DEL", "--json", "--no-journal"},
+                      {}, limit);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("table write failed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("table write failed: File too large (1 record deleted before it)"), std::string::npos)
+      << run.err;
   EXPECT_EQ(marked(readBytes("CUST.DBF")), (std::set<int64_t>{2, 5}));
   const std::string report = readBytes("R.DEL");
   EXPECT_NE(report.find("Deleted Record  2\r\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("Record  8"), std::string::npos) << report;
+  EXPECT_TRUE(report.ends_with(" \r\nNumber of records deleted:  1\r\n")) << report;
+  const JsonRun json = parseJson(run.out);
+  EXPECT_EQ(json.deleted, std::set<int64_t>{2});
+  EXPECT_EQ(json.tested, 1);
+  EXPECT_EQ(json.deletedCount, 1);
 }
 
 // A journal that takes no change (here one of another program) stops the
