@@ -143,6 +143,23 @@ bool askCancel(Ui& ui, const Options& o) {
 
 namespace {
 
+// Puts the sorted copy's bytes into the file through its mapping, for a
+// file that other names share and that must therefore stay the same file.
+// The file is marked as being rewritten first and gets its header last, so
+// that one killed meanwhile is known not to be sorted. Both mappings give
+// their pages back as the copy goes on.
+void copyBack(platform::Mapping& sorted, platform::Mapping& file) {
+  constexpr int64_t kChunk = int64_t{64} << 20;
+  tw::putInt16(file.data() + tw::kStatusOffset, tw::kUnderWay);
+  for (int64_t at = tw::kHeaderSize; at < file.size(); at += kChunk) {
+    const int64_t length = std::min(kChunk, file.size() - at);
+    std::memcpy(file.data() + at, sorted.data() + at, static_cast<size_t>(length));
+    sorted.dropResident(at, length);
+    file.dropResident(at, length);
+  }
+  std::memcpy(file.data(), sorted.data(), tw::kHeaderSize);
+}
+
 bool isUsableTwi(platform::Mapping& file) {
   return file.size() >= tw::kHeaderSize &&
          tw::readHeader(file.data(), static_cast<size_t>(file.size())).valid;
@@ -178,7 +195,11 @@ int runSorter(Ui& ui, const Options& options) {
   // sorted: killed at any moment, keymill leaves every entry in the file.
   // The entries go from the file into the copy in their buckets, and the
   // file's pages are given back as they are read, so that no more than
-  // about one file's worth is resident at a time.
+  // about one file's worth is resident at a time. A file with other names
+  // (hard links) is not replaced, which would part it from them: the
+  // sorted copy's bytes are put into it instead.
+  std::error_code error;
+  const bool linked = std::filesystem::hard_link_count(options.file, error) > 1 && !error;
   platform::ReplacementFile copy;
   if (!copy.create(options.file, file.size())) return sortTwiFile(ui, options, file);
   platform::Mapping& sorted = copy.mapping();
@@ -191,9 +212,10 @@ int runSorter(Ui& ui, const Options& options) {
   const int status = done ? tw::kSorted : tw::kAbandoned;
   if (status == tw::kSorted) {
     writeOutcome(sorted, status);
-    if (copy.publish()) return status;
-    // The copy could not take the file's place: its bytes go into the file.
-    std::memcpy(file.data(), sorted.data(), static_cast<size_t>(file.size()));
+    if (!linked && copy.publish()) return status;
+    // The copy could not take the file's place, or must not: its bytes go
+    // into the file.
+    copyBack(sorted, file);
     return status;
   }
   // Abandoned: the file keeps its entries as they were.

@@ -49,6 +49,13 @@ bool ReplacementFile::create(const std::string& path, int64_t size) {
     discard();
     return false;
   }
+  // The copy is to be the original, owner and group too where this
+  // process may give them (the change of owner comes first, as it clears
+  // the set-user and set-group bits the mode then restores).
+  if (::fchown(fd_, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+    discard();
+    return false;
+  }
   ::fchmod(fd_, st.st_mode & 07777);
   return true;
 }

@@ -19,8 +19,9 @@ class ReplacementFile {
 
   // A file of `size` zero bytes, to be filled through mapping(), that is to
   // replace the file at the operating-system path `path` (symbolic links
-  // followed), with its permissions. False when the directory or the file
-  // system cannot hold one (no space, no nameless files there).
+  // followed), with its permissions, and its owner and group where this
+  // process may give them. False when the directory or the file system
+  // cannot hold one (no space, no nameless files there).
   bool create(const std::string& path, int64_t size);
   Mapping& mapping() { return map_; }
   // Puts the copy in place of the original; false when that failed (the

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <random>
 
 #include "index/entrysort.hpp"
@@ -87,6 +91,37 @@ TEST(KeymillSort, SortsEveryEntryIntoByteOrder) {
     EXPECT_EQ(image.substr(image.size() - 3), "xyz");
     EXPECT_EQ(statusWord(image), twi::kSorted);
     EXPECT_EQ(lengthField(image), static_cast<int64_t>(image.size())) << n;
+  }
+}
+
+// The sorted file is still the file of every name it had (a hard link sees
+// it sorted too), and one given a new place keeps its owner, group and mode
+// (the owner where this process may give it: as the super-user, any).
+TEST(KeymillSort, TheSortedFileKeepsItsNamesOwnerAndMode) {
+  const bool root = ::geteuid() == 0;
+  for (bool linked : {false, true}) {
+    Harness h;
+    auto entries = randomEntries(1000, 10, 5);
+    writeBytes("K.TWI", twiImage(10, entries));
+    if (linked) std::filesystem::create_hard_link("K.TWI", "OTHER.TWI");
+    ASSERT_EQ(::chmod("K.TWI", 0640), 0);
+    if (root) ASSERT_EQ(::chown("K.TWI", 4321, 4322), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat("K.TWI", &before), 0);
+    EXPECT_EQ(sortWith(h, ""), twi::kSorted) << linked;
+    for (const char* name : {"K.TWI", "OTHER.TWI"}) {
+      if (!linked && std::string(name) == "OTHER.TWI") continue;
+      const std::string image = readBytes(name);
+      EXPECT_EQ(twiEntries(image), byteOrder(entries)) << name << linked;
+      EXPECT_EQ(statusWord(image), twi::kSorted) << name << linked;
+      struct stat after {};
+      ASSERT_EQ(::stat(name, &after), 0);
+      if (linked) EXPECT_EQ(after.st_ino, before.st_ino) << name;
+      EXPECT_EQ(after.st_nlink, before.st_nlink) << name << linked;
+      EXPECT_EQ(after.st_mode & 07777, 0640u) << name << linked;
+      EXPECT_EQ(after.st_uid, before.st_uid) << name << linked;
+      EXPECT_EQ(after.st_gid, before.st_gid) << name << linked;
+    }
   }
 }
 
