@@ -66,7 +66,7 @@ std::string findProgram(const std::string& name) {
 
 int runChild(const std::string& path, const std::vector<std::string>& args, int displayFd,
              bool detached) {
-  if (path.empty() || args.empty()) return -1;
+  if (path.empty() || args.empty()) return kChildNotStarted;
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -94,7 +94,7 @@ int runChild(const std::string& path, const std::vector<std::string>& args, int 
   posix_spawnattr_setsigdefault(&attr, &interrupt);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  int result = -1;
+  int result = kChildNotStarted;
   {
     std::optional<IgnoreInterrupt> quiet;
     if (!detached) quiet.emplace();
@@ -105,7 +105,9 @@ int runChild(const std::string& path, const std::vector<std::string>& args, int 
       do {
         done = waitpid(pid, &status, 0);
       } while (done < 0 && errno == EINTR);
-      if (done == pid && WIFEXITED(status)) result = WEXITSTATUS(status);
+      // Once started, a child that did not exit (or that was lost track
+      // of) may have stopped anywhere in its work.
+      result = done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : kChildKilled;
     }
   }
   posix_spawn_file_actions_destroy(&actions);

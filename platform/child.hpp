@@ -9,6 +9,12 @@ namespace platform {
 // shares with its parent.
 constexpr int kDisplayFd = 9;
 
+// What runChild returns in place of an exit status: the program could not
+// be started, or it was ended by a signal (killed, or it crashed) and so
+// may have left its work half done.
+constexpr int kChildNotStarted = -1;
+constexpr int kChildKilled = -2;
+
 // The path of program `name`: beside the running executable first, then
 // the first executable of that name on PATH. Empty when there is none.
 std::string findProgram(const std::string& name);
@@ -16,8 +22,8 @@ std::string findProgram(const std::string& name);
 // Starts `path` with the argument vector `args` (args[0] is the program's
 // name; no shell is involved, so no argument can change what runs), with
 // `displayFd` (when >= 0) handed over as descriptor kDisplayFd, and waits
-// for it to end. SIGINT is ignored meanwhile. Returns the exit status, or
-// -1 when the program could not be started or did not exit normally.
+// for it to end. SIGINT is ignored meanwhile. Returns the exit status,
+// kChildNotStarted or kChildKilled.
 // `detached`: the child reads and writes no terminal (standard input and
 // output are /dev/null) and SIGINT keeps its disposition here, so an
 // interrupt ends both programs' work.

@@ -111,7 +111,8 @@ class SortProgress : public Progress {
   int top_;
 };
 
-// Runs keymill on the closed file; true when it could be started.
+// Runs keymill on the closed file; true when it could be started (whether
+// it then exited or was ended by a signal).
 bool runKeymill(Twinx& t, const IndexBuild& b, int top) {
   const std::string program = platform::findProgram("keymill");
   if (program.empty()) return false;
@@ -126,11 +127,12 @@ bool runKeymill(Twinx& t, const IndexBuild& b, int top) {
                                    std::to_string(d.back),
                                    std::to_string(h.fore),
                                    std::to_string(h.back)};
-  if (b.unattended) return platform::runChild(program, args, -1, true) >= 0;
+  if (b.unattended)
+    return platform::runChild(program, args, -1, true) != platform::kChildNotStarted;
   ui.console.releaseForChild();
   int status = platform::runChild(program, args, ui.screen.fd());
   ui.console.reclaimAfterChild();
-  return status >= 0;
+  return status != platform::kChildNotStarted;
 }
 
 // Gives up the index in use before its file may be replaced. The file
@@ -292,8 +294,9 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
     if (status == twi::kAbandoned) {
       b.progress = kBuildAbandoned;
     } else if (status == twi::kStarted || status == twi::kWritten || status == twi::kUnderWay) {
-      // keymill stopped before it finished: it may have left the entries
-      // half rewritten, so they are written again from the table first.
+      // keymill stopped before it finished (it failed, or a signal ended
+      // it): it may have left the entries half rewritten, so they are
+      // written again from the table first.
       // Where it could not be started, they are as written.
       PRINTAT(ui, "Internal      ", 0, top + 6, 39, attr);
       if (started && !WRITEENTRIES(table, b, entries)) {

@@ -100,6 +100,25 @@ class KeymillOnPath {
   std::string saved_;
 };
 
+// A stand-in for keymill, found on PATH while it lives: a shell script
+// that does `body` to the file it is given ($1).
+class FakeKeymill {
+ public:
+  explicit FakeKeymill(const std::string& body)
+      : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    const std::filesystem::path dir = std::filesystem::current_path() / "fake";
+    std::filesystem::create_directories(dir);
+    writeBytes(dir / "keymill", "#!/bin/sh\n" + body + "\n");
+    std::filesystem::permissions(dir / "keymill", std::filesystem::perms::owner_all);
+    const std::string path = dir.string() + ":" + saved_;
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~FakeKeymill() { setenv("PATH", saved_.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
 struct BuildCase {
   const char* name;
   int field;           // 1-based
@@ -282,6 +301,33 @@ TEST(BuildIndex, KeymillAndTheInternalSortGiveTheSameFile) {
   EXPECT_EQ(withKeymill.substr(255), withoutKeymill.substr(255));
   EXPECT_EQ(lengthOf(withKeymill), static_cast<int64_t>(withKeymill.size()));
   EXPECT_EQ(lengthOf(withoutKeymill), static_cast<int64_t>(withoutKeymill.size()));
+}
+
+// A keymill ended by a signal may have left the entries half rewritten
+// (one overwritten, or the file cut short, as a sort in place does): twinx
+// writes them again from the table before it sorts them itself.
+TEST(BuildIndex, AKeymillEndedByASignalHasTheEntriesWrittenAgain) {
+  const struct {
+    const char* name;
+    const char* keymill;
+  } cases[] = {
+      {"scrambled, then killed",
+       "printf ZZZZZZZZZZZZZZZZ | dd of=\"$1\" bs=1 seek=300 conv=notrunc 2>/dev/null; kill -KILL $$"},
+      {"cut short, then crashed", "truncate -s 1000 \"$1\"; kill -SEGV $$"},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    openTable(h, "table/libreoffice-base/MEDIUM.dbf", "MEDIUM.DBF");
+    FakeKeymill keymill(c.keymill);
+    h.keys("\"MEDIUM\" Enter Down Enter n n");
+    h.run([](Twinx& t) { BUILDINDEX(t); });
+    EXPECT_TEXT_AT(h, 14, 23, "Index Routine.: Internal      ");
+    EXPECT_TEXT_AT(h, 17, 24, "Index complete. Press any key.");
+    const std::string image = readBytes("MEDIUM.TWI");
+    EXPECT_EQ(twiEntries(image), expectedEntries(h.t, 1, false, false)) << c.name;
+    EXPECT_EQ(statusOf(image), twi::kWritten) << c.name;
+    EXPECT_EQ(lengthOf(image), static_cast<int64_t>(image.size())) << c.name;
+  }
 }
 
 // Esc while reading the records asks message 11; Esc while sorting asks

@@ -61,6 +61,27 @@ TEST(KeymillProgram, MissingOrForeignFiles) {
   EXPECT_EQ(platform::runChild("/nonexistent/keymill", {"keymill"}, -1), -1);
 }
 
+// A program that could not be started is told apart from one that was
+// ended by a signal, which may have stopped anywhere in its work.
+TEST(ChildProcess, ExitStatusNotStartedOrEndedByASignal) {
+  const struct {
+    std::string path;
+    std::string script;
+    int result;
+  } cases[] = {
+      {"/bin/sh", "exit 0", 0},
+      {"/bin/sh", "exit 3", 3},
+      {"/bin/sh", "kill -KILL $$", platform::kChildKilled},
+      {"/bin/sh", "kill -SEGV $$", platform::kChildKilled},
+      {"/bin/sh", "kill -TERM $$", platform::kChildKilled},
+      {"/nonexistent/sh", "exit 0", platform::kChildNotStarted},
+      {"", "exit 0", platform::kChildNotStarted},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::runChild(c.path, {"sh", "-c", c.script}, -1), c.result) << c.path << ": " << c.script;
+  }
+}
+
 // Standard error of keymill run by hand (no display memory) on `file`.
 std::string keymillErrors(const std::string& file) {
   const std::string command = "'" + kKeymill + "' '" + file + "' 2>&1 >/dev/null";
