@@ -299,9 +299,14 @@ bool buildIndexFile(Twinx& t, IndexBuild& b) {
       // written again from the table first.
       // Where it could not be started, they are as written.
       PRINTAT(ui, "Internal      ", 0, top + 6, 39, attr);
-      if (started && !WRITEENTRIES(table, b, entries)) {
-        RESTSCREEN(ui, 1);
-        return false;
+      if (started) {
+        // The count of this second reading starts on a blank field, not
+        // over the final count of the first.
+        PRINTAT(ui, std::string(numText(table.RecCount).size(), ' '), 0, top + 5, 38, attr);
+        if (!WRITEENTRIES(table, b, entries)) {
+          RESTSCREEN(ui, 1);
+          return false;
+        }
       }
       rewriteLength = true;
       SORTENTRIES(b, sorting, 1, table.RecCount);

@@ -330,6 +330,34 @@ TEST(BuildIndex, AKeymillEndedByASignalHasTheEntriesWrittenAgain) {
   }
 }
 
+// The records are read again after a keymill that left the file unsorted:
+// the count of that second reading starts on a blank field, not over the
+// first one's final count. The table's records are long, so that it is read
+// in three batches, each after a look at the keyboard; the Esc typed at the
+// second look of the second reading asks a question, and the count is read
+// as it stands then, before the question covers it.
+TEST(BuildIndex, TheSecondReadingCountsOnABlankField) {
+  TableImage table;
+  table.fields = {{"NAME", 'C', 10}, {"FILL", 'C', 254}};
+  for (int r = 0; r < 2000; ++r) {
+    std::string name = "N" + std::to_string((r * 7919) % 2000);
+    name.resize(10, ' ');
+    table.records.push_back(name + std::string(254, ' '));
+  }
+  Harness h;
+  openImage(h, table, "LONG.DBF");
+  FakeKeymill keymill("exit 0");
+  std::string count;
+  h.t.ui.messageShown = [&](Msg msg, const MsgArgs&) {
+    if (msg == Msg::AskStopIndexBuild) count = h.row(13, 23, 25);
+  };
+  h.keys("\"LONG\" Enter Down Enter n n !x !x !x !x !Esc n");
+  h.run([](Twinx& t) { BUILDINDEX(t); });
+  EXPECT_EQ(count, "Reading Rec #.: 960      ");
+  EXPECT_TEXT_AT(h, 17, 24, "Index complete. Press any key.");
+  EXPECT_EQ(twiEntries(readBytes("LONG.TWI")), expectedEntries(h.t, 1, false, false));
+}
+
 // Esc while reading the records asks message 11; Esc while sorting asks
 // "Cancel index generation?". "No" changes nothing, "Yes" abandons: no
 // index in use, and the index in use before, whose name the build was to
