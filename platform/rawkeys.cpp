@@ -93,8 +93,12 @@ Key escapeKey(std::string_view seq) {
       case 3: return alone ? extendedKey(keys::Del) : Key();
       case 5: return alone ? extendedKey(keys::PgUp) : Key();
       case 6: return alone ? extendedKey(keys::PgDn) : Key();
-      default: return {};
+      default: break;
     }
+    // F1-F10 as 11-15 and 17-21 (16 is left out), the function keys alone.
+    if (alone && number >= 11 && number <= 21 && number != 16)
+      return extendedKey(keys::F1 + number - (number < 16 ? 11 : 12));
+    return {};
   }
   if (number != 1) return {};
   switch (final) {

@@ -23,7 +23,7 @@ namespace platform {
 // before any byte that cannot belong to it. 0 while more bytes are needed.
 size_t escapeLength(std::string_view bytes);
 // The key of a whole escape sequence: Esc for Esc alone, the PC key of an
-// Alt letter or digit, of a cursor or editing key, Shift-Tab, F1-F4,
+// Alt letter or digit, of a cursor or editing key, Shift-Tab, F1-F10,
 // Ctrl-Left, Ctrl-Right or Ctrl-End; empty for a sequence with no PC key.
 Key escapeKey(std::string_view seq);
 

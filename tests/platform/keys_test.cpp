@@ -59,6 +59,9 @@ TEST(EscapeSequence, EachSequenceIsOneKey) {
       {"\x1b[6~", extendedKey(keys::PgDn)},       {"\x1b[Z", extendedKey(keys::ShiftTab)},
       {"\x1bOP", extendedKey(keys::F1)},          {"\x1bOS", extendedKey(keys::F4)},
       {"\x1b[[A", extendedKey(keys::F1)},         {"\x1b[[E", extendedKey(keys::F5)},
+      {"\x1b[11~", extendedKey(keys::F1)},        {"\x1b[14~", extendedKey(keys::F4)},
+      {"\x1b[15~", extendedKey(keys::F5)},        {"\x1b[17~", extendedKey(keys::F6)},
+      {"\x1b[19~", extendedKey(keys::F8)},        {"\x1b[21~", extendedKey(keys::F10)},
       {"\x1b" "d", extendedKey(0x20)},           {"\x1bX", extendedKey(0x2D)},
       {"\x1b" "1", extendedKey(0x78)},           {"\x1bO", extendedKey(0x18)},
       {"\x1b", "\x1b"},
@@ -66,7 +69,9 @@ TEST(EscapeSequence, EachSequenceIsOneKey) {
       // brackets, focus reports, Alt and punctuation.
       {"\x1b[1;2D", ""}, {"\x1b[1;3C", ""}, {"\x1b[1;5A", ""}, {"\x1b[1;5H", ""},
       {"\x1b[200~", ""}, {"\x1b[I", ""},    {"\x1b[?1;2c", ""}, {"\x1b,", ""},
-      {"\x1b[", ""},     {"\x1b[15~", ""},  {"\x1bOx", ""},
+      {"\x1b[", ""},     {"\x1bOx", ""},
+      // Not F1-F10: the gap at 16, F11 and F12, Shift-F5, Ctrl-F6.
+      {"\x1b[16~", ""}, {"\x1b[23~", ""}, {"\x1b[24~", ""}, {"\x1b[15;2~", ""}, {"\x1b[17^", ""},
   };
   for (const auto& c : cases) {
     if (c.bytes.size() > 2) EXPECT_EQ(platform::escapeLength(c.bytes + "q"), c.bytes.size()) << c.bytes.substr(1);
