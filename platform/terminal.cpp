@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -402,7 +403,7 @@ std::optional<Key> TerminalConsole::readKey() {
         if (ch == ctrlLeft_) return extendedKey(keys::CtrlLeft);
         if (ch == ctrlRight_) return extendedKey(keys::CtrlRight);
         if (ch == ctrlEnd_) return extendedKey(keys::CtrlEnd);
-        return std::nullopt;  // no PC equivalent
+        return boundKey(ch);
     }
   }
   if (ch == keys::Esc) return readEscape();
@@ -411,6 +412,21 @@ std::optional<Key> TerminalConsole::readKey() {
   if (ch == kCtrlC) throw ProgramEnd{130, ""};  // Ctrl-C in raw mode: end in order
   if (ch < 0x80) return Key(1, static_cast<char>(ch));
   return readCharacter(ch);
+}
+
+// A key code the terminal description defines beyond the standard keys
+// (an extended capability such as linux's kcbt2 for Esc [ Z): its bytes
+// read as the escape sequence they are; none for a sequence with no PC
+// equivalent.
+std::optional<Key> TerminalConsole::boundKey(int code) {
+  char* bound = keybound(code, 0);
+  if (bound == nullptr) return std::nullopt;
+  const std::string seq(bound);
+  std::free(bound);
+  if (seq.size() < 2 || seq[0] != '\x1b' || escapeLength(seq) != seq.size()) return std::nullopt;
+  Key key = escapeKey(seq);
+  if (key.empty()) return std::nullopt;
+  return key;
 }
 
 // Esc alone, or the start of a sequence the terminal description does not

@@ -69,6 +69,7 @@ class TerminalConsole : public Console {
   void checkSignals();
   std::optional<Key> readKey();
   std::optional<Key> readEscape();
+  std::optional<Key> boundKey(int code);
   std::optional<Key> readCharacter(int first);
   void presentCells(bool all);
   void initColours();

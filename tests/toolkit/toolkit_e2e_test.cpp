@@ -66,5 +66,34 @@ TEST(ToolkitEndToEnd, SetColorsShowsThePaletteInColour) {
   EXPECT_EQ(s.waitExit(), 0);
 }
 
+// Shift-Tab moves a dialog's choice back a button, whether the terminal
+// description lists its sequence as the back-tab key or as an extra key
+// (linux: Esc [ Z as kcbt2). Leaving the colour editor asks Yes/No with No
+// first: Shift-Tab and Enter answer Yes.
+TEST(ToolkitEndToEnd, ShiftTabMovesBackInADialog) {
+  for (const char* term : {"tmux-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    test::TempDir dir;
+    TmuxSession s(binary("twinx"), dir.path().string(), 80, 25, term);
+    ASSERT_TRUE(s.waitFor("Hit Any Key"));
+    s.send("x");
+    ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+    s.send("u");
+    ASSERT_TRUE(s.waitFor("Set colors", 25)) << s.dump();
+    s.send("s");
+    ASSERT_TRUE(s.waitFor("Enter Choice, then use arrow keys.", 23)) << s.dump();
+    s.send("x");
+    ASSERT_TRUE(s.waitFor("colour changes?")) << s.dump();
+    s.send("BTab");
+    s.send("Enter");
+    EXPECT_TRUE(s.waitGone("Enter Choice, then use arrow keys.")) << s.dump();
+    EXPECT_TRUE(s.waitFor("Set colors", 25)) << s.dump();
+    s.send("Escape");
+    ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+    s.send("q");
+    EXPECT_EQ(s.waitExit(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace twinx::e2e
