@@ -31,9 +31,6 @@ FrameText frameText(int style) {
   return {c(f.tl), c(f.tr), c(f.bl), c(f.br), c(f.h), c(f.v)};
 }
 
-bool isSeparator(const std::string& entry) { return !entry.empty() && entry[0] == '-'; }
-
-
 // One run of PICBOX: the box's geometry, colours and the page shown.
 struct PickBox {
   Ui& ui;
@@ -48,7 +45,7 @@ struct PickBox {
   const PickEntry& at(int i) const { return entries[static_cast<size_t>(i - 1)]; }
   const std::string& entry(int i) const { return at(i).text; }
   bool disabled(int i) const { return at(i).disabled; }
-  bool selectable(int i) const { return i >= 1 && i <= n && !disabled(i) && !isSeparator(entry(i)); }
+  bool selectable(int i) const { return i >= 1 && i <= n && !disabled(i) && !at(i).separator; }
   bool onPage(int i) const { return i >= first && i < first + layout.perPage(); }
   int rowOf(int i) const { return top + 1 + (i - first) % layout.rows; }
   int colOf(int i) const { return pickColumn(layout, left, (i - first) / layout.rows + 1); }
@@ -103,7 +100,7 @@ void drawShadow(PickBox& box, bool narrow) {
 void drawEntry(PickBox& box, int i) {
   const int row = box.rowOf(i), col = box.colOf(i);
   const int w = box.layout.width;
-  if (isSeparator(box.entry(i))) {
+  if (box.at(i).separator) {
     PRINTAT(box.ui, '\xC3' + std::string(w + 2, '\xC4') + '\xB4', box.page, row, col - 2,
             box.frameAttr);
     return;
@@ -230,8 +227,7 @@ PickResult runPickKeys(PickBox& box, int current) {
 PickLayout pickLayout(const std::vector<std::string>& items, int top, int left, int bottom, int right) {
   PickLayout layout;
   const int n = static_cast<int>(items.size());
-  for (const std::string& item : items)
-    if (!isSeparator(item)) layout.width = std::max(layout.width, static_cast<int>(item.size()));
+  for (const std::string& item : items) layout.width = std::max(layout.width, static_cast<int>(item.size()));
   const int room = right - left - 3;
   layout.rows = std::max(1, bottom - top - 1);
   const long long cells = static_cast<long long>(room) * layout.rows;
@@ -282,8 +278,9 @@ PickResult PICBOX(Ui& ui, int page, const PickSpec& spec, uint8_t entryAttr, int
   PickBox box{ui,         spec.entries, pickHotKeys(spec), page,       spec.top,  spec.left,
               spec.bottom, spec.right,   entryAttr,         frameAttr,  letterAttr, highlightAttr};
   box.n = std::min(static_cast<int>(spec.entries.size()), kMaxPickEntries);
+  // A separator takes its width from the slots, never widens them.
   std::vector<std::string> texts;
-  for (int i = 1; i <= box.n; ++i) texts.push_back(box.entry(i));
+  for (int i = 1; i <= box.n; ++i) texts.push_back(box.at(i).separator ? std::string() : box.entry(i));
   box.layout = pickLayout(texts, spec.top, spec.left, spec.bottom, spec.right);
 
   drawFrame(box, frameStyle);

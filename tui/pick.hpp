@@ -9,8 +9,7 @@ namespace twinx {
 
 // One entry of a pick list.
 struct PickEntry {
-  // The entry's code page 437 cells; a text starting with '-' is a
-  // separator line, never current.
+  // The entry's code page 437 cells.
   std::string text;
   int hotPos = 0;         // cell of the hot letter (1-based), 0 for none
   bool disabled = false;  // shown in the letter colour, never current
@@ -18,6 +17,9 @@ struct PickEntry {
   // another code page); `text` then holds their code page 437 stand-ins,
   // so that the layout counts cells.
   std::vector<platform::Glyph> glyphs;
+  // Drawn as a line across the box instead of its text, never current,
+  // not counted in the slot width; set only by the lists that ask for one.
+  bool separator = false;
 };
 
 // What a pick box lists and how it starts.

@@ -6,7 +6,7 @@
 namespace twinx {
 
 struct PickLayout {
-  int width = 0;    // longest entry, separators not counted
+  int width = 0;    // longest entry
   int gap = 1;      // blanks between columns
   int columns = 1;  // columns per page
   int rows = 1;     // entries per column

@@ -136,6 +136,20 @@ TEST_F(FilePick, LongNamesWidenTheBoxInsteadOfOverrunningIt) {
   EXPECT_TEXT_AT(h, 6, 60, "╗");
 }
 
+// A name that starts with "-" is listed, drawn and chosen as any other.
+TEST_F(FilePick, NamesStartingWithADashAreNames) {
+  const std::string dashed = "-a-rather-long-table-name-26.dbf";
+  for (const std::string& name : {dashed, std::string("B.DBF"), std::string("-only.spt")}) writeBytes(name, "x");
+  EXPECT_EQ(pickFile("*.dbf", "Enter"), dashed);
+  EXPECT_EQ(pickFile("*.dbf", "Down Up Enter"), dashed);
+  EXPECT_EQ(pickFile("*.dbf", "End Home Enter"), dashed);
+  EXPECT_EQ(pickFile("*.spt", "Enter"), "-only.spt");
+  // The long name widens the box and stays inside its frame.
+  pickFile("*.dbf", "");
+  EXPECT_TEXT_AT(h, 7, 20, "║ " + dashed + "      ║");
+  EXPECT_TEXT_AT(h, 8, 22, "B.DBF ");
+}
+
 TEST(DirectoryTests, ExistAndListing) {
   test::TempDir dir;
   writeBytes("CUST.DBF", "x");

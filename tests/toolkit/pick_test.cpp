@@ -45,11 +45,6 @@ TEST(PickLayout, GapColumnsAndRows) {
   }
 }
 
-TEST(PickLayout, SeparatorsDoNotWidenTheSlots) {
-  const std::vector<std::string> items = {"abc", "-----------------", "abcde"};
-  EXPECT_EQ(pickLayout(items, 1, 1, 10, 40).width, 5);
-}
-
 TEST(PickLayout, FirstShownMovesByWholeColumns) {
   PickLayout l;
   l.rows = 5;
@@ -84,9 +79,14 @@ class PickBoxTest : public ::testing::Test {
  protected:
   void SetUp() override { h.boot(); }
   Ui& ui() { return h.t.ui; }
+  // An entry "-" stands for a separator.
   void setEntries(const std::vector<std::string>& items, const std::string& hotLetters) {
     spec = PickSpec{};
-    for (const std::string& item : items) spec.entries.push_back({item, item.empty() || item[0] == '-' ? 0 : 1});
+    for (const std::string& item : items) {
+      PickEntry entry{item, item.empty() || item == "-" ? 0 : 1};
+      entry.separator = item == "-";
+      spec.entries.push_back(entry);
+    }
     spec.hotKeys = hotLetters + EscKey + FKeyCodes;
   }
   // Run the box at rows 5-16, columns 15-66 and return the chosen entry
@@ -131,6 +131,25 @@ TEST_F(PickBoxTest, DrawsFrameEntriesHotLettersAndShadow) {
   EXPECT_TRUE(h.attrAt(17, 17, 0x07, 52));
   EXPECT_NE(h.attr(17, 16), 0x07);
   EXPECT_NE(h.attr(5, 67), 0x07);
+}
+
+// Only an entry flagged as a separator is one: its text plays no part, and
+// a text that starts with "-" is an entry like any other.
+TEST_F(PickBoxTest, OnlyAFlaggedEntryIsASeparator) {
+  struct Case {
+    const char* script;
+    int start, choice;
+  } cases[] = {{"Down Enter", 1, 3}, {"Up Enter", 4, 3}, {"Up Up Enter", 4, 1}, {"End Up Enter", 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    setEntries({"abc", "-", "-dash", "abcde"}, "");
+    spec.entries[1].text = std::string(30, '-');
+    EXPECT_EQ(pick(c.script, c.start), c.choice);
+  }
+  // Slots of width 5: the separator's long text does not widen them.
+  EXPECT_TEXT_AT(h, 7, 15, "├───────┤ ");
+  EXPECT_TEXT_AT(h, 8, 17, "-dash");
+  EXPECT_TRUE(h.attrAt(8, 17, highAttr(), 5));  // current at the end
 }
 
 TEST_F(PickBoxTest, NarrowAndNoShadow) {
