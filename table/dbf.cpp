@@ -94,6 +94,26 @@ bool lockRecord(TableState& table, int64_t p) {
   return table.TableFile.lockRange(p, table.RecordLength()) != platform::LockResult::Violation;
 }
 
+// True when the table may no longer be written: its name leads to another
+// file, or to none, since another program removed it or renamed a new file
+// over it; a write would go into the unlinked file and be lost. The name is
+// looked up only when a look is due (NameCheckDue), once per action or per
+// look at the keyboard of a pass, never per record. Once it failed, every
+// writer refuses until the table is opened again; the reason is left where
+// the callers look for why a change was refused, as for a journal that
+// cannot be written. A table opened for reading only is never written.
+bool tableReplaced(TableState& table) {
+  if (table.ReadOnly) return false;
+  if (!table.Replaced && table.NameCheckDue) {
+    table.NameCheckDue = false;
+    table.Replaced = !table.TableFile.isNamed(table.TableName);
+  }
+  if (table.Replaced)
+    table.Journal.Failure = "The table " + table.TableName +
+                            " was replaced or removed by another program; it must be opened again.";
+  return table.Replaced;
+}
+
 // Keeps the records read ahead what the file holds after a write of
 // `size` bytes at the start of record n.
 void patchReadAhead(TableState& table, int64_t n, const char* bytes, size_t size) {
@@ -190,23 +210,60 @@ int holdMark(TableState& table, int64_t n, char mark) {
   return Written;
 }
 
+// The other record of a pair under review, as the screen shows it.
+struct ShownPartner {
+  int64_t n;
+  const std::string& shown;
+};
+
+// Whether `now`, a record read under its lock, holds the bytes `shown`
+// after its delete mark.
+bool holdsShown(const std::string& shown, const std::string& now) {
+  return shown.size() == now.size() && shown.compare(1, std::string::npos, now, 1) == 0;
+}
+
 // Write the delete mark of record n, checking under the record lock that
 // the record still starts with a mark; the mark's journal entry is written
 // under the lock too, before the mark. With `onlyAChange`, a record that
-// carries `mark` already is left alone (NotDeleted).
-int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false, const std::string* shown = nullptr) {
-  if (n < 1 || !table.TableFile.isOpen()) return NoRecordStart;
+// carries `mark` already is left alone (NotDeleted). With `partner`, a
+// read lock on the partner is held as well (the lower record is locked
+// first, as moveField does) and the mark is written only while the partner
+// is live and holds the bytes shown (else PartnerChanged).
+int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false, const std::string* shown = nullptr,
+              const ShownPartner* partner = nullptr) {
+  if (n < 1 || !table.TableFile.isOpen() || (partner && (partner->n < 1 || partner->n == n))) return NoRecordStart;
+  if (tableReplaced(table)) return NotJournaled;
   flushDeletions(table);
   if (table.ReadOnly) return holdMark(table, n, mark);
   if (table.BeforeLock) table.BeforeLock(n);
+  const int64_t length = table.RecordLength();
   const int64_t p = SEEKRECORD(table, n);
-  if (!lockRecord(table, p)) return RecordLocked;
-  std::string record;
+  const int64_t q = partner ? SEEKRECORD(table, partner->n) : 0;
+  const auto lockPartner = [&] {
+    return table.TableFile.lockRangeShared(q, length) != platform::LockResult::Violation;
+  };
+  if (partner && partner->n < n) {
+    if (!lockPartner()) return RecordLocked;
+    if (!lockRecord(table, p)) {
+      table.TableFile.unlockRange(q, length);
+      return RecordLocked;
+    }
+  } else {
+    if (!lockRecord(table, p)) return RecordLocked;
+    if (partner && !lockPartner()) {
+      table.TableFile.unlockRange(p, length);
+      return RecordLocked;
+    }
+  }
+  std::string record, other;
   int status = Written;
-  if (!readRecord(table, n, record) || (record[0] != '*' && record[0] != ' ')) {
+  if (!(partner ? readPair(table, n, partner->n, record, other) : readRecord(table, n, record)) ||
+      (record[0] != '*' && record[0] != ' ')) {
     status = NoRecordStart;
-  } else if (shown && (shown->size() != record.size() || shown->compare(1, std::string::npos, record, 1) != 0)) {
+  } else if (shown && !holdsShown(*shown, record)) {
     status = RecordChanged;
+  } else if (partner && (other[0] != ' ' || !holdsShown(partner->shown, other))) {
+    status = PartnerChanged;
   } else if (onlyAChange && record[0] == mark) {
     status = NotDeleted;
   } else {
@@ -217,7 +274,10 @@ int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false,
       status = NotJournaled;
   }
   const int64_t written = status == Written ? table.TableFile.writeAt(p - 1, &mark, 1) : 1;
-  table.TableFile.unlockRange(p, table.RecordLength());
+  if (partner)
+    unlockPair(table, p, q);
+  else
+    table.TableFile.unlockRange(p, length);
   if (status != Written) return status;
   if (written != 1) writeFailed(table.TableFile);
   patchReadAhead(table, n, &mark, 1);
@@ -335,6 +395,8 @@ int OPENDBF(TableState& table) {
   forgetReadAhead(table);
   resetJournal(table);
   table.HeldMarks.clear();
+  table.Replaced = false;
+  table.NameCheckDue = true;
   const auto mode = table.ReadOnly ? platform::File::Mode::Read : platform::File::Mode::ReadWrite;
   if (!table.ReadOnly && platform::CANOPEN(table.TableName)) return CannotOpen;
   if (!table.TableFile.open(table.TableName, mode)) return CannotOpen;
@@ -435,6 +497,7 @@ int WRITERECORD(TableState& table, int64_t n, const std::string& record) {
   // A record of another length would overwrite its neighbours.
   if (n < 1 || !table.TableFile.isOpen() || static_cast<int>(record.size()) != table.RecordLength())
     return NoRecordStart;
+  if (tableReplaced(table)) return NotJournaled;
   flushDeletions(table);
   if (table.BeforeLock) table.BeforeLock(n);
   int64_t p = SEEKRECORD(table, n);
@@ -464,6 +527,7 @@ int judgeChange(const TableState& table, const JournalChange& c, const std::stri
 int RESTOREBYTES(TableState& table, const JournalChange& c, const std::function<bool(int64_t)>& changedElsewhere) {
   const int64_t at = placeInRecord(table, c);
   if (!table.TableFile.isOpen() || at < 0) return NoRecordStart;
+  if (tableReplaced(table)) return NotJournaled;
   flushDeletions(table);
   if (table.BeforeLock) table.BeforeLock(c.record);
   int64_t p = SEEKRECORD(table, c.record);
@@ -488,13 +552,29 @@ int RESTOREBYTES(TableState& table, const JournalChange& c, const std::function<
   return status;
 }
 
-int MARKDELETED(TableState& table, int64_t n) { return writeMark(table, n, '*'); }
+// Each of these is an action of its own: the table's name is looked up
+// before it writes.
+int MARKDELETED(TableState& table, int64_t n) {
+  table.NameCheckDue = true;
+  return writeMark(table, n, '*');
+}
 
 int markShownDeleted(TableState& table, int64_t n, const std::string& shown) {
+  table.NameCheckDue = true;
   return writeMark(table, n, '*', false, &shown);
 }
 
-int CLEARDELETED(TableState& table, int64_t n) { return writeMark(table, n, ' '); }
+int markPairDeleted(TableState& table, int64_t n, const std::string& shown, int64_t partner,
+                    const std::string& partnerShown) {
+  table.NameCheckDue = true;
+  const ShownPartner other{partner, partnerShown};
+  return writeMark(table, n, '*', false, &shown, &other);
+}
+
+int CLEARDELETED(TableState& table, int64_t n) {
+  table.NameCheckDue = true;
+  return writeMark(table, n, ' ');
+}
 
 int recallDeleted(TableState& table, int64_t n) { return writeMark(table, n, ' ', true); }
 
@@ -595,6 +675,14 @@ bool deletionsWaiting(const TableState& table, int64_t nanos) {
 int64_t flushDeletions(TableState& table) {
   PendingDeletions& pending = table.Pending;
   if (pending.List.empty()) return 0;
+  // Nothing goes into a table file that another has replaced: every
+  // deletion gathered is given up, as when the journal takes none of them.
+  if (tableReplaced(table)) {
+    const int64_t dropped = static_cast<int64_t>(pending.List.size());
+    releaseGathered(table, std::vector<bool>(pending.List.size(), false));
+    pending.Dropped += dropped;
+    return dropped;
+  }
   // The entries first: a mark is written only once its entry is in the
   // journal.
   const size_t journaled = writeJournalEntries(table, pending.Entries);
@@ -643,6 +731,7 @@ int deleteDuplicate(TableState& table, int64_t top, int64_t bottom,
                     const std::function<bool()>& report, std::string& bottomNow, RecordView* records) {
   // A record is never deleted as a duplicate of itself.
   if (top < 1 || bottom < 1 || top == bottom || !table.TableFile.isOpen()) return NoRecordStart;
+  if (tableReplaced(table)) return NotJournaled;
   // A read-only table takes no locks: it holds its marks in memory.
   const bool locks = !table.ReadOnly;
   PendingDeletions& pending = table.Pending;
@@ -716,6 +805,9 @@ int moveField(TableState& table, int64_t top, int64_t bottom, int f, FieldMove h
   refused = 0;
   if (top < 1 || bottom < 1 || top == bottom || f < 1 || f > table.FieldCount || !table.TableFile.isOpen())
     return NoRecordStart;
+  // An action of its own: the table's name is looked up before it writes.
+  table.NameCheckDue = true;
+  if (tableReplaced(table)) return NotJournaled;
   flushDeletions(table);
   const bool writeTop = how != FieldMove::ToBottom, writeBottom = how != FieldMove::ToTop;
   const int64_t length = table.RecordLength();

@@ -25,8 +25,9 @@ constexpr int NoRecordStart = -98;
 // locks, is no longer a live duplicate; the report line was not written.
 constexpr int NoLongerDuplicate = 1;
 constexpr int ReportFailed = -99;
-// Not written because its journal entry could not be written (the reason
-// is in table.Journal.Failure).
+// Not written because its journal entry could not be written, or because
+// another program replaced or removed the table since it was opened (the
+// reason is in table.Journal.Failure; see TableState::Replaced).
 constexpr int NotJournaled = -97;
 // Statuses of an undo's write: the record no longer holds the bytes the
 // change wrote, or already holds the bytes from before it.
@@ -37,6 +38,9 @@ constexpr int AlreadyBefore = -95;
 constexpr int ChangedLater = -94;
 // Status of recallDeleted: the record is not deleted under its lock.
 constexpr int NotDeleted = 2;
+// Status of markPairDeleted: the other record of the pair is deleted, or
+// no longer holds the bytes shown.
+constexpr int PartnerChanged = -93;
 
 // Opens TableName and fills the header, FieldTable, FieldCount, DataStart,
 // RecordBuffer (record-length blanks), TopFields and RecCount. Returns 0,
@@ -92,14 +96,25 @@ void JOINRECORD(const TableState& table, std::string& record, const std::vector<
 
 // The writers, each under a lock of the record's range: 0 written,
 // 85 locked by another program, -98 not a record start (the delete mark
-// is read under the lock), -97 its journal entry could not be written.
-// Each change is journaled under the lock, before the table write.
+// is read under the lock), -97 its journal entry could not be written or
+// the table was replaced by another program (NotJournaled). Each change is
+// journaled under the lock, before the table write.
 int WRITERECORD(TableState& table, int64_t n, const std::string& record);
 int MARKDELETED(TableState& table, int64_t n);
 // MARKDELETED of a record the screen shows as `shown` (its bytes as they
 // were read to be drawn): only while the record still holds them after its
 // delete mark, RecordChanged when another program changed it since.
 int markShownDeleted(TableState& table, int64_t n, const std::string& shown);
+// markShownDeleted of one record of the pair under review, `partner` the
+// other record of the pair as the screen shows it (`partnerShown`). As
+// deleteDuplicate does, it holds a read lock on the partner while it
+// decides (the lower record locked first, so that two copies of the
+// program never refuse each other forever) and reads both again under the
+// locks: the record is deleted only while it holds `shown` and the partner
+// is live and holds `partnerShown` after its delete mark, else nothing is
+// written or journaled (RecordChanged, PartnerChanged).
+int markPairDeleted(TableState& table, int64_t n, const std::string& shown, int64_t partner,
+                    const std::string& partnerShown);
 int CLEARDELETED(TableState& table, int64_t n);
 // An undo's write of one journaled change: under the record lock, puts the
 // change's bytes before back when the record still is what the change left

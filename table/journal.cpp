@@ -552,6 +552,8 @@ void resetJournal(TableState& table) {
 }
 
 void beginAction(TableState& table, ActionKind kind, const std::string& parameters, uint32_t undoes) {
+  // The table's name is looked up again before the action's first write.
+  table.NameCheckDue = true;
   JournalState& j = table.Journal;
   j.Kind = kind;
   j.Parameters = parameters;

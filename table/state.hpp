@@ -83,6 +83,13 @@ struct TableState {
   // The open table.
   platform::File TableFile;
   std::string TableName;  // as typed or picked, with its extension
+  // Another program removed the table or renamed another file over its
+  // name: TableFile is a file nobody else reads, and every writer refuses
+  // until the table is opened again. The name is looked up again before
+  // the first write after NameCheckDue is set (each action begins so, and
+  // an automatic pass sets it at its looks at the keyboard).
+  bool Replaced = false;
+  bool NameCheckDue = true;
   std::vector<uint8_t> TableHeader;  // the first kHeaderBytesKept bytes
   int TableVersion = 0;
   int FieldCount = 0;

@@ -44,6 +44,8 @@ struct OpenSample {
   // Offset of record n's first byte.
   size_t at(int n) const { return static_cast<size_t>(table.HeaderLength + (n - 1) * table.RecordLength()); }
   std::string now() const { return readBytes("T.DBF"); }
+  // Record n as the table held it when it was opened (as a window drew it).
+  std::string record(int n) const { return before.substr(at(n), static_cast<size_t>(table.RecordLength())); }
 };
 
 int markDeleted(TableState& table, int64_t n) { return MARKDELETED(table, n); }
@@ -500,6 +502,13 @@ TEST(Writers, EveryWriterReleasesItsLocks) {
          return deleteDuplicate(s.table, 1, 2, sameBytes, [] { return false; }, now);
        },
        ReportFailed},
+      {"one record of a pair deleted, its partner below",
+       [](OpenSample& s) { return markPairDeleted(s.table, 2, s.record(2), 3, s.record(3)); }, Written},
+      {"one record of a pair deleted, its partner above",
+       [](OpenSample& s) { return markPairDeleted(s.table, 3, s.record(3), 1, s.record(1)); }, Written},
+      {"a pair whose partner changed",
+       [](OpenSample& s) { return markPairDeleted(s.table, 3, s.record(3), 2, " SMITH     TULSA   "); },
+       PartnerChanged},
   };
   for (const Case& c : cases) {
     OpenSample s(pairs());
@@ -508,6 +517,120 @@ TEST(Writers, EveryWriterReleasesItsLocks) {
     for (int n = 1; n <= 3; ++n)
       EXPECT_TRUE(anotherProcessCanLock(static_cast<int64_t>(s.at(n)) + 1, length)) << c.what << ", record " << n;
   }
+}
+
+// Another program replaces the table by renaming a new file over its name,
+// as editors save, or removes it: this program's file is unlinked, and a
+// change written there would be lost with a success reported. Every writer
+// refuses from its next look at the name on, the reason where a journal's
+// refusal stands; nothing reaches either file or the journal.
+TEST(Writers, NothingIsWrittenIntoATableAnotherProgramReplaced) {
+  struct Case {
+    const char* what;
+    std::function<int(OpenSample&)> write;
+  } cases[] = {
+      {"a mark", [](OpenSample& s) { return MARKDELETED(s.table, 2); }},
+      {"a mark cleared", [](OpenSample& s) { return CLEARDELETED(s.table, 2); }},
+      {"a mark of a record shown", [](OpenSample& s) { return markShownDeleted(s.table, 2, s.record(2)); }},
+      {"one record of a pair", [](OpenSample& s) { return markPairDeleted(s.table, 2, s.record(2), 1, s.record(1)); }},
+      {"a whole record", [](OpenSample& s) { return WRITERECORD(s.table, 2, " WHITE     DENVER  "); }},
+      {"a field swapped",
+       [](OpenSample& s) {
+         int64_t refused = 0;
+         return moveField(s.table, 3, 2, 1, FieldMove::Swap, refused);
+       }},
+      {"a recall",
+       [](OpenSample& s) {
+         beginAction(s.table, ActionKind::Recall, "");
+         return recallDeleted(s.table, 2);
+       }},
+      {"a duplicate deleted",
+       [](OpenSample& s) {
+         beginAction(s.table, ActionKind::Automatic, "");
+         std::string now;
+         return deleteDuplicate(s.table, 1, 2, sameBytes, [] { return true; }, now);
+       }},
+      {"an undo's write",
+       [](OpenSample& s) {
+         beginAction(s.table, ActionKind::Undo, "");
+         JournalChange c;
+         c.record = 2;
+         c.offset = static_cast<int64_t>(s.at(2));
+         c.before = " ";
+         c.after = "*";
+         return RESTOREBYTES(s.table, c);
+       }},
+  };
+  for (const bool removed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (removed ? ", the table removed" : ", the table replaced"));
+      OpenSample s(pairs());
+      const std::string copy = s.before;
+      if (removed) {
+        ASSERT_EQ(::unlink("T.DBF"), 0);
+      } else {
+        writeBytes("new.tmp", copy);
+        ASSERT_EQ(::rename("new.tmp", "T.DBF"), 0);
+      }
+      EXPECT_EQ(c.write(s), NotJournaled);
+      EXPECT_NE(s.table.Journal.Failure.find("T.DBF was replaced or removed by another program"), std::string::npos)
+          << s.table.Journal.Failure;
+      std::string old(s.before.size(), '\0');
+      EXPECT_EQ(s.table.TableFile.readAt(0, old.data(), static_cast<int64_t>(old.size())),
+                static_cast<int64_t>(old.size()));
+      EXPECT_EQ(old, s.before) << "the old file";
+      if (!removed) EXPECT_EQ(s.now(), copy) << "the file now named";
+      EXPECT_FALSE(platform::fileExists("T.TWJ"));
+      // It stays refused, name looked up or not, until the table is opened
+      // again.
+      EXPECT_EQ(MARKDELETED(s.table, 3), NotJournaled);
+      if (!removed) {
+        EXPECT_EQ(OPENDBF(s.table), 0);
+        EXPECT_EQ(MARKDELETED(s.table, 3), Written);
+        EXPECT_EQ(s.now()[s.at(3)], '*');
+      }
+    }
+  }
+}
+
+// Deletions gathered before another program replaced the table are given
+// up at the next look at its name, as deletions the journal did not take.
+TEST(Writers, GatheredDeletionsAreGivenUpWhenTheTableIsReplaced) {
+  OpenSample s(pairs());
+  beginAction(s.table, ActionKind::Automatic, "");
+  RecordView view(s.table);
+  gatherDeletions(s.table, true);
+  std::string bottomNow;
+  EXPECT_EQ(deleteDuplicate(s.table, 1, 2, sameBytes, [] { return true; }, bottomNow, &view), Written);
+  writeBytes("new.tmp", s.before);
+  ASSERT_EQ(::rename("new.tmp", "T.DBF"), 0);
+  s.table.NameCheckDue = true;  // a look at the keyboard
+  EXPECT_EQ(flushDeletions(s.table), 1);
+  EXPECT_EQ(s.table.Pending.Dropped, 1);
+  EXPECT_TRUE(s.table.Pending.List.empty());
+  std::string old(s.before.size(), '\0');
+  s.table.TableFile.readAt(0, old.data(), static_cast<int64_t>(old.size()));
+  EXPECT_EQ(old, s.before);
+  EXPECT_EQ(journaled(s.table), "") << "no change entry";
+  gatherDeletions(s.table, false);
+  const int64_t length = s.table.RecordLength();
+  for (int n = 1; n <= 2; ++n)
+    EXPECT_TRUE(anotherProcessCanLock(static_cast<int64_t>(s.at(n)) + 1, length)) << "record " << n;
+}
+
+// A table opened for reading only is never written: it needs no look.
+TEST(Writers, AReadOnlyTableHoldsItsMarksWhateverTheNameLeadsTo) {
+  TempDir dir;
+  writeBytes("T.DBF", buildTable(pairs()));
+  TableState table;
+  table.TableName = "T.DBF";
+  table.ReadOnly = true;
+  ASSERT_EQ(OPENDBF(table), 0);
+  ASSERT_EQ(::unlink("T.DBF"), 0);
+  EXPECT_EQ(MARKDELETED(table, 2), Written);
+  std::string record;
+  EXPECT_TRUE(readRecord(table, 2, record));
+  EXPECT_EQ(record[0], '*');
 }
 
 TEST(Writers, LockedByAnotherProcess) {
@@ -534,6 +657,10 @@ TEST(Writers, LockedByAnotherProcess) {
     EXPECT_EQ(CLEARDELETED(s.table, 2), RecordLocked) << c.what;
     EXPECT_EQ(recallDeleted(s.table, 2), RecordLocked) << c.what;
     EXPECT_EQ(WRITERECORD(s.table, 2, " WHITE     DENVER  "), RecordLocked) << c.what;
+    // A record of a pair is not deleted while its partner is being written.
+    EXPECT_EQ(markPairDeleted(s.table, 2, s.record(2), 3, s.record(3)), RecordLocked) << c.what;
+    EXPECT_EQ(markPairDeleted(s.table, 3, s.record(3), 2, s.record(2)), RecordLocked) << c.what << " (the partner)";
+    EXPECT_EQ(markPairDeleted(s.table, 1, s.record(1), 2, s.record(2)), RecordLocked) << c.what << " (the partner)";
     EXPECT_EQ(s.now(), s.before) << c.what;
   }
   // The range starts one byte past the record's first byte: a lock on that
