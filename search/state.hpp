@@ -31,6 +31,9 @@ struct SearchState {
   int AutoDeleted = 0;
   // The running pass could not write a deletion's report line: it stops.
   bool ReportFailed = false;
+  // True while the action menu of a matching pair runs: a record deleted
+  // then is deleted as one of the pair, only while the other stays.
+  bool Reviewing = false;
   // The record a zoom shows: 1 top, 2 bottom, 3 the table structure.
   int ZoomWhich = 1;
   // 1 when the records are drawn by the format file's layout.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "platform/console.hpp"
 #include "search/screens/layout.hpp"
@@ -51,18 +52,51 @@ void showJournalRefusal(Ui& ui, const TableState& table) {
 void redrawTop(Ui& ui, TableState& table, const SearchState& search);
 void redrawBottom(Ui& ui, TableState& table, const SearchState& search);
 
+// The buffer that holds what the top (`top`) or bottom window shows, when
+// it holds the record shown there; null otherwise.
+std::string* shownBuffer(TableState& table, bool top) {
+  if (top) return table.CurRec == table.TopShown && table.TopShown > 0 ? &table.RecordBuffer : nullptr;
+  return table.BottomRec == table.BottomShown && table.BottomShown > 0 ? &table.BottomBuffer : nullptr;
+}
+
+// Reads the record of the top or bottom window again and draws it as the
+// table holds it now (in the layout of `search`, when given).
+void showAsItIsNow(Ui& ui, TableState& table, bool top, const SearchState* search) {
+  std::string& buffer = top ? table.RecordBuffer : table.BottomBuffer;
+  readRecord(table, top ? table.CurRec : table.BottomShown, buffer);
+  SPLITRECORD(table, buffer, top ? table.TopFields : table.BottomFields);
+  if (!search) return;
+  if (top)
+    redrawTop(ui, table, *search);
+  else
+    redrawBottom(ui, table, *search);
+}
+
 // Delete or undelete record n; the notice row shows the outcome. A
 // deletion of a record drawn from `shown` is made only while the record
 // still holds those bytes; its window then shows the record as it is now
-// (in the layout of `search`). False when the change was refused (and said
-// so).
+// (in the layout of `search`). With `partner`, the other record of the
+// pair under review as its window shows it, the deletion is made only
+// while that record is live and holds those bytes too, so that no pair
+// loses both its records to two deletions made apart; otherwise the
+// partner's window shows it as it is now. False when the change was
+// refused (and said so).
 bool markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow,
-                const std::string* shown = nullptr, const SearchState* search = nullptr) {
+                const std::string* shown = nullptr, const SearchState* search = nullptr,
+                const std::string* partner = nullptr) {
   if (n > table.RecCount) {
     SHOWMSG(ui, Msg::BeyondLastRecord);
     return false;
   }
-  int status = !remove ? CLEARDELETED(table, n) : shown ? markShownDeleted(table, n, *shown) : MARKDELETED(table, n);
+  const bool top = shown == &table.RecordBuffer;
+  const int64_t partnerNo = top ? table.BottomShown : table.CurRec;
+  // What the partner's window showed: its mark tells a record deleted
+  // before (shown so) from one another program deleted since.
+  const char partnerMark = partner && !partner->empty() ? (*partner)[0] : ' ';
+  int status = !remove   ? CLEARDELETED(table, n)
+               : partner ? markPairDeleted(table, n, *shown, partnerNo, *partner)
+               : shown   ? markShownDeleted(table, n, *shown)
+                         : MARKDELETED(table, n);
   if (status == NotJournaled) {
     showJournalRefusal(ui, table);
     return false;
@@ -70,23 +104,37 @@ bool markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow
   if (status == RecordChanged) {
     // The window shows what the table holds now: a second Delete deletes
     // only what the user has seen.
-    const bool top = shown == &table.RecordBuffer;
-    readRecord(table, n, top ? table.RecordBuffer : table.BottomBuffer);
-    SPLITRECORD(table, top ? table.RecordBuffer : table.BottomBuffer, top ? table.TopFields : table.BottomFields);
     showLines(ui, {"Record" + numText(n) + " was changed by another program after it was shown.", "",
                    "It was not deleted, and is shown as it is now."},
               {"OK"});
-    if (search) {
-      if (top)
-        redrawTop(ui, table, *search);
-      else
-        redrawBottom(ui, table, *search);
-    }
+    showAsItIsNow(ui, table, top, search);
+    return false;
+  }
+  if (status == PartnerChanged) {
+    if (partnerMark == ' ')
+      showLines(ui, {"Record" + numText(partnerNo) + " was changed by another program after it was shown.", "",
+                     "Record" + numText(n) + " was not deleted; record" + numText(partnerNo) +
+                         " is shown as it is now."},
+                {"OK"});
+    else
+      showLines(ui, {"Record" + numText(partnerNo) + ", the other record of the pair, is deleted.", "",
+                     "Record" + numText(n) + " was not deleted, so that one of them stays."},
+                {"OK"});
+    showAsItIsNow(ui, table, !top, search);
     return false;
   }
   if (status != 0) {
     SHOWMSG(ui, Msg::RecordCannotChange, {numText(n)});
     return false;
+  }
+  // The buffer of the window that shows the record holds its mark as the
+  // table does now.
+  for (const bool which : {true, false}) {
+    std::string* buffer = shownBuffer(table, which);
+    if (buffer && (which ? table.TopShown : table.BottomShown) == n && !buffer->empty()) {
+      (*buffer)[0] = remove ? '*' : ' ';
+      SPLITRECORD(table, *buffer, which ? table.TopFields : table.BottomFields);
+    }
   }
   if (remove)
     showDeletedNotice(ui, noticeRow);
@@ -222,6 +270,14 @@ void showFieldList(Ui& ui, const std::vector<std::string>& lines, const std::vec
 }  // namespace
 
 PairAnswer ACTIONMENU(Ui& ui, TableState& table, SearchState& search) {
+  // The pair stays under review while the menu runs, its function keys
+  // included.
+  struct Reviewing {
+    explicit Reviewing(SearchState& s) : search(s), was(std::exchange(s.Reviewing, true)) {}
+    ~Reviewing() { search.Reviewing = was; }
+    SearchState& search;
+    bool was;
+  } reviewing(search);
   for (;;) {
     int item = 1;
     int choice = menuPass(ui, menus::Pair, "12ZMUCS", item, "DeleteHelp:", true);
@@ -260,15 +316,23 @@ PairAnswer ACTIONMENU(Ui& ui, TableState& table, SearchState& search) {
 }
 
 // The buffers hold what the windows show while they hold the record shown.
+// While a pair is under review, the other record of the pair is the
+// partner of the deletion.
 bool DELETE1(Ui& ui, TableState& table, const SearchState& search) {
-  const std::string* shown = table.CurRec == table.TopShown ? &table.RecordBuffer : nullptr;
-  return markRecord(ui, table, table.CurRec, true, ui.MidRow, shown, &search);
+  const std::string* shown = shownBuffer(table, true);
+  const std::string* partner = shown && search.Reviewing && table.BottomShown != table.CurRec
+                                   ? shownBuffer(table, false)
+                                   : nullptr;
+  return markRecord(ui, table, table.CurRec, true, ui.MidRow, shown, &search, partner);
 }
 
 bool DELETE2(Ui& ui, TableState& table, const SearchState& search) {
   if (table.BottomShown <= 0) return false;
-  const std::string* shown = table.BottomRec == table.BottomShown ? &table.BottomBuffer : nullptr;
-  return markRecord(ui, table, table.BottomShown, true, ui.ScreenLines - 2, shown, &search);
+  const std::string* shown = shownBuffer(table, false);
+  const std::string* partner = shown && search.Reviewing && table.BottomShown != table.CurRec
+                                   ? shownBuffer(table, true)
+                                   : nullptr;
+  return markRecord(ui, table, table.BottomShown, true, ui.ScreenLines - 2, shown, &search, partner);
 }
 
 bool UNDELETE1(Ui& ui, TableState& table) { return markRecord(ui, table, table.CurRec, false, ui.MidRow); }

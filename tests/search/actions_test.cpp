@@ -7,6 +7,8 @@
 #include "platform/files.hpp"
 #include "search/screens/actions.hpp"
 #include "shell/searches.hpp"
+#include "table/dbf.hpp"
+#include "table/screens/records.hpp"
 #include "tui/dialog.hpp"
 #include "tui/screen.hpp"
 #include "tests/search/scenario.hpp"
@@ -117,26 +119,92 @@ TEST(Actions, ARefusedDeletionLeavesThePairUnderReview) {
   }
 }
 
-// Another program rewrote the bottom record after it was drawn: Delete 2
-// deletes nothing the user has not seen and says so; past the message the
-// window shows the record as it is now, so that a second Delete 2 deletes
-// only what the user has seen.
-TEST(Actions, ARecordChangedSinceItWasShownIsNotDeletedButShownAgain) {
-  for (const bool pastTheMessage : {false, true}) {
-    SCOPED_TRACE(pastTheMessage);
-    Review r;
-    auto& h = r.h;
-    r.renameBeforeItsLock(2, "ZED   ");
-    r.search(pastTheMessage ? "2 Enter" : "2");
-    EXPECT_EQ(r.mark(2), ' ');
-    EXPECT_EQ(r.name(2), "ZED   ");
-    if (!pastTheMessage) {
-      EXPECT_NE(h.dump().find("was changed by another program"), std::string::npos) << h.dump();
-    } else {
-      EXPECT_EQ(h.t.table.BottomFields[2], "ZED   ");
-      EXPECT_TEXT_AT(h, h.t.ui.LowerFieldRow + 1, 14, "ZED   ");
+// Another program changed a record of the pair after it was drawn, right
+// before this program locks the record it deletes: the record deleted, or
+// the other record of the pair (renamed, or deleted, as another copy of the
+// program deleting its own duplicate would). Nothing is written or
+// journaled and the message says so; past it, the window of the record
+// changed shows it as it is now, so that a second Delete deletes only what
+// the user has seen. A record that this program deleted as one of the pair
+// is not left without its other record either.
+TEST(Actions, ADeletionWaitsForBothRecordsOfThePairAsShown) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    int64_t changed;  // record another program changes, 0 none
+    char how;         // 'N' gives it another NAME, '*' deletes it
+    std::string marks;  // of records 1 and 2 afterwards
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Delete 2, the bottom renamed", "2", 2, 'N', "  ", "Record 2 was changed by another program"},
+      {"Delete 2, the top renamed", "2", 1, 'N', "  ", "Record 1 was changed by another program"},
+      {"Delete 1, the bottom renamed", "1", 2, 'N', "  ", "Record 2 was changed by another program"},
+      {"Delete 1, the bottom deleted", "1", 2, '*', " *", "Record 2 was changed by another program"},
+      {"F4, the top deleted", "F4", 1, '*', "* ", "Record 1 was changed by another program"},
+      {"F3, then F4", "F3 Space F4", 0, ' ', "* ", "Record 1, the other record of the pair, is deleted"},
+  };
+  for (const Case& c : cases) {
+    for (const bool pastTheMessage : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (pastTheMessage ? ", past the message" : ""));
+      Review r;
+      auto& h = r.h;
+      // The record deleted is the one locked first or alone: the change
+      // comes before the locks.
+      const int64_t deleted = c.keys.back() == '1' ? 1 : 2;
+      if (c.changed != 0) {
+        const int64_t n = c.changed;
+        const char how = c.how;
+        h.t.table.BeforeLock = [n, how, deleted](int64_t locked) {
+          if (locked != deleted) return;
+          platform::File other;
+          ASSERT_TRUE(other.open("T.DBF", platform::File::Mode::ReadWrite));
+          const int64_t at = kHeader + (n - 1) * kLength;
+          if (how == '*')
+            other.writeAt(at, "*", 1);
+          else
+            other.writeAt(at + 3, "ZED   ", 6);
+        };
+      }
+      r.search(c.keys + (pastTheMessage ? " Enter" : ""));
+      EXPECT_EQ(std::string() + r.mark(1) + r.mark(2), c.marks);
+      if (!pastTheMessage) {
+        EXPECT_NE(h.dump().find(c.message), std::string::npos) << h.dump();
+        if (c.changed != 0) {
+          // Nothing of the refused deletion reached the journal.
+          EXPECT_FALSE(platform::fileExists("T.TWJ"));
+        }
+      } else if (c.how == 'N') {
+        const bool top = c.changed == 1;
+        EXPECT_EQ((top ? h.t.table.TopFields : h.t.table.BottomFields)[2], "ZED   ");
+        EXPECT_TEXT_AT(h, top ? 4 : h.t.ui.LowerFieldRow + 1, 14, "ZED   ");
+      } else if (c.how == '*') {
+        EXPECT_TEXT_AT(h, c.changed == 1 ? h.t.ui.MidRow : h.t.ui.ScreenLines - 2, 40, "↑ Deleted");
+      }
+      // The pair is still under review.
+      EXPECT_EQ(h.t.table.CurRec, 1);
+      EXPECT_EQ(h.t.table.BottomShown, 2);
     }
   }
+}
+
+// Outside a pair under review a record is deleted whatever the record
+// shown below it holds.
+TEST(Actions, ARecordIsDeletedOutsideAPairWhateverTheOtherWindowShows) {
+  Review r('*');
+  auto& h = r.h;
+  h.run([](Twinx& t) {
+    TableState& tb = t.table;
+    tb.CurRec = 1;
+    tb.BottomRec = 2;
+    readTop(tb);
+    readBottom(tb);
+    SHOWTOP(t.ui, tb);
+    SHOWBOTTOM(t.ui, tb);
+    EXPECT_TRUE(DELETE1(t.ui, tb, t.search));
+  });
+  EXPECT_EQ(r.mark(1), '*');
+  EXPECT_EQ(r.mark(2), '*');
 }
 
 TEST(Actions, RecallTwoClearsTheMarkAndTheNotice) {
