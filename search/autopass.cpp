@@ -143,9 +143,11 @@ class Gathered {
     flushDeletions(c_.table);
     return settleGathered(c_, pass_);
   }
-  // The pass ends: every deletion is written.
+  // The pass ends: every deletion is written, once the table's name is
+  // looked up again.
   void finish() {
     if (!on_) return;
+    c_.table.NameCheckDue = true;
     flushDeletions(c_.table);
     settleGathered(c_, pass_);
   }
@@ -1194,20 +1196,70 @@ bool indexLoop(const SearchContext& c, int64_t& first, int64_t& second, bool& da
   return true;
 }
 
+// The view of an automatic pass, through which every look at the keyboard
+// (the view's own and its counter's) has the table's name looked up again
+// before the next write: another program that replaces the table during
+// the pass gets no deletion into the old file after the next look, and the
+// pass costs no look-up per deletion.
+class LooksAtTable final : public PassView {
+ public:
+  LooksAtTable(TableState& table, PassView& pass) : table_(table), pass_(pass), counter_(table, pass.counter()) {}
+  void begin(bool automatic) override { pass_.begin(automatic); }
+  void progress(int64_t done, int64_t total) override { pass_.progress(done, total); }
+  bool stopRequested() override {
+    table_.NameCheckDue = true;
+    return pass_.stopRequested();
+  }
+  Progress& counter() override { return counter_; }
+  void tested() override { pass_.tested(); }
+  PairAnswer review() override { return pass_.review(); }
+  void deleted(int count) override { pass_.deleted(count); }
+  bool showsEachDeletion() const override { return pass_.showsEachDeletion(); }
+  void journalRefused(const std::string& failure) override { pass_.journalRefused(failure); }
+  void reportFailed(int deleted) override { pass_.reportFailed(deleted); }
+  void plainEnd(bool automatic, bool stopped, int failedAfter) override {
+    pass_.plainEnd(automatic, stopped, failedAfter);
+  }
+  void indexStopped(bool atEnd) override { pass_.indexStopped(atEnd); }
+  void automaticEnd() override { pass_.automaticEnd(); }
+  void indexEnd() override { pass_.indexEnd(); }
+  void beyondTable() override { pass_.beyondTable(); }
+
+ private:
+  class Counter final : public Progress {
+   public:
+    Counter(TableState& table, Progress& counter) : table_(table), counter_(counter) {}
+    void advance(int64_t done, int64_t total) override { counter_.advance(done, total); }
+    bool stopRequested() override {
+      table_.NameCheckDue = true;
+      return counter_.stopRequested();
+    }
+
+   private:
+    TableState& table_;
+    Progress& counter_;
+  };
+  TableState& table_;
+  PassView& pass_;
+  Counter counter_;
+};
+
 }  // namespace
 
-bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second, bool& damaged, PassView& pass) {
-  RecordView view(c.table);
+bool automaticIndexLoop(const SearchContext& c, int64_t& first, int64_t& second, bool& damaged, PassView& view) {
+  LooksAtTable pass(c.table, view);
+  RecordView records(c.table);
   Gathered gathered(c, pass);
-  const bool done = indexLoop(c, first, second, damaged, pass, view, gathered);
+  const bool done = indexLoop(c, first, second, damaged, pass, records, gathered);
   gathered.finish();
   return done;
 }
 
-void automaticPlainLoop(const SearchContext& c, PassView& pass) {
-  RecordView view(c.table, ViewPages::GivenBack);
+void automaticPlainLoop(const SearchContext& c, PassView& view) {
+  LooksAtTable pass(c.table, view);
+  RecordView records(c.table, ViewPages::GivenBack);
   Gathered gathered(c, pass);
-  PlainRun(c, pass, view, passExclude(c.search, c.table, c.params), gathered).loop();
+  PlainRun(c, pass, records, passExclude(c.search, c.table, c.params), gathered).loop();
   gathered.finish();
 }
 

@@ -2,6 +2,8 @@
 // records, resuming, and automatic searches with their report.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <functional>
 #include <utility>
 
@@ -388,6 +390,41 @@ TEST(AutomaticPass, APairIsJudgedAgainUnderItsLocks) {
         EXPECT_EQ(got.counted, static_cast<int>(deleted.size()));
         EXPECT_EQ(got.report, reportOf(deleted));
       }
+    }
+  }
+}
+
+// Another program renames a new table over T.DBF, before the search or
+// while it gathers its deletions: nothing is written into the old file, no
+// deletion is counted, and the pass stops saying why.
+TEST(AutomaticPass, NothingIsDeletedInATableAnotherProgramReplaced) {
+  for (Pass pass : {Pass::Plain, Pass::Index}) {
+    for (const bool during : {false, true}) {
+      SCOPED_TRACE(std::string(pass == Pass::Plain ? "record order" : "index order") +
+                   (during ? ", replaced during the search" : ", replaced before it"));
+      test::Harness h;
+      h.boot();
+      const std::string same = arec("AA", "SMITH", "1111");
+      test::openSearchTable(h, {kAutoFields, {same, same, same}}, 1, "Automatic");
+      if (pass == Pass::Index) test::openTwi(h, "SORT", {{"AA", 1}, {"AA", 2}, {"AA", 3}});
+      const std::string before = test::readBytes("T.DBF");
+      const auto replace = [&before] {
+        test::writeBytes("NEW.TMP", before);
+        ASSERT_EQ(::rename("NEW.TMP", "T.DBF"), 0);
+      };
+      if (during)
+        h.t.table.BeforeLock = [&](int64_t n) {
+          if (n == 2) replace();
+        };
+      else
+        replace();
+      h.run([pass](Twinx& t) { pass == Pass::Plain ? PLAINSEARCH(t) : INDEXSEARCH(t); });
+      EXPECT_NE(h.dump().find("was replaced or removed by another"), std::string::npos) << h.dump();
+      EXPECT_EQ(h.t.search.AutoDeleted, 0);
+      EXPECT_EQ(test::readBytes("T.DBF"), before);
+      std::string old(before.size(), '\0');
+      h.t.table.TableFile.readAt(0, old.data(), static_cast<int64_t>(old.size()));
+      EXPECT_EQ(old, before) << "the old file";
     }
   }
 }
