@@ -228,7 +228,8 @@ bool holdsShown(const std::string& shown, const std::string& now) {
 // carries `mark` already is left alone (NotDeleted). With `partner`, a
 // read lock on the partner is held as well (the lower record is locked
 // first, as moveField does) and the mark is written only while the partner
-// is live and holds the bytes shown (else PartnerChanged).
+// holds the bytes shown, its mark included (else PartnerChanged): one that
+// another program deleted or changed since is not what the user judged.
 int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false, const std::string* shown = nullptr,
               const ShownPartner* partner = nullptr) {
   if (n < 1 || !table.TableFile.isOpen() || (partner && (partner->n < 1 || partner->n == n))) return NoRecordStart;
@@ -262,7 +263,7 @@ int writeMark(TableState& table, int64_t n, char mark, bool onlyAChange = false,
     status = NoRecordStart;
   } else if (shown && !holdsShown(*shown, record)) {
     status = RecordChanged;
-  } else if (partner && (other[0] != ' ' || !holdsShown(partner->shown, other))) {
+  } else if (partner && other != partner->shown) {
     status = PartnerChanged;
   } else if (onlyAChange && record[0] == mark) {
     status = NotDeleted;

@@ -77,10 +77,10 @@ void showAsItIsNow(Ui& ui, TableState& table, bool top, const SearchState* searc
 // still holds those bytes; its window then shows the record as it is now
 // (in the layout of `search`). With `partner`, the other record of the
 // pair under review as its window shows it, the deletion is made only
-// while that record is live and holds those bytes too, so that no pair
-// loses both its records to two deletions made apart; otherwise the
-// partner's window shows it as it is now. False when the change was
-// refused (and said so).
+// while that record holds those bytes too (its mark included), so that a
+// record is never deleted as the duplicate of one another program has
+// deleted or changed since; otherwise the partner's window shows it as it
+// is now. False when the change was refused (and said so).
 bool markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow,
                 const std::string* shown = nullptr, const SearchState* search = nullptr,
                 const std::string* partner = nullptr) {
@@ -90,9 +90,6 @@ bool markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow
   }
   const bool top = shown == &table.RecordBuffer;
   const int64_t partnerNo = top ? table.BottomShown : table.CurRec;
-  // What the partner's window showed: its mark tells a record deleted
-  // before (shown so) from one another program deleted since.
-  const char partnerMark = partner && !partner->empty() ? (*partner)[0] : ' ';
   int status = !remove   ? CLEARDELETED(table, n)
                : partner ? markPairDeleted(table, n, *shown, partnerNo, *partner)
                : shown   ? markShownDeleted(table, n, *shown)
@@ -111,15 +108,10 @@ bool markRecord(Ui& ui, TableState& table, int64_t n, bool remove, int noticeRow
     return false;
   }
   if (status == PartnerChanged) {
-    if (partnerMark == ' ')
-      showLines(ui, {"Record" + numText(partnerNo) + " was changed by another program after it was shown.", "",
-                     "Record" + numText(n) + " was not deleted; record" + numText(partnerNo) +
-                         " is shown as it is now."},
-                {"OK"});
-    else
-      showLines(ui, {"Record" + numText(partnerNo) + ", the other record of the pair, is deleted.", "",
-                     "Record" + numText(n) + " was not deleted, so that one of them stays."},
-                {"OK"});
+    showLines(ui, {"Record" + numText(partnerNo) + " was changed by another program after it was shown.", "",
+                   "Record" + numText(n) + " was not deleted; record" + numText(partnerNo) +
+                       " is shown as it is now."},
+              {"OK"});
     showAsItIsNow(ui, table, !top, search);
     return false;
   }

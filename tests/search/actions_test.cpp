@@ -125,8 +125,7 @@ TEST(Actions, ARefusedDeletionLeavesThePairUnderReview) {
 // program deleting its own duplicate would). Nothing is written or
 // journaled and the message says so; past it, the window of the record
 // changed shows it as it is now, so that a second Delete deletes only what
-// the user has seen. A record that this program deleted as one of the pair
-// is not left without its other record either.
+// the user has seen.
 TEST(Actions, ADeletionWaitsForBothRecordsOfThePairAsShown) {
   struct Case {
     const char* what;
@@ -142,7 +141,6 @@ TEST(Actions, ADeletionWaitsForBothRecordsOfThePairAsShown) {
       {"Delete 1, the bottom renamed", "1", 2, 'N', "  ", "Record 2 was changed by another program"},
       {"Delete 1, the bottom deleted", "1", 2, '*', " *", "Record 2 was changed by another program"},
       {"F4, the top deleted", "F4", 1, '*', "* ", "Record 1 was changed by another program"},
-      {"F3, then F4", "F3 Space F4", 0, ' ', "* ", "Record 1, the other record of the pair, is deleted"},
   };
   for (const Case& c : cases) {
     for (const bool pastTheMessage : {false, true}) {
@@ -186,6 +184,16 @@ TEST(Actions, ADeletionWaitsForBothRecordsOfThePairAsShown) {
       EXPECT_EQ(h.t.table.BottomShown, 2);
     }
   }
+}
+
+// The user may delete both records of a pair, one after the other: the
+// first deleted is still as its window shows it.
+TEST(Actions, BothRecordsOfAPairMayBeDeletedOneAfterTheOther) {
+  Review r;
+  r.search("F3 Space F4");
+  EXPECT_EQ(std::string() + r.mark(1) + r.mark(2), "**");
+  EXPECT_EQ(r.h.t.table.CurRec, 1);
+  EXPECT_EQ(r.h.t.table.BottomShown, 2);
 }
 
 // Outside a pair under review a record is deleted whatever the record
