@@ -2,6 +2,7 @@
 #include "search/pass.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <bitset>
 #include <cstring>
@@ -1196,18 +1197,21 @@ bool indexLoop(const SearchContext& c, int64_t& first, int64_t& second, bool& da
   return true;
 }
 
-// The view of an automatic pass, through which every look at the keyboard
-// (the view's own and its counter's) has the table's name looked up again
-// before the next write: another program that replaces the table during
-// the pass gets no deletion into the old file after the next look, and the
-// pass costs no look-up per deletion.
+// The view of an automatic pass, through which its looks at the keyboard
+// (the view's own and its counter's) have the table's name looked up again
+// before the next write, at most once every kNameLookInterval: another
+// program that replaces the table during the pass gets no deletion into
+// the old file after the next look, and the pass costs no look-up per
+// deletion (its cursor asks about the keyboard once per run of keys).
+constexpr auto kNameLookInterval = std::chrono::milliseconds(50);
+
 class LooksAtTable final : public PassView {
  public:
-  LooksAtTable(TableState& table, PassView& pass) : table_(table), pass_(pass), counter_(table, pass.counter()) {}
+  LooksAtTable(TableState& table, PassView& pass) : table_(table), pass_(pass), counter_(*this, pass.counter()) {}
   void begin(bool automatic) override { pass_.begin(automatic); }
   void progress(int64_t done, int64_t total) override { pass_.progress(done, total); }
   bool stopRequested() override {
-    table_.NameCheckDue = true;
+    lookDue();
     return pass_.stopRequested();
   }
   Progress& counter() override { return counter_; }
@@ -1226,22 +1230,29 @@ class LooksAtTable final : public PassView {
   void beyondTable() override { pass_.beyondTable(); }
 
  private:
+  void lookDue() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastLook_ < kNameLookInterval) return;
+    lastLook_ = now;
+    table_.NameCheckDue = true;
+  }
   class Counter final : public Progress {
    public:
-    Counter(TableState& table, Progress& counter) : table_(table), counter_(counter) {}
+    Counter(LooksAtTable& view, Progress& counter) : view_(view), counter_(counter) {}
     void advance(int64_t done, int64_t total) override { counter_.advance(done, total); }
     bool stopRequested() override {
-      table_.NameCheckDue = true;
+      view_.lookDue();
       return counter_.stopRequested();
     }
 
    private:
-    TableState& table_;
+    LooksAtTable& view_;
     Progress& counter_;
   };
   TableState& table_;
   PassView& pass_;
   Counter counter_;
+  std::chrono::steady_clock::time_point lastLook_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
