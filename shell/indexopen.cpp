@@ -9,6 +9,7 @@
 #include "index/twi.hpp"
 #include "search/screens/layout.hpp"
 #include "tui/frame.hpp"
+#include "shell/session.hpp"
 #include "shell/twinx.hpp"
 #include "table/dbf.hpp"
 #include "table/screens/records.hpp"
@@ -132,6 +133,12 @@ bool convertIndex(Twinx& t, bool ask) {
   // overwrite the index it reads.
   if (platform::sameFile(ix.IndexName, twiName)) {
     SHOWMSG(ui, Msg::IndexUnusable, {kNamedTwi});
+    return false;
+  }
+  // A TWI name that leads to the table itself, its memo file or its journal
+  // (a link named .TWI) must not have them replaced by the index.
+  if (!sessionFileNamed(t, twiName, false).empty()) {
+    SHOWMSG(ui, Msg::CannotWriteFile, {twiName});
     return false;
   }
   bool convert = true;

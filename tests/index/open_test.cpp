@@ -101,6 +101,24 @@ TEST(OpenIndex, DbaseIndexIsConvertedThenUsedAsItIs) {
   EXPECT_EQ(h.t.index.IndexInUse, 1);
 }
 
+// A TWI name that is a link to the table or its memo file: the dBASE index
+// is not converted (message 10), and the file stays as it was.
+TEST(OpenIndex, ADbaseIndexIsNotConvertedOverAFileOfTheTable) {
+  for (const char* target : {"PEOPLE.DBF", "PEOPLE.DBT"}) {
+    SCOPED_TRACE(target);
+    Harness h;
+    openTable(h, "table/libreoffice-base/PEOPLE.dbf", "PEOPLE.DBF");
+    h.dir.copy("table/libreoffice-base/PEOPLE.dbt", "PEOPLE.DBT");
+    h.dir.copy("index/PLAST.ndx", "PLAST.NDX");
+    std::filesystem::create_symlink(target, "PLAST.TWI");
+    const std::string before = readBytes(target);
+    openIndex(h, "PLAST.NDX", "Enter c Enter");  // OK; Convrt, had it been asked; the message's OK
+    EXPECT_EQ(h.shownMsg, Msg::CannotWriteFile);
+    EXPECT_EQ(h.t.index.IndexInUse, 0);
+    EXPECT_EQ(readBytes(target), before);
+  }
+}
+
 TEST(OpenIndex, TwiAndFoxBaseFiles) {
   const struct {
     const char* table;

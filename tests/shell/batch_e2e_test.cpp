@@ -350,6 +350,8 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
        "report no/such/dir.DEL"},
       {"report to a device", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "/dev/null"}, 1, "report /dev/null: not a regular file"},
       {"report into the table", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "cust.dbf"}, 1, "a file of the search itself"},
+      {"index converted onto the table through a link", {"--run", "CUST.DBF", "--index", "LINK.NDX"}, 1,
+       "File LINK.TWI cannot be created or written."},
       {"exclude in a table of one field", {"--run", "ONE.DBF", "--sort", "LAST", "--exclude", "LAST"}, 1, "more than one field"},
       {"no order", {"--run", "CUST.DBF"}, 2, "Usage:"},
       {"unknown option", {"--run", "CUST.DBF", "--sort", "ZIP", "--fast"}, 2, "unknown option --fast"},
@@ -361,6 +363,10 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
     TempDir dir;
     const std::string table = dbfImage(kFields, customerRecords());
     writeBytes("CUST.DBF", table);
+    const std::string ndx = ndxByLast();
+    writeBytes("CUST.NDX", ndx);
+    writeBytes("LINK.NDX", ndx);
+    fs::create_symlink("CUST.DBF", "LINK.TWI");
     writeBytes("AUTO.spt", paramFile("Automatic", "ZIP"));
     writeBytes("SHORT.spt", "CUST.DBF\r\nLAST\r\n");
     writeBytes("GONE.spt", paramFile("Auto, Exclude...", "ZIP", "Not defined", "NOSUCH"));
@@ -372,6 +378,7 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(readBytes("CUST.DBF"), table);
+    EXPECT_EQ(readBytes("CUST.NDX"), ndx);
   }
 }
 
