@@ -92,6 +92,10 @@ struct IndexState {
   // Where a dBASE index is converted to: empty for the TWI file beside it;
   // a preview's file of its own, which changes nothing of the user's.
   std::string ConvertInto;
+  // The dBASE index that the TWI file in use was converted from (or is
+  // used for, converted before); empty for an index opened as it is. It
+  // stays a file of the session: nothing may be written into it.
+  std::string ConvertedFrom;
   // Name chosen last time in File, Index (the default of its next question).
   std::string LastBuildName;
 

@@ -144,6 +144,7 @@ void giveUpIndex(Twinx& t) {
   ix.IndexFile.close();
   ix.IndexKind = IndexKind::None;
   ix.IndexName.clear();
+  ix.ConvertedFrom.clear();
   ix.twi = TwiCursorState{};
   t.params.Params[SortParam] = NotDefined;
   t.params.Params[IndexParam] = NotDefined;

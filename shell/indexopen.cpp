@@ -197,6 +197,7 @@ bool convertIndex(Twinx& t, bool ask) {
     }
     ix.KeyLenField = h.keyLenField;
   }
+  ix.ConvertedFrom = ix.IndexName;
   ix.IndexName = twiName;
   readFirstEntry(ix);
   return true;
@@ -207,6 +208,7 @@ bool openIndex(Twinx& t, bool ask) {
   Ui& ui = t.ui;
   IndexState& ix = t.index;
   const bool wasInUse = ix.IndexInUse != 0 || ix.IndexKind != IndexKind::None;
+  ix.ConvertedFrom.clear();
   const IndexType type = INDEXTYPE(ix, ix.IndexName);
   const std::string& keyExpression = type.keyExpression;
   auto giveUp = [&] {

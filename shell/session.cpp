@@ -109,13 +109,15 @@ void OPENTABLE(Twinx& t) {
 
 namespace {
 
-// The table, its memo file, the index in use (unless left out) and the
-// journal, by their names.
+// The table, its memo file, the index in use (unless left out), the dBASE
+// index it was converted from and the journal, by their names. A new index
+// may replace the one in use, never the user's dBASE index.
 std::vector<std::string> sessionFiles(const Twinx& t, bool withIndex) {
   const TableState& tb = t.table;
   std::vector<std::string> files = {tb.TableName, memoFileName(tb.TableName, tb.TableVersion),
                                     tb.Journal.Name.empty() ? journalName(tb.TableName) : tb.Journal.Name};
   if (withIndex) files.push_back(t.index.IndexName);
+  files.push_back(t.index.ConvertedFrom);
   return files;
 }
 

@@ -13,10 +13,11 @@ void OPENTABLE(Twinx& t);
 // Close the table and the index in use; reset what does not depend on the
 // next table.
 void RESETTABLE(Twinx& t);
-// The file of the session itself (the table, its memo file, its index or
-// its journal) that `name` leads to, under its own name; empty when none.
-// Report lines appended to one of them would damage it. `withIndex`
-// false leaves the index out (a new index may replace it).
+// The file of the session itself (the table, its memo file, its index, the
+// dBASE index that one was converted from, or its journal) that `name`
+// leads to, under its own name; empty when none. Report lines appended to
+// one of them would damage it. `withIndex` false leaves the index in use
+// out (a new index may replace it).
 std::string sessionFileNamed(const Twinx& t, const std::string& name, bool withIndex = true);
 // Whether the report destination is one of the session's own files; if so
 // the user is told, and the search or recall must not start.

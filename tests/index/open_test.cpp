@@ -88,6 +88,8 @@ TEST(OpenIndex, DbaseIndexIsConvertedThenUsedAsItIs) {
   EXPECT_EQ(h.t.params.Params[IndexParam], "PLAST.TWI");
   EXPECT_EQ(h.t.table.CurRec, 6);
   EXPECT_EQ(twiEntries(readBytes("PLAST.TWI")).size(), 32u);
+  // The user's dBASE index stays a file of the session beside its TWI file.
+  EXPECT_EQ(sessionFileNamed(h.t, "PLAST.NDX"), "PLAST.NDX");
 
   // The TWI file now exists: the large question offers to use it.
   writeBytes("PLAST.TWI", twiImage(16, {{std::string(16, 'A'), 9}, {std::string(16, 'B'), 3}}));
@@ -99,6 +101,11 @@ TEST(OpenIndex, DbaseIndexIsConvertedThenUsedAsItIs) {
   EXPECT_EQ(h.t.table.CurRec, 9);
   EXPECT_EQ(h.t.index.FirstRecNo, 9);
   EXPECT_EQ(h.t.index.IndexInUse, 1);
+  EXPECT_EQ(sessionFileNamed(h.t, "PLAST.NDX"), "PLAST.NDX");
+  // Another index in its place: the dBASE index is no file of the session.
+  openIndex(h, "PLAST.TWI", "Enter");
+  EXPECT_EQ(h.t.index.IndexInUse, 1);
+  EXPECT_EQ(sessionFileNamed(h.t, "PLAST.NDX"), "");
 }
 
 // A TWI name that is a link to the table or its memo file: the dBASE index

@@ -350,6 +350,8 @@ TEST(BatchRun, ExitStatusSaysWhatWentWrong) {
        "report no/such/dir.DEL"},
       {"report to a device", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "/dev/null"}, 1, "report /dev/null: not a regular file"},
       {"report into the table", {"--run", "CUST.DBF", "--sort", "ZIP", "--report", "cust.dbf"}, 1, "a file of the search itself"},
+      {"report into the dBASE index converted", {"--run", "CUST.DBF", "--index", "CUST.NDX", "--report", "CUST.NDX"}, 1,
+       "a file of the search itself"},
       {"index converted onto the table through a link", {"--run", "CUST.DBF", "--index", "LINK.NDX"}, 1,
        "File LINK.TWI cannot be created or written."},
       {"exclude in a table of one field", {"--run", "ONE.DBF", "--sort", "LAST", "--exclude", "LAST"}, 1, "more than one field"},
