@@ -163,20 +163,37 @@ void requireNamedFields(Twinx& t, const std::string& file) {
   }
 }
 
-void openIndexFile(Twinx& t, const std::string& name) {
+// Standard output that the shell sent onto a file of the session (the
+// table, its memo file, its index or its journal) would take the run's
+// lines into it: the run stops before it writes anything. `next` names the
+// index file the next step writes, if any.
+void refuseOutputOnSessionFile(const Twinx& t, const platform::File& out, const std::string& next = {}) {
+  std::string own = sessionFileOpenAs(t, out);
+  if (own.empty() && !next.empty() && out.isNamed(next)) own = next;
+  if (!own.empty()) throw BatchStop{BatchFailed, "standard output: that is " + own + ", a file of the search itself"};
+}
+
+void openIndexFile(Twinx& t, const std::string& name, const platform::File& out) {
   if (!platform::fileExists(name)) {
     throw BatchStop{BatchFailed, "index " + name + ": " + messageText(t.ui, Msg::FileNotFound, {name})};
   }
   t.index.IndexName = name;
   CURSORRESET(t.index);
+  // A dBASE index is used as the TWI file it is converted into, which
+  // takes the place of the file of that name: output sent there is lost.
+  const IndexKind kind = INDEXTYPE(t.index, name).kind;
+  const bool converted = kind == IndexKind::DBase3 || kind == IndexKind::DBase4;
+  const std::string& into = t.index.ConvertInto;
+  refuseOutputOnSessionFile(t, out, !converted ? "" : into.empty() ? twiNameFor(name) : into);
   openIndexUnasked(t);  // a message on failure ends the run
 }
 
 // --index-on: File, Index with its answers given.
-void buildIndex(Twinx& t, const BatchOptions& o) {
+void buildIndex(Twinx& t, const BatchOptions& o, const platform::File& out) {
   IndexBuild b;
   b.field = namedField(t, "--index-on", *o.indexOn);
   b.name = twiFileName(o.indexFile ? *o.indexFile : t.table.TableName);
+  refuseOutputOnSessionFile(t, out, b.name);
   b.soundex = o.soundex;
   b.alnum = o.alnum;
   b.unattended = true;
@@ -189,8 +206,8 @@ void buildIndex(Twinx& t, const BatchOptions& o) {
 }
 
 // The table, the order and the search type, from the parameter file and
-// the options beside it.
-void prepareSearch(Twinx& t, const BatchOptions& o) {
+// the options beside it; standard output is where the run writes.
+void prepareSearch(Twinx& t, const BatchOptions& o, const platform::File& out) {
   const bool fromFile = endsWithCaseBlind(o.target, ".spt");
   if (fromFile) {
     loadParamFile(t, o.target);
@@ -199,6 +216,7 @@ void prepareSearch(Twinx& t, const BatchOptions& o) {
     openTable(t);
     t.params.Params[SearchTypeParam] = "Automatic";
   }
+  refuseOutputOnSessionFile(t, out);
   ParamState& p = t.params;
   if (o.soundex) p.Params[SoundexParam] = "YES";
   if (o.alnum) p.Params[AlnumParam] = "YES";
@@ -216,11 +234,11 @@ void prepareSearch(Twinx& t, const BatchOptions& o) {
   if (o.sort) {
     setField(t, SortParam, namedField(t, "--sort", *o.sort));
   } else if (o.index) {
-    openIndexFile(t, *o.index);
+    openIndexFile(t, *o.index, out);
   } else if (o.indexOn) {
-    buildIndex(t, o);
+    buildIndex(t, o, out);
   } else if (fromFile && p.Params[IndexParam] != NotDefined) {
-    openIndexFile(t, p.Params[IndexParam]);
+    openIndexFile(t, p.Params[IndexParam], out);
   }
   if (fromFile) requireNamedFields(t, o.target);
   if (!t.index.IndexInUse && p.SortFieldNo == 0)
@@ -341,12 +359,12 @@ std::string plural(long long n, const char* one, const char* many) {
 
 int searchAndReport(Twinx& t, const BatchOptions& o) {
   std::string stage = "table " + o.target + ": ";
-  prepareSearch(t, o);
+  platform::File out;
+  if (!out.openDescriptor(STDOUT_FILENO)) throw BatchStop{BatchFailed, "standard output: " + systemError(out.lastError())};
+  prepareSearch(t, o, out);
   TableState& tb = t.table;
   ParamState& p = t.params;
 
-  platform::File out;
-  if (!out.openDescriptor(STDOUT_FILENO)) throw BatchStop{BatchFailed, "standard output: " + systemError(out.lastError())};
   // The report: the program's .DEL lines, to standard output or appended to
   // --report; a preview writes none.
   p.ReportFile.close();

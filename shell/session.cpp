@@ -109,16 +109,26 @@ void OPENTABLE(Twinx& t) {
 
 namespace {
 
-// The table, its memo file, the index in use (unless left out), the dBASE
-// index it was converted from and the journal, by their names. A new index
-// may replace the one in use, never the user's dBASE index.
+// The table, its memo file and its journal, by their names.
+std::vector<std::string> tableFiles(const TableState& tb) {
+  return {tb.TableName, memoFileName(tb.TableName, tb.TableVersion),
+          tb.Journal.Name.empty() ? journalName(tb.TableName) : tb.Journal.Name};
+}
+
+// The table's files, the index in use (unless left out) and the dBASE
+// index it was converted from, by their names. A new index may replace the
+// one in use, never the user's dBASE index.
 std::vector<std::string> sessionFiles(const Twinx& t, bool withIndex) {
-  const TableState& tb = t.table;
-  std::vector<std::string> files = {tb.TableName, memoFileName(tb.TableName, tb.TableVersion),
-                                    tb.Journal.Name.empty() ? journalName(tb.TableName) : tb.Journal.Name};
+  std::vector<std::string> files = tableFiles(t.table);
   if (withIndex) files.push_back(t.index.IndexName);
   files.push_back(t.index.ConvertedFrom);
   return files;
+}
+
+std::string fileOpenAs(const std::vector<std::string>& files, const platform::File& open) {
+  for (const std::string& own : files)
+    if (!own.empty() && open.isNamed(own)) return own;
+  return {};
 }
 
 }  // namespace
@@ -127,6 +137,14 @@ std::string sessionFileNamed(const Twinx& t, const std::string& name, bool withI
   for (const std::string& own : sessionFiles(t, withIndex))
     if (!own.empty() && platform::sameFile(name, own)) return own;
   return {};
+}
+
+std::string sessionFileOpenAs(const Twinx& t, const platform::File& open) {
+  return fileOpenAs(sessionFiles(t, true), open);
+}
+
+std::string tableFileOpenAs(const TableState& tb, const platform::File& open) {
+  return fileOpenAs(tableFiles(tb), open);
 }
 
 bool reportOnSessionFile(Twinx& t) {

@@ -19,6 +19,13 @@ void RESETTABLE(Twinx& t);
 // one of them would damage it. `withIndex` false leaves the index in use
 // out (a new index may replace it).
 std::string sessionFileNamed(const Twinx& t, const std::string& name, bool withIndex = true);
+// The same for a file already open (standard output, which the shell may
+// have sent onto one of them): the session's file it is, empty when none.
+// A pipe, a terminal or a device never is.
+std::string sessionFileOpenAs(const Twinx& t, const platform::File& open);
+// The same among the table's own files alone (the table, its memo file,
+// its journal), for a run that uses no index.
+std::string tableFileOpenAs(const TableState& tb, const platform::File& open);
 // Whether the report destination is one of the session's own files; if so
 // the user is told, and the search or recall must not start.
 bool reportOnSessionFile(Twinx& t);

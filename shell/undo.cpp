@@ -10,6 +10,7 @@
 #include "params/screens/navigate.hpp"
 #include "platform/files.hpp"
 #include "platform/terminal.hpp"
+#include "shell/session.hpp"
 #include "tui/frame.hpp"
 #include "table/dbf.hpp"
 #include "table/journal.hpp"
@@ -243,6 +244,16 @@ int runUndoCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   if (status != TableOpened) {
     std::fprintf(err, "twinx: %s is not a dBASE table.\n", tableName.c_str());
     return 1;
+  }
+  // Standard output that the shell sent onto the table, its memo file or
+  // its journal would take the listing or the outcome into it.
+  platform::File output;
+  if (output.openDescriptor(fileno(out))) {
+    const std::string own = tableFileOpenAs(tb, output);
+    if (!own.empty()) {
+      std::fprintf(err, "twinx: standard output: that is %s, a file of the table itself\n", own.c_str());
+      return 1;
+    }
   }
   tb.Journal.Enabled = !journalOff;
   JournalContents contents = readJournal(tb);

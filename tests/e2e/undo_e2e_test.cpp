@@ -24,8 +24,9 @@ struct Ran {
   std::string out, err;
 };
 
-Ran twinxRun(const std::string& args) {
-  const std::string command = e2e::binary("twinx") + " " + args + " >OUT 2>ERR </dev/null";
+// `output`: the shell's redirection of standard output.
+Ran twinxRun(const std::string& args, const std::string& output = ">OUT") {
+  const std::string command = e2e::binary("twinx") + " " + args + " " + output + " 2>ERR </dev/null";
   Ran r;
   int raw = std::system(command.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -107,6 +108,7 @@ TEST(UndoCommand, ErrorsAndUsage) {
     std::function<void()> prepare;
     int status;
     const char* message;
+    const char* output = ">OUT";
   } cases[] = {
       {"no table given", "--undo", [] {}, 2, "Usage: twinx --undo TABLE"},
       {"two choices", "--undo T.DBF --last --search 1", [] {}, 2, "exclude each other"},
@@ -124,15 +126,20 @@ TEST(UndoCommand, ErrorsAndUsage) {
          test::writeBytes("T.TWJ", bad);
        },
        1, "is damaged at byte"},
+      // Standard output onto the journal or the table would take the lines.
+      {"the listing into the journal", "--undo T.DBF", [] {}, 1, "standard output: that is T.TWJ", ">>T.TWJ"},
+      {"the outcome into the table", "--undo T.DBF --last", [] {}, 1, "standard output: that is T.DBF", ">>T.DBF"},
   };
   for (const Case& c : cases) {
     test::writeBytes("T.TWJ", journal);
     c.prepare();
     const std::string table = test::readBytes("T.DBF");
-    Ran r = twinxRun(c.args);
+    const std::string journalBefore = test::readBytes("T.TWJ");
+    Ran r = twinxRun(c.args, c.output);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
     EXPECT_EQ(test::readBytes("T.DBF"), table) << c.what;
+    EXPECT_EQ(test::readBytes("T.TWJ"), journalBefore) << c.what;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -404,6 +405,51 @@ TEST(BatchRun, AnEmptyTableIsSaidAndClosesItsJsonLines) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "twinx: EMPTY.DBF: The table has no records.\n");
+  }
+}
+
+// Standard output that the shell sends onto a file of the search (the
+// table, its journal, the index named or the TWI file it becomes) stops the
+// run before it writes anything there; a device or a pipe takes the lines.
+TEST(BatchRun, StandardOutputOntoAFileOfTheSearchIsRefused) {
+  struct Case {
+    const char* name;
+    std::string order;
+    const char* output;  // the shell's redirection of standard output
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"the table", "--sort ZIP", ">> CUST.DBF", 1},
+      {"the journal", "--sort ZIP", ">> CUST.TWJ", 1},
+      {"the dBASE index converted", "--index CUST.NDX", ">> CUST.NDX", 1},
+      {"the TWI file it is converted into", "--index CUST.NDX", ">> CUST.TWI", 1},
+      {"a FoxBase index", "--index CUST.IDX", ">> CUST.IDX", 1},
+      {"the index built", "--index-on LAST", ">> CUST.TWI", 1},
+      {"a device", "--sort ZIP", "> /dev/null", 0},
+      {"a pipe", "--sort ZIP", "| cat > .piped", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::map<std::string, std::string> files = {{"CUST.DBF", dbfImage(kFields, customerRecords())},
+                                                      {"CUST.NDX", ndxByLast()},
+                                                      {"CUST.IDX", idxLeaves(10, {lastOrder()})},
+                                                      {"CUST.TWI", "an index of another field"}};
+    for (const auto& [name, bytes] : files) writeBytes(name, bytes);
+    const std::string command = "cd '" + dir.path().string() + "' && { '" + std::string(TWINX_BINARY_DIR) +
+                                "/twinx' --run CUST.DBF --json " + c.order + " 2> .err; echo $? > .status; } " +
+                                c.output;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string err = readBytes(".err");
+    EXPECT_EQ(readBytes(".status"), std::to_string(c.status) + "\n") << err;
+    if (c.status == 0) {
+      EXPECT_EQ(marked(readBytes("CUST.DBF")), (std::set<int64_t>{2, 5, 8}));
+      if (fs::exists(".piped")) EXPECT_EQ(parseJson(readBytes(".piped")).deleted, (std::set<int64_t>{2, 8}));
+      continue;
+    }
+    EXPECT_NE(err.find("standard output: that is CUST."), std::string::npos) << err;
+    for (const auto& [name, bytes] : files) EXPECT_EQ(readBytes(name), bytes) << name;
+    EXPECT_FALSE(fs::exists("CUST.TWJ") && fs::file_size("CUST.TWJ") > 0);
   }
 }
 
