@@ -30,9 +30,8 @@ TEST(ToolkitEndToEnd, AboutShowsItsHelpTopic) {
   EXPECT_EQ(s.waitExit(), 0);
 }
 
-TEST(ToolkitEndToEnd, SetColorsShowsThePaletteInColour) {
-  test::TempDir dir;
-  TmuxSession s(binary("twinx"), dir.path().string(), 80, 25);
+// From the start screen into Utils, Set colors.
+void openColourEditor(TmuxSession& s) {
   ASSERT_TRUE(s.waitFor("Hit Any Key"));
   s.send("x");
   ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
@@ -40,6 +39,12 @@ TEST(ToolkitEndToEnd, SetColorsShowsThePaletteInColour) {
   ASSERT_TRUE(s.waitFor("Set colors", 25)) << s.dump();
   s.send("s");
   ASSERT_TRUE(s.waitFor("Enter Choice, then use arrow keys.", 23)) << s.dump();
+}
+
+TEST(ToolkitEndToEnd, SetColorsShowsThePaletteInColour) {
+  test::TempDir dir;
+  TmuxSession s(binary("twinx"), dir.path().string(), 80, 25);
+  ASSERT_NO_FATAL_FAILURE(openColourEditor(s));
   for (int f : {0, 4, 9, 15}) {
     const auto cells = s.cells(f + 2);
     ASSERT_GT(cells.size(), 32u);
@@ -75,13 +80,7 @@ TEST(ToolkitEndToEnd, ShiftTabMovesBackInADialog) {
     SCOPED_TRACE(term);
     test::TempDir dir;
     TmuxSession s(binary("twinx"), dir.path().string(), 80, 25, term);
-    ASSERT_TRUE(s.waitFor("Hit Any Key"));
-    s.send("x");
-    ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
-    s.send("u");
-    ASSERT_TRUE(s.waitFor("Set colors", 25)) << s.dump();
-    s.send("s");
-    ASSERT_TRUE(s.waitFor("Enter Choice, then use arrow keys.", 23)) << s.dump();
+    ASSERT_NO_FATAL_FAILURE(openColourEditor(s));
     s.send("x");
     ASSERT_TRUE(s.waitFor("colour changes?")) << s.dump();
     s.send("BTab");
