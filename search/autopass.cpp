@@ -1219,7 +1219,9 @@ class LooksAtTable final : public PassView {
   PairAnswer review() override { return pass_.review(); }
   void deleted(int count) override { pass_.deleted(count); }
   bool showsEachDeletion() const override { return pass_.showsEachDeletion(); }
-  void journalRefused(const std::string& failure) override { pass_.journalRefused(failure); }
+  void journalRefused(const std::string& failure, int64_t notDeleted) override {
+    pass_.journalRefused(failure, notDeleted);
+  }
   void reportFailed(int deleted) override { pass_.reportFailed(deleted); }
   void plainEnd(bool automatic, bool stopped, int failedAfter) override {
     pass_.plainEnd(automatic, stopped, failedAfter);

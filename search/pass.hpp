@@ -59,8 +59,9 @@ class PassView {
   // at once, never gathering them (see gatherDeletions).
   virtual bool showsEachDeletion() const { return false; }
   // A deletion was refused because its journal entry could not be written
-  // (`failure` says why); the pass stops.
-  virtual void journalRefused(const std::string& failure) = 0;
+  // (`failure` says why); the pass stops. `notDeleted` records were left
+  // as they were: more than one when deletions gathered were given up.
+  virtual void journalRefused(const std::string& failure, int64_t notDeleted) = 0;
   // The pass stopped because a deletion's report line could not be
   // written (no mark was made for it); the `deleted` deletions made until
   // then were made, each with its line.

@@ -143,8 +143,8 @@ struct PassAction {
 
 // A deletion refused because its journal entry could not be written stops
 // the pass, as the user must know before anything else is changed.
-void stopForJournal(const SearchContext& c, PassView& view) {
-  view.journalRefused(c.table.Journal.Failure);
+void stopForJournal(const SearchContext& c, PassView& view, int64_t notDeleted = 1) {
+  view.journalRefused(c.table.Journal.Failure, notDeleted);
   c.search.SearchRunning = 0;
   c.search.PairAction = pair_action::Stop;
 }
@@ -286,7 +286,7 @@ bool settleGathered(const SearchContext& c, PassView& view) {
   c.search.AutoDeleted -= static_cast<int>(dropped + changed);
   view.deleted(c.search.AutoDeleted);
   if (dropped == 0) return true;
-  stopForJournal(c, view);
+  stopForJournal(c, view, dropped);
   return false;
 }
 

@@ -325,7 +325,7 @@ class BatchView final : public PassView {
   // its words.
   // The pass stops; its closing lines are written and the run then ends
   // with the journal's failure and the count of what was deleted before.
-  void journalRefused(const std::string& failure) override { journalFailure = failure; }
+  void journalRefused(const std::string& failure, int64_t) override { journalFailure = failure; }
   void reportFailed(int) override {}  // said once the pass has ended
   void plainEnd(bool, bool, int) override {}
   void indexStopped(bool) override {}

@@ -25,8 +25,12 @@ void AUTOBOX(Ui& ui, int deleted) {
   showDeletedCount(ui, deleted);
 }
 
-void showJournalStop(Ui& ui, const std::string& failure) {
-  showLines(ui, {failure, "", "The search stops here; the record was not deleted."}, {"OK"});
+void showJournalStop(Ui& ui, const std::string& failure, int64_t notDeleted) {
+  showLines(ui,
+            {failure, "",
+             notDeleted > 1 ? "The search stops here;" + numText(notDeleted) + " records were not deleted."
+                            : "The search stops here; the record was not deleted."},
+            {"OK"});
 }
 
 void ScreenPassView::begin(bool automatic) {
@@ -57,7 +61,9 @@ PairAnswer ScreenPassView::review() {
 
 void ScreenPassView::deleted(int count) { showDeletedCount(t_.ui, count); }
 
-void ScreenPassView::journalRefused(const std::string& failure) { showJournalStop(t_.ui, failure); }
+void ScreenPassView::journalRefused(const std::string& failure, int64_t notDeleted) {
+  showJournalStop(t_.ui, failure, notDeleted);
+}
 
 // The pass stopped at a report line it could not write: the deletions
 // made until then are each in the report.

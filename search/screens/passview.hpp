@@ -18,7 +18,7 @@ namespace twinx {
 void AUTOBOX(Ui& ui, int deleted);
 // The dialog of a deletion refused because its journal entry could not be
 // written (`failure` says why): the search stops there.
-void showJournalStop(Ui& ui, const std::string& failure);
+void showJournalStop(Ui& ui, const std::string& failure, int64_t notDeleted);
 
 // The view of the full-screen program over the states a pass draws: the
 // table and search it shows, the index only read for whether it is in use.
@@ -32,7 +32,7 @@ class ScreenPassView final : public PassView {
   Progress& counter() override { return counter_; }
   PairAnswer review() override;
   void deleted(int count) override;
-  void journalRefused(const std::string& failure) override;
+  void journalRefused(const std::string& failure, int64_t notDeleted) override;
   void reportFailed(int deleted) override;
   void plainEnd(bool automatic, bool stopped, int failedAfter) override;
   void indexStopped(bool atEnd) override;

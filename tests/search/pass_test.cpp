@@ -420,6 +420,10 @@ TEST(AutomaticPass, NothingIsDeletedInATableAnotherProgramReplaced) {
         replace();
       h.run([pass](Twinx& t) { pass == Pass::Plain ? PLAINSEARCH(t) : INDEXSEARCH(t); });
       EXPECT_NE(h.dump().find("was replaced or removed by another"), std::string::npos) << h.dump();
+      // Replaced during the search, the two deletions gathered are given up.
+      EXPECT_NE(h.dump().find(during ? "2 records were not deleted" : "the record was not deleted"),
+                std::string::npos)
+          << h.dump();
       EXPECT_EQ(h.t.search.AutoDeleted, 0);
       EXPECT_EQ(test::readBytes("T.DBF"), before);
       std::string old(before.size(), '\0');
