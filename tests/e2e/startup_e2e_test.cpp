@@ -16,6 +16,13 @@ namespace {
 
 std::string twinxIn(const std::string& args = "") { return binary("twinx") + (args.empty() ? "" : " " + args); }
 
+// Past the start screen to the main menu.
+void toMainMenu(TmuxSession& s) {
+  ASSERT_TRUE(s.waitFor("Hit Any Key"));
+  s.send("x");
+  ASSERT_TRUE(s.waitFor("File   Search", 25)) << s.dump();
+}
+
 TEST(EndToEnd, StartScreenOnEverySizeThenTheMenu) {
   struct Case {
     int lines, mid;
@@ -144,9 +151,7 @@ TEST(EndToEnd, SignalsThatEndTheProgramRestoreTheTerminal) {
     const std::string command = "ulimit -c 0; sh -c 'echo $$ > pid; exec " + twinxIn() +
                                 "'; st=$?; stty -a > tty.txt; (exit $st)";
     TmuxSession s(command, dir.path().string(), 80, 25);
-    ASSERT_TRUE(s.waitFor("Hit Any Key"));
-    s.send("x");
-    ASSERT_TRUE(s.waitFor("File   Search", 25));
+    ASSERT_NO_FATAL_FAILURE(toMainMenu(s));
     const std::string pid = test::readBytes(dir.path() / "pid");
     ASSERT_EQ(std::system(("kill -" + std::string(c.signal) + " " + pid).c_str()), 0);
     EXPECT_EQ(s.waitExit(), c.status);
@@ -168,9 +173,7 @@ TEST(EndToEnd, TheCursorShowsInAnInputBoxInEitherMode) {
     SCOPED_TRACE(term);
     test::TempDir dir;
     TmuxSession s(twinxIn(), dir.path().string(), 80, 25, term);
-    ASSERT_TRUE(s.waitFor("Hit Any Key"));
-    s.send("x");
-    ASSERT_TRUE(s.waitFor("File   Search", 25));
+    ASSERT_NO_FATAL_FAILURE(toMainMenu(s));
     EXPECT_FALSE(s.cursorShown());
     s.send("f u");
     ASSERT_TRUE(s.waitFor("Enter File Name")) << s.dump();
@@ -206,9 +209,7 @@ TEST(EndToEnd, UnlistedSequencesAndStrayBytesStayInTheInputBox) {
     SCOPED_TRACE(std::string(c.term) + " " + c.keys);
     test::TempDir dir;
     TmuxSession s(twinxIn(), dir.path().string(), 80, 25, c.term, c.locale);
-    ASSERT_TRUE(s.waitFor("Hit Any Key"));
-    s.send("x");
-    ASSERT_TRUE(s.waitFor("File   Search", 25));
+    ASSERT_NO_FATAL_FAILURE(toMainMenu(s));
     s.send("f u");
     ASSERT_TRUE(s.waitFor("Enter File Name")) << s.dump();
     s.send("C-End");
@@ -233,9 +234,7 @@ TEST(EndToEnd, QuitLeavesACleanScreen) {
     SCOPED_TRACE(term);
     test::TempDir dir;
     TmuxSession s(twinxIn(), dir.path().string(), 80, 25, term);
-    ASSERT_TRUE(s.waitFor("Hit Any Key"));
-    s.send("x");
-    ASSERT_TRUE(s.waitFor("File   Search", 25));
+    ASSERT_NO_FATAL_FAILURE(toMainMenu(s));
     s.send("q");
     EXPECT_EQ(s.waitExit(), 0);
     std::string left;
@@ -248,9 +247,7 @@ TEST(EndToEnd, QuitLeavesACleanScreen) {
 TEST(EndToEnd, FunctionKeysAndEscReachTheProgram) {
   test::TempDir dir;
   TmuxSession s(twinxIn(), dir.path().string(), 80, 25);
-  ASSERT_TRUE(s.waitFor("Hit Any Key"));
-  s.send("x");
-  ASSERT_TRUE(s.waitFor("File   Search", 25));
+  ASSERT_NO_FATAL_FAILURE(toMainMenu(s));
   s.send("f");
   ASSERT_TRUE(s.waitFor("Use    Info", 25)) << s.dump();
   s.send("Escape");
